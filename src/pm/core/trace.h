@@ -1,0 +1,16 @@
+// The run trace: one line per posted or sent application message, beep, alarm, message box and
+// dialog, so a misbehaving screen reads like a log. Off until a sink is set.
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace pm {
+
+// Lines go to the file (not owned, flushed after each line); null turns tracing off.
+void setTraceFile(std::FILE* file);
+bool tracing();
+// Writes one line (the newline is added). Modules above add their own kinds: "msgbox …", "dialog …".
+void traceLine(std::string_view line);
+
+}  // namespace pm
