@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pm/core/types.h"  // HWND only: a header-only value type, nothing linked
+
 namespace task {
 
 // ---- Directory -------------------------------------------------------------------------------------
@@ -237,23 +239,19 @@ struct _ExternalCommand {  // slot 21; packed, no padding
 
 // ---- Desktop control arrays (sized by the loader, filled by the desktop) ---------------------------
 
-// The window system's handle, carried as its raw value: this layer sits below the window manager
-// and must not depend on it; the desktop converts with the window system's own helpers.
-using WindowHandleValue = std::uint64_t;
-
 struct _DSKTPWINCTL {
-  WindowHandleValue hwndLineWnd = 0;
+  pm::HWND hwndLineWnd;
   std::uint16_t sIsOn = 0;
   std::uint16_t sIsInputAble = 0;
   char cType = 0;
   std::int16_t sWinID = 0;
-  WindowHandleValue hwndBitMap = 0;
+  pm::HWND hwndBitMap;
 };
 
 struct _DSKTPEDTCTL {
-  WindowHandleValue hwndStdEdit = 0;
-  WindowHandleValue hwndChildEdit = 0;
-  WindowHandleValue hwndFramEdit = 0;
+  pm::HWND hwndStdEdit;
+  pm::HWND hwndChildEdit;
+  pm::HWND hwndFramEdit;
 };
 
 struct _DSKTPSUBCTL {
