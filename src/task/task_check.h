@@ -1,0 +1,29 @@
+// The whole-file check a task file passes before the interpreter may start on it.
+//
+// A task file is outside input. Everything the runtime later trusts is checked here once: every table
+// the directory names lies inside the file, fixed-record slots give at least their record size as
+// usLen, every field's storage (a vector's header and all its elements included) lies inside the
+// variable pool, and every field, flag, window, edit window, subscreen, key, file, command, break,
+// range, SQL offset, task and external-command reference of every table is -1 (where absence is
+// allowed) or names an existing record. All problems are collected, not just the first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "task/task_file_codec.h"
+
+namespace task {
+
+inline constexpr int kFlagCount = 260;
+inline constexpr int kHighestOpcode = 146;
+
+// Every problem of the file's bytes, in table order; empty when the file may be run.
+std::vector<TaskFileProblem> checkTaskFile(const std::uint8_t* data, std::size_t size);
+
+// The checks after decoding: record lengths of the directory and every reference of the program.
+// program is decodeTaskProgram's output of an image that decoded without problems.
+void checkTaskProgram(const TaskProgram& program, std::vector<TaskFileProblem>& problems);
+
+}  // namespace task
