@@ -87,7 +87,10 @@ class Checker {
   // ---- helpers ----
 
   void at(int slot, int record) {
-    table_ = slotInfo(slot)->tableName;
+    if (slot != slot_) {
+      slot_ = slot;
+      table_ = slotInfo(slot)->tableName;
+    }
     record_ = record;
   }
   void fail(std::string what) { out_.push_back({table_, record_, std::move(what)}); }
@@ -97,8 +100,10 @@ class Checker {
   }
   // value names a record of a table of n records; -1 passes when optional.
   void ref(const char* member, int value, std::size_t n, const char* noun, bool optional = true) {
-    if (optional && value == -1) return;
-    if (value >= 0 && static_cast<std::size_t>(value) < n) return;
+    if (static_cast<std::size_t>(value) < n || (optional && value == -1)) return;
+    badRef(member, value, n, noun);
+  }
+  [[gnu::noinline, gnu::cold]] void badRef(const char* member, int value, std::size_t n, const char* noun) {
     fail(std::string(member) + " " + std::to_string(value) + " names no " + noun + " (the task has " +
          count(n, noun) + ")");
   }
@@ -342,7 +347,8 @@ class Checker {
 
   const TaskProgram& p_;
   std::vector<TaskFileProblem>& out_;
-  std::string table_;
+  const char* table_ = "";
+  int slot_ = -1;
   int record_ = -1;
 };
 

@@ -69,65 +69,65 @@ class Writer {
 
 // Field lists, in file order; one list serves decoding and encoding.
 template <class IO, class R>
-void ioGnrl(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioGnrl(IO& io, R& r) {
   io(r.cTskName)(r.sInitLabel)(r.sMainLabel)(r.sTermLabel)(r.cCycleVal)(r.cFileDicType)(r.sMainTblName)(
       r.sMainKeyName)(r.sIntervLabel)(r.cAccessVal)(r.ucPad33);
 }
 template <class IO, class R>
-void ioPrinter(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioPrinter(IO& io, R& r) {
   io(r.cName)(r.sPaperType)(r.sFormSize)(r.sStartLine)(r.sEndLine)(r.sOpenRoutine)(r.sEndRoutine)(
       r.sScreenWidth);
 }
 template <class IO, class R>
-void ioFil(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioFil(IO& io, R& r) {
   io(r.cDicType)(r.cFile)(r.cHandle)(r.ucPad31)(r.usRecordLength)(r.usNoOfRecords)(r.cOrganization)(
       r.cAccess)(r.cSharing)(r.ucPad39)(r.usBufferAddres)(r.cDBaseName);
 }
 template <class IO, class R>
-void ioFld(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioFld(IO& io, R& r) {
   io(r.cDictType)(r.cDescription)(r.Format.cType)(r.Format.cSubType)(r.Format.sLength)(r.lBufPtr)(
       r.sRepFactor)(r.sLength);
 }
 template <class IO, class R>
-void ioWindow(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioWindow(IO& io, R& r) {
   io(r.Pos)(r.Dimensions)(r.cStyle)(r.sBGAttrib)(r.sTitleFieldPtr)(r.cTitle)(r.usIcon)(r.IconPos)(
       r.IconDim);
 }
 template <class IO, class R>
-void ioWindowFields(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioWindowFields(IO& io, R& r) {
   io(r.sWindowID)(r.sOutFieldPtr)(r.sInFieldPtr)(r.Pos)(r.Dimensions)(r.cStyle)(r.sBGAttrib)(
       r.sFGAttrib)(r.sSubScreen)(r.sHelpFieldPtr)(r.sHelpPanel)(r.Mtg)(r.MtgVal)(r.cTitPlace)(
       r.fSplitLinePos)(r.sPrintAttrib);
 }
 template <class IO, class R>
-void ioCommand(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioCommand(IO& io, R& r) {
   io(r.Mtg1)(r.Mtg1Val)(r.ucPad3)(r.Mtg2)(r.Mtg2Val)(r.ucPad7)(r.sBoolCode)(r.sCmdOpCode)(r.sParam1)(
       r.sParam2)(r.sParam3)(r.GotoMtg)(r.GotoMtgVal)(r.ucPad21)(r.sGotoCmd);
 }
 template <class IO, class R>
-void ioBreak(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioBreak(IO& io, R& r) {
   io(r.sBreakNumber)(r.sBreakField)(r.sOldField)(r.sInitLabel)(r.sEndLabel)(r.sLineId)(r.sSkipPage)(
       r.sStatus)(r.sAddLab)(r.sTaskNum);
 }
 template <class IO, class R>
-void ioRange(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioRange(IO& io, R& r) {
   io(r.sLabel)(r.sFieldName)(r.sMinimName)(r.sMaximName)(r.sOperator);
 }
 template <class IO, class R>
-void ioEditWindow(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioEditWindow(IO& io, R& r) {
   io(r.sWindowID)(r.Pos)(r.Dimensions)(r.cStyle)(r.sBGAttrib)(r.sBGColor)(r.sTitleBarPtr)(
       r.sUserTilePtr);
 }
 template <class IO, class R>
-void ioKey(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioKey(IO& io, R& r) {
   io(r.sUnitNum)(r.sKeyNum)(r.sKeySegments);
 }
 template <class IO, class R>
-void ioEditOp(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioEditOp(IO& io, R& r) {
   io(r.sID)(r.sKey)(r.sActionCode)(r.sKeyCode)(r.sRoutinePC)(r.Mtg)(r.cKeyText);
 }
 template <class IO, class R>
-void ioExtCommand(IO& io, R& r) {
+[[gnu::always_inline]] inline void ioExtCommand(IO& io, R& r) {
   io(r.cIDType)(r.acName)(r.acServer);
 }
 
@@ -135,6 +135,7 @@ void ioExtCommand(IO& io, R& r) {
 template <class T>
 void decodeTable(const std::vector<std::uint8_t>& bytes, std::vector<T>& out) {
   const std::size_t n = bytes.size() / T::kRecordSize;
+  out.reserve(n + 1);  // room for the spare record the loader adds
   out.assign(n, T{});
   for (std::size_t i = 0; i < n; ++i) decodeRecord(bytes.data() + i * T::kRecordSize, out[i]);
 }
@@ -278,9 +279,8 @@ bool decodeTaskFileImage(const std::uint8_t* data, std::size_t size, TaskFileIma
   for (int slot = 0; slot < kDirectoryEntries; ++slot)
     decodeRecord(data + kVersionSize + slot * kDirectoryEntrySize, image.directory[slot]);
 
-  // Bytes claimed by the header and by the used tables; the rest becomes gaps.
-  std::vector<bool> covered(size, false);
-  std::fill(covered.begin(), covered.begin() + kHeaderSize, true);
+  // Byte ranges claimed by the header and by the used tables; the rest becomes gaps.
+  std::vector<std::pair<std::size_t, std::size_t>> covered{{0, kHeaderSize}};
   for (int slot = 0; slot < kDirectoryEntries; ++slot) {
     const SlotInfo* info = slotInfo(slot);
     if (info == nullptr) continue;
@@ -302,18 +302,15 @@ bool decodeTaskFileImage(const std::uint8_t* data, std::size_t size, TaskFileIma
       continue;
     }
     image.slotBytes[slot].assign(data + base, data + base + extent);
-    std::fill(covered.begin() + base, covered.begin() + base + extent, true);
+    covered.emplace_back(base, base + extent);
   }
-  for (std::size_t i = 0; i < size;) {
-    if (covered[i]) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < size && !covered[end]) ++end;
-    image.gaps.push_back({i, std::vector<std::uint8_t>(data + i, data + end)});
-    i = end;
+  std::sort(covered.begin(), covered.end());
+  std::size_t next = 0;  // first byte not yet covered or given to a gap
+  for (const auto& [begin, end] : covered) {
+    if (begin > next) image.gaps.push_back({next, std::vector<std::uint8_t>(data + next, data + begin)});
+    next = std::max(next, end);
   }
+  if (next < size) image.gaps.push_back({next, std::vector<std::uint8_t>(data + next, data + size)});
   return true;
 }
 

@@ -1,12 +1,15 @@
 #include "task/task_loader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "pm/os/dos_path.h"
 #include "task/task_check.h"
 #include "task/task_file_codec.h"
 #include "task/task_tables.h"
@@ -185,8 +188,10 @@ short sVirLoadImage(const std::uint8_t* data, std::size_t size, const char* name
 short sVirLoad(const char* path) {
   std::vector<std::uint8_t> bytes;
   {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(kLoadCannotRead, std::string(path) + ": the task file cannot be opened");
+    const std::optional<std::filesystem::path> file = pm::resolveForReading(path);
+    std::ifstream in;
+    if (file) in.open(*file, std::ios::binary);
+    if (!file || !in) return fail(kLoadCannotRead, std::string(path) + ": the task file cannot be opened");
     try {
       bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::bad_alloc&) {
