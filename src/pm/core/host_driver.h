@@ -7,7 +7,7 @@
 namespace pm {
 
 class HostDriver {
-public:
+  public:
     virtual ~HostDriver() = default;
 
     // Called when nothing is posted and nothing is to be painted. Blocks until it has injected at

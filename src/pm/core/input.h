@@ -83,10 +83,15 @@ struct CHARMSG {
     USHORT vkey = 0;
 };
 constexpr CHARMSG charMsg(MPARAM mp1, MPARAM mp2) {
-    return CHARMSG{SHORT1FROMMP(mp1), CHAR3FROMMP(mp1), CHAR4FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)};
+    return CHARMSG{SHORT1FROMMP(mp1), CHAR3FROMMP(mp1), CHAR4FROMMP(mp1), SHORT1FROMMP(mp2),
+                   SHORT2FROMMP(mp2)};
 }
-constexpr MPARAM charMsgMp1(USHORT fs, UCHAR repeat, UCHAR scancode) { return MPFROMSH2CH(fs, repeat, scancode); }
-constexpr MPARAM charMsgMp2(USHORT chr, USHORT vkey) { return MPFROM2SHORT(chr, vkey); }
+constexpr MPARAM charMsgMp1(USHORT fs, UCHAR repeat, UCHAR scancode) {
+    return MPFROMSH2CH(fs, repeat, scancode);
+}
+constexpr MPARAM charMsgMp2(USHORT chr, USHORT vkey) {
+    return MPFROM2SHORT(chr, vkey);
+}
 
 // A key as the host sees it. chr is a code page 862 character (0 for none), vkey a VK_ (0 for a
 // plain character). shift holds KC_SHIFT / KC_CTRL / KC_ALT. A key press delivers WM_CHAR with

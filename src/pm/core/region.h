@@ -15,7 +15,7 @@ RECTL rectOffset(const RECTL& r, LONG dx, LONG dy);
 bool rectContains(const RECTL& r, const POINTL& p);
 
 class Region {
-public:
+  public:
     Region() = default;
     explicit Region(const RECTL& r);
 
@@ -39,7 +39,7 @@ public:
 
     friend bool operator==(const Region& a, const Region& b);
 
-private:
+  private:
     std::vector<RECTL> rects_;
 };
 

@@ -84,35 +84,81 @@ using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 ULONG pointerToken(const void* p);
 void* pointerFromToken(ULONG token);
 
-constexpr MPARAM MPFROMSHORT(USHORT s) { return MPARAM{ULONG{s}}; }
-constexpr MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) { return MPARAM{ULONG{lo} | (ULONG{hi} << 16)}; }
-constexpr MPARAM MPFROMLONG(ULONG l) { return MPARAM{l}; }
-constexpr MPARAM MPFROMCHAR(UCHAR c) { return MPARAM{ULONG{c}}; }
+constexpr MPARAM MPFROMSHORT(USHORT s) {
+    return MPARAM{ULONG{s}};
+}
+constexpr MPARAM MPFROM2SHORT(USHORT lo, USHORT hi) {
+    return MPARAM{ULONG{lo} | (ULONG{hi} << 16)};
+}
+constexpr MPARAM MPFROMLONG(ULONG l) {
+    return MPARAM{l};
+}
+constexpr MPARAM MPFROMCHAR(UCHAR c) {
+    return MPARAM{ULONG{c}};
+}
 constexpr MPARAM MPFROMSH2CH(USHORT s, UCHAR c3, UCHAR c4) {
     return MPARAM{ULONG{s} | (ULONG{c3} << 16) | (ULONG{c4} << 24)};
 }
-constexpr MPARAM MPFROMHWND(HWND h) { return MPARAM{h.value}; }
-inline MPARAM MPFROMP(const void* p) { return MPARAM{pointerToken(p)}; }
+constexpr MPARAM MPFROMHWND(HWND h) {
+    return MPARAM{h.value};
+}
+inline MPARAM MPFROMP(const void* p) {
+    return MPARAM{pointerToken(p)};
+}
 constexpr MPARAM MPVOID{};
 
-constexpr USHORT SHORT1FROMMP(MPARAM mp) { return static_cast<USHORT>(mp.v & 0xffffu); }
-constexpr USHORT SHORT2FROMMP(MPARAM mp) { return static_cast<USHORT>(mp.v >> 16); }
-constexpr UCHAR CHAR1FROMMP(MPARAM mp) { return static_cast<UCHAR>(mp.v & 0xffu); }
-constexpr UCHAR CHAR2FROMMP(MPARAM mp) { return static_cast<UCHAR>((mp.v >> 8) & 0xffu); }
-constexpr UCHAR CHAR3FROMMP(MPARAM mp) { return static_cast<UCHAR>((mp.v >> 16) & 0xffu); }
-constexpr UCHAR CHAR4FROMMP(MPARAM mp) { return static_cast<UCHAR>((mp.v >> 24) & 0xffu); }
-constexpr ULONG LONGFROMMP(MPARAM mp) { return mp.v; }
-constexpr HWND HWNDFROMMP(MPARAM mp) { return HWND{mp.v}; }
-inline void* PVOIDFROMMP(MPARAM mp) { return pointerFromToken(mp.v); }
+constexpr USHORT SHORT1FROMMP(MPARAM mp) {
+    return static_cast<USHORT>(mp.v & 0xffffu);
+}
+constexpr USHORT SHORT2FROMMP(MPARAM mp) {
+    return static_cast<USHORT>(mp.v >> 16);
+}
+constexpr UCHAR CHAR1FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>(mp.v & 0xffu);
+}
+constexpr UCHAR CHAR2FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>((mp.v >> 8) & 0xffu);
+}
+constexpr UCHAR CHAR3FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>((mp.v >> 16) & 0xffu);
+}
+constexpr UCHAR CHAR4FROMMP(MPARAM mp) {
+    return static_cast<UCHAR>((mp.v >> 24) & 0xffu);
+}
+constexpr ULONG LONGFROMMP(MPARAM mp) {
+    return mp.v;
+}
+constexpr HWND HWNDFROMMP(MPARAM mp) {
+    return HWND{mp.v};
+}
+inline void* PVOIDFROMMP(MPARAM mp) {
+    return pointerFromToken(mp.v);
+}
 
-constexpr MRESULT MRFROMSHORT(USHORT s) { return MRESULT{ULONG{s}}; }
-constexpr MRESULT MRFROM2SHORT(USHORT lo, USHORT hi) { return MRESULT{ULONG{lo} | (ULONG{hi} << 16)}; }
-constexpr MRESULT MRFROMLONG(ULONG l) { return MRESULT{l}; }
-inline MRESULT MRFROMP(const void* p) { return MRESULT{pointerToken(p)}; }
-constexpr USHORT SHORT1FROMMR(MRESULT mr) { return static_cast<USHORT>(mr.v & 0xffffu); }
-constexpr USHORT SHORT2FROMMR(MRESULT mr) { return static_cast<USHORT>(mr.v >> 16); }
-constexpr ULONG LONGFROMMR(MRESULT mr) { return mr.v; }
-inline void* PVOIDFROMMR(MRESULT mr) { return pointerFromToken(mr.v); }
+constexpr MRESULT MRFROMSHORT(USHORT s) {
+    return MRESULT{ULONG{s}};
+}
+constexpr MRESULT MRFROM2SHORT(USHORT lo, USHORT hi) {
+    return MRESULT{ULONG{lo} | (ULONG{hi} << 16)};
+}
+constexpr MRESULT MRFROMLONG(ULONG l) {
+    return MRESULT{l};
+}
+inline MRESULT MRFROMP(const void* p) {
+    return MRESULT{pointerToken(p)};
+}
+constexpr USHORT SHORT1FROMMR(MRESULT mr) {
+    return static_cast<USHORT>(mr.v & 0xffffu);
+}
+constexpr USHORT SHORT2FROMMR(MRESULT mr) {
+    return static_cast<USHORT>(mr.v >> 16);
+}
+constexpr ULONG LONGFROMMR(MRESULT mr) {
+    return mr.v;
+}
+inline void* PVOIDFROMMR(MRESULT mr) {
+    return pointerFromToken(mr.v);
+}
 
 struct POINTL {
     LONG x = 0;

@@ -43,9 +43,10 @@ inline constexpr ULONG SW_INVALIDATERGN = 0x0002u;
 LONG WinScrollWindow(HWND hwnd, LONG dx, LONG dy, const RECTL* prclScroll, const RECTL* prclClip,
                      HRGN hrgnUpdate, PRECTL prclUpdate, ULONG fs);
 
-// Moves the pixels of a screen rectangle by dx, dy (screen coordinates, y up), within that
-// rectangle. The graphics layer, which owns the pixels, installs it; without one WinScrollWindow
-// invalidates the whole scrolled area instead, which repaints the same picture.
+// Copies the pixels of a screen rectangle to the same rectangle moved by dx, dy (screen
+// coordinates, y up; source and destination may overlap). The graphics layer, which owns the pixels, installs
+// it; without one WinScrollWindow invalidates the whole scrolled area instead, which repaints the same
+// picture.
 using ScreenScroller = std::function<void(const RECTL& screenRect, LONG dx, LONG dy)>;
 void setScreenScroller(ScreenScroller scroller);
 

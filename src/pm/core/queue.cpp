@@ -1,0 +1,245 @@
+#include "pm/core/queue.h"
+
+#include <vector>
+
+#include "pm/core/host_driver.h"
+#include "pm/core/messages.h"
+#include "pm/core/trace.h"
+#include "pm/core/update.h"
+#include "pm/core/window.h"
+#include "pm/core/window_table.h"
+
+namespace pm {
+
+using detail::lookup;
+
+namespace {
+
+constexpr HMQ kHmq = 1;
+
+// Posted messages in a ring that only grows to its capacity: posting and taking allocate nothing.
+struct PostQueue {
+    std::vector<QMSG> ring = std::vector<QMSG>(kDefaultQueueSize);
+    std::size_t head = 0;
+    std::size_t count = 0;
+    ULONG time = 0;
+    bool endedByHost = false;
+
+    QMSG& at(std::size_t i) { return ring[(head + i) % ring.size()]; }
+
+    bool push(const QMSG& m) {
+        if (count == ring.size()) return false;
+        ring[(head + count) % ring.size()] = m;
+        ++count;
+        return true;
+    }
+
+    void removeAt(std::size_t i) {
+        for (std::size_t k = i; k + 1 < count; ++k) at(k) = at(k + 1);
+        --count;
+    }
+
+    void clear() {
+        head = 0;
+        count = 0;
+    }
+};
+
+PostQueue& queue() {
+    static PostQueue q;
+    return q;
+}
+
+bool inRange(ULONG msg, ULONG first, ULONG last) {
+    if (first == 0 && last == 0) return true;
+    if (first <= last) return msg >= first && msg <= last;
+    return msg >= first || msg <= last;  // a wrapped range excludes the middle
+}
+
+bool matches(const QMSG& m, HWND filter, ULONG first, ULONG last) {
+    if (filter && !WinIsChild(m.hwnd, filter)) return false;
+    return inRange(m.msg, first, last);
+}
+
+// Takes the first posted message that matches; messages for windows destroyed since are dropped.
+bool takePosted(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
+    PostQueue& q = queue();
+    for (std::size_t i = 0; i < q.count;) {
+        QMSG& m = q.at(i);
+        if (m.hwnd && !lookup(m.hwnd)) {
+            q.removeAt(i);
+            continue;
+        }
+        if (!matches(m, filter, first, last)) {
+            ++i;
+            continue;
+        }
+        out = m;
+        if (remove) {
+            if (i == 0) {
+                q.head = (q.head + 1) % q.ring.size();
+                --q.count;
+            } else {
+                q.removeAt(i);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool takePaint(QMSG& out, HWND filter, ULONG first, ULONG last) {
+    if (!inRange(WM_PAINT, first, last)) return false;
+    const HWND hwnd = detail::firstInvalidUnder(filter ? filter : HWND_DESKTOP);
+    if (!hwnd) return false;
+    out = QMSG{};
+    out.hwnd = hwnd;
+    out.msg = WM_PAINT;
+    out.time = queue().time;
+    return true;
+}
+
+bool takeAny(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
+    if (takePosted(out, filter, first, last, remove)) return true;
+    // Input is for whoever has the focus or the pointer: a filtered wait leaves it queued.
+    if (!filter && first == 0 && last == 0 && detail::takeInputMessage(out, remove)) return true;
+    return takePaint(out, filter, first, last);
+}
+
+bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    PostQueue& q = queue();
+    QMSG m;
+    m.hwnd = hwnd;
+    m.msg = msg;
+    m.mp1 = mp1;
+    m.mp2 = mp2;
+    m.time = ++q.time;
+    if (!q.push(m)) return false;
+    if (tracing()) detail::traceMessage("post", hwnd, msg, mp1, mp2);
+    return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+void queueReset() {
+    queue().clear();
+    queue().endedByHost = false;
+}
+
+void traceMessage(const char* how, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const MessageInfo* info = messageInfo(msg);
+    if (!info || !info->application) return;
+    std::string line = how;
+    line += ' ';
+    line += info->name;
+    line += ' ';
+    line += windowLabel(hwnd);
+    line += ' ';
+    line += formatParam(info->mp1, mp1);
+    line += ' ';
+    line += formatParam(info->mp2, mp2);
+    traceLine(line);
+}
+
+}  // namespace detail
+
+HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
+    PostQueue& q = queue();
+    q.clear();
+    q.endedByHost = false;
+    q.ring.assign(cmsg > 0 ? static_cast<std::size_t>(cmsg) : kDefaultQueueSize, QMSG{});
+    return kHmq;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+    if (hmq != kHmq) return FALSE;
+    queue().clear();
+    return TRUE;
+}
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const detail::Window* w = lookup(hwnd);
+    if (!w) return FALSE;
+    return post(hwnd, msg, mp1, mp2) ? TRUE : FALSE;
+}
+
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (hmq != kHmq) return FALSE;
+    return post(NULLHANDLE, msg, mp1, mp2) ? TRUE : FALSE;
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const detail::Window* w = lookup(hwnd);
+    if (!w) return MRESULT{};
+    if (tracing()) detail::traceMessage("send", hwnd, msg, mp1, mp2);
+    const PFNWP proc = w->proc;
+    return proc ? proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast) {
+    if (!pqmsg) return FALSE;
+    for (;;) {
+        if (takeAny(*pqmsg, hwndFilter, msgFirst, msgLast, true)) return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
+        HostDriver* driver = hostDriver();
+        if (driver) driver->present();
+        if (!driver || !driver->waitForInput()) {
+            // Nothing will ever come: end the loop rather than hang.
+            queue().endedByHost = true;
+            *pqmsg = QMSG{};
+            pqmsg->msg = WM_QUIT;
+            return FALSE;
+        }
+    }
+}
+
+BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast, ULONG fl) {
+    QMSG m;
+    if (!takeAny(m, hwndFilter, msgFirst, msgLast, (fl & PM_REMOVE) != 0)) return FALSE;
+    if (pqmsg) *pqmsg = m;
+    return TRUE;
+}
+
+MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
+    if (!pqmsg) return MRESULT{};
+    const detail::Window* w = lookup(pqmsg->hwnd);
+    if (!w) return MRESULT{};
+    const PFNWP proc = w->proc ? w->proc : &WinDefWindowProc;
+    if (pqmsg->msg != WM_PAINT) return proc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+
+    // A window that leaves its update region untouched would be asked to paint forever.
+    const Region before = w->update;
+    const MRESULT result = proc(pqmsg->hwnd, WM_PAINT, pqmsg->mp1, pqmsg->mp2);
+    if (const detail::Window* after = lookup(pqmsg->hwnd);
+        after && !after->update.empty() && after->update == before)
+        WinValidateRect(pqmsg->hwnd, nullptr, FALSE);
+    return result;
+}
+
+bool queueEndedByHost() {
+    return queue().endedByHost;
+}
+
+bool queueIdle() {
+    QMSG m;
+    return !takeAny(m, NULLHANDLE, 0, 0, false);
+}
+
+ULONG dispatchUntilIdle(HAB hab) {
+    ULONG n = 0;
+    QMSG m;
+    while (takeAny(m, NULLHANDLE, 0, 0, false)) {
+        if (m.msg == WM_QUIT) break;
+        if (!takeAny(m, NULLHANDLE, 0, 0, true)) break;
+        WinDispatchMsg(hab, &m);
+        ++n;
+    }
+    return n;
+}
+
+ULONG postedMessageCount() {
+    return static_cast<ULONG>(queue().count);
+}
+
+}  // namespace pm

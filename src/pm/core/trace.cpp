@@ -1,0 +1,25 @@
+#include "pm/core/trace.h"
+
+#include <string>
+
+namespace pm {
+namespace {
+std::FILE* g_traceFile = nullptr;
+}
+
+void setTraceFile(std::FILE* file) {
+    g_traceFile = file;
+}
+
+bool tracing() {
+    return g_traceFile != nullptr;
+}
+
+void traceLine(std::string_view line) {
+    if (!g_traceFile) return;
+    std::fwrite(line.data(), 1, line.size(), g_traceFile);
+    std::fputc('\n', g_traceFile);
+    std::fflush(g_traceFile);
+}
+
+}  // namespace pm

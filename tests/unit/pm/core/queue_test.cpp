@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "pm/core/focus.h"
+#include "pm/core/host_driver.h"
+#include "pm/core/input.h"
+#include "pm/core/update.h"
+#include "pm_test_support.h"
+
+namespace pm {
+namespace {
+
+using testing_support::PmTest;
+
+constexpr ULONG AM_ONE = WM_USER + 1;
+constexpr ULONG AM_TWO = WM_USER + 2;
+constexpr ULONG AM_THREE = WM_USER + 3;
+
+class QueueTest : public PmTest {
+  protected:
+    void SetUp() override {
+        PmTest::SetUp();
+        WinRegisterUserMsg(hab, AM_ONE, DTYP_USHORT, RUM_IN, DTYP_USHORT, RUM_IN, DTYP_SHORT, "AM_ONE");
+        WinRegisterUserMsg(hab, AM_TWO, DTYP_USHORT, RUM_IN, DTYP_USHORT, RUM_IN, DTYP_SHORT, "AM_TWO");
+        WinRegisterUserMsg(hab, AM_THREE, DTYP_USHORT, RUM_IN, DTYP_USHORT, RUM_IN, DTYP_SHORT, "AM_THREE");
+        a = make(HWND_DESKTOP, 1, 0, 0, 100, 100);
+        b = make(HWND_DESKTOP, 2, 200, 0, 100, 100);
+        runUntilIdle();  // creation paints
+        spy.log.clear();
+        spy.only = {AM_ONE, AM_TWO, AM_THREE, WM_PAINT};
+    }
+
+    // Runs the loop as the runtime does until nothing is pending.
+    std::vector<std::string> pump() {
+        QMSG m;
+        while (WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &m);
+        return spy.names();
+    }
+
+    HWND a, b;
+};
+
+TEST_F(QueueTest, PostedMessagesArriveInPostedOrderAcrossWindows) {
+    WinPostMsg(b, AM_TWO, MPVOID, MPVOID);
+    WinPostMsg(a, AM_ONE, MPVOID, MPVOID);
+    WinPostMsg(b, AM_THREE, MPVOID, MPVOID);
+    WinPostMsg(a, AM_TWO, MPVOID, MPVOID);
+    EXPECT_EQ(pump(),
+              (std::vector<std::string>{"Spy:2 AM_TWO", "Spy:1 AM_ONE", "Spy:2 AM_THREE", "Spy:1 AM_TWO"}));
+}
+
+TEST_F(QueueTest, SendInsideHandlerRunsAtOnceWhilePostsInsideWaitTheirTurn) {
+    spy.handlers[AM_ONE] = [&](HWND hwnd, ULONG, MPARAM, MPARAM, MRESULT& r) {
+        if (hwnd != a) return false;
+        WinPostMsg(b, AM_THREE, MPVOID, MPVOID);
+        r = WinSendMsg(b, AM_TWO, MPFROMSHORT(7), MPVOID);
+        return true;
+    };
+    spy.handlers[AM_TWO] = [](HWND, ULONG, MPARAM mp1, MPARAM, MRESULT& r) {
+        r = MRFROMSHORT(static_cast<USHORT>(SHORT1FROMMP(mp1) * 2));
+        return true;
+    };
+    WinPostMsg(a, AM_ONE, MPVOID, MPVOID);
+    WinPostMsg(b, AM_ONE, MPVOID, MPVOID);
+    EXPECT_EQ(pump(),
+              (std::vector<std::string>{"Spy:1 AM_ONE", "Spy:2 AM_TWO", "Spy:2 AM_ONE", "Spy:2 AM_THREE"}));
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(b, AM_TWO, MPFROMSHORT(21), MPVOID)), 42);
+}
+
+TEST_F(QueueTest, PaintComesOnlyWhenNothingIsPosted) {
+    spy.handlers[AM_ONE] = [&](HWND, ULONG, MPARAM, MPARAM, MRESULT&) {
+        WinInvalidateRect(a, nullptr, FALSE);
+        WinPostMsg(b, AM_TWO, MPVOID, MPVOID);
+        return true;
+    };
+    WinInvalidateRect(b, nullptr, FALSE);
+    WinPostMsg(a, AM_ONE, MPVOID, MPVOID);
+    WinPostMsg(a, AM_THREE, MPVOID, MPVOID);
+    // Both windows are invalid while messages are queued; the paints come after all of them,
+    // back to front (a was created first, so it lies below b).
+    EXPECT_EQ(pump(), (std::vector<std::string>{"Spy:1 AM_ONE", "Spy:1 AM_THREE", "Spy:2 AM_TWO",
+                                                "Spy:1 WM_PAINT", "Spy:2 WM_PAINT"}));
+    EXPECT_TRUE(queueIdle());
+}
+
+TEST_F(QueueTest, PostsToDestroyedWindowsFailAndTheirQueuedMessagesAreDropped) {
+    WinPostMsg(b, AM_ONE, MPVOID, MPVOID);
+    WinPostMsg(a, AM_TWO, MPVOID, MPVOID);
+    WinDestroyWindow(b);
+    EXPECT_FALSE(WinPostMsg(b, AM_THREE, MPVOID, MPVOID));
+    EXPECT_EQ(WinSendMsg(b, AM_THREE, MPVOID, MPVOID), MRESULT{});
+    EXPECT_FALSE(WinPostMsg(NULLHANDLE, AM_THREE, MPVOID, MPVOID));
+    EXPECT_EQ(pump(), (std::vector<std::string>{"Spy:1 AM_TWO"}));
+}
+
+TEST_F(QueueTest, FullQueueRefusesPostsUntilDrained) {
+    WinCreateMsgQueue(hab, 3);
+    EXPECT_TRUE(WinPostMsg(a, AM_ONE, MPVOID, MPVOID));
+    EXPECT_TRUE(WinPostMsg(a, AM_ONE, MPVOID, MPVOID));
+    EXPECT_TRUE(WinPostMsg(a, AM_ONE, MPVOID, MPVOID));
+    EXPECT_FALSE(WinPostMsg(a, AM_TWO, MPVOID, MPVOID));
+    QMSG m;
+    ASSERT_TRUE(WinPeekMsg(hab, &m, NULLHANDLE, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(WinPostMsg(a, AM_THREE, MPVOID, MPVOID));
+    EXPECT_EQ(postedMessageCount(), 3u);
+}
+
+TEST_F(QueueTest, GetMsgEndsAtQuitAndFiltersByWindowAndRange) {
+    WinPostMsg(a, AM_ONE, MPVOID, MPVOID);
+    WinPostMsg(b, AM_TWO, MPVOID, MPVOID);
+    WinPostMsg(b, AM_THREE, MPVOID, MPVOID);
+    WinPostQueueMsg(1, WM_QUIT, MPVOID, MPVOID);
+    QMSG m;
+    ASSERT_TRUE(WinGetMsg(hab, &m, b, 0, 0));
+    EXPECT_EQ(m.msg, AM_TWO);
+    ASSERT_TRUE(WinGetMsg(hab, &m, NULLHANDLE, AM_ONE, AM_ONE));
+    EXPECT_EQ(m.hwnd, a);
+    ASSERT_TRUE(WinGetMsg(hab, &m, NULLHANDLE, 0, 0));
+    EXPECT_EQ(m.msg, AM_THREE);
+    EXPECT_FALSE(WinGetMsg(hab, &m, NULLHANDLE, 0, 0));
+    EXPECT_EQ(m.msg, WM_QUIT);
+    EXPECT_FALSE(queueEndedByHost());
+}
+
+// A driver that hands out scripted input until it runs dry.
+class ScriptedInput : public HostDriver {
+  public:
+    explicit ScriptedInput(int keys) : keys_(keys) {}
+    bool waitForInput() override {
+        ++waits;
+        if (keys_ == 0) return false;
+        --keys_;
+        injectKeystroke(VK_TAB, 0);
+        return true;
+    }
+    void present() override { ++presents; }
+    void playTone(ULONG, ULONG) override {}
+    void setPointer(HPOINTER) override {}
+    int waits = 0;
+    int presents = 0;
+
+  private:
+    int keys_;
+};
+
+TEST_F(QueueTest, IdleQueueWaitsOnTheHostAndEndsWhenItHasNothingLeft) {
+    ScriptedInput driver(1);
+    setHostDriver(&driver);
+    WinSetFocus(HWND_DESKTOP, a);
+    spy.only = {WM_CHAR};
+    QMSG m;
+    int dispatched = 0;
+    while (WinGetMsg(hab, &m, NULLHANDLE, 0, 0)) {
+        WinDispatchMsg(hab, &m);
+        ++dispatched;
+    }
+    setHostDriver(nullptr);
+    EXPECT_TRUE(queueEndedByHost());
+    EXPECT_EQ(m.msg, WM_QUIT);
+    EXPECT_EQ(driver.waits, 2);
+    EXPECT_EQ(driver.presents, 2);
+    // The keystroke is a press and a release, both to the focus window.
+    EXPECT_EQ(spy.names(), (std::vector<std::string>{"Spy:1 WM_CHAR", "Spy:1 WM_CHAR"}));
+    EXPECT_GE(dispatched, 2);
+}
+
+TEST_F(QueueTest, WindowThatNeverValidatesIsNotAskedToPaintForever) {
+    spy.handlers[WM_PAINT] = [](HWND, ULONG, MPARAM, MPARAM, MRESULT&) { return true; };  // paints nothing
+    WinInvalidateRect(a, nullptr, FALSE);
+    EXPECT_EQ(pump(), (std::vector<std::string>{"Spy:1 WM_PAINT"}));
+}
+
+}  // namespace
+}  // namespace pm
