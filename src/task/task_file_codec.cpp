@@ -180,7 +180,8 @@ bool setCount(int slot, std::size_t bytes, _DIRECTORY& entry, std::vector<TaskFi
   if (info->kind == SlotKind::Records) {
     times = bytes / info->recordSize;
   } else if (bytes == 0) {
-    times = 0;
+    // Blocks of 0 bytes hold nothing whatever their count; keep the count as it stands.
+    times = entry.usLen == 0 ? entry.usTimes : 0;
   } else if (entry.usLen == 0 || bytes % entry.usLen != 0) {
     problems.push_back({info->tableName, -1,
                         "its " + std::to_string(bytes) + " bytes are no whole number of blocks of " +
