@@ -3,6 +3,7 @@
 #include <string>
 
 #include "task/field_storage.h"
+#include "task/task_file_read.h"
 #include "task/little_endian.h"
 
 namespace task {
@@ -43,7 +44,8 @@ Operands operandsOf(int op) {
     case 10: return {O::EditWindow};
     case 11: case 12: case 13: case 14: case 15: case 16: return {O::KeyOrFile};
     case 19: return {O::KeyOrFile, O::Field, O::Field};
-    case 21: case 22: case 23: case 24: case 25: case 26: case 29: case 61: case 62: case 63:
+    case 21: return {O::Field, O::None, O::Field};  // a numeric move has no second operand
+    case 22: case 23: case 24: case 25: case 26: case 29: case 61: case 62: case 63:
     case 64: case 65: case 84: case 85: case 86: case 110: case 111: case 112: case 114:
       return {O::Field, O::Field, O::Field};
     case 27: case 28: case 68: case 141: return {O::Field, O::Field};
@@ -57,8 +59,8 @@ Operands operandsOf(int op) {
     case 83: case 87: return {O::Field, O::None, O::Field};
     case 95: case 120: return {O::Field};
     case 113: case 115: return {O::None, O::Field, O::Field};
-    case 130: case 131: case 132: case 144: return {O::RangeGroup, O::Field, O::Field};
-    case 133: return {O::None, O::Field, O::Field};
+    case 130: return {O::RangeGroup, O::Field, O::Field};  // only a loop head steps a counter
+    case 131: case 132: case 144: return {O::RangeGroup};
     default: return {};
   }
 }
@@ -367,6 +369,13 @@ std::vector<TaskFileProblem> checkTaskFile(const std::uint8_t* data, std::size_t
   decodeTaskProgram(image, program);
   checkTaskProgram(program, problems);
   return problems;
+}
+
+std::vector<TaskFileProblem> checkTaskFileNamed(const char* name) {
+  std::vector<std::uint8_t> bytes;
+  std::string message;
+  if (!readTaskFile(name, bytes, message)) return {{"file", -1, message}};
+  return checkTaskFile(bytes.data(), bytes.size());
 }
 
 }  // namespace task

@@ -22,6 +22,10 @@ inline constexpr int kHighestOpcode = 146;
 // Every problem of the file's bytes, in table order; empty when the file may be run.
 std::vector<TaskFileProblem> checkTaskFile(const std::uint8_t* data, std::size_t size);
 
+// The same for a file named by a DOS name (resolved through the drive map); a file that cannot be
+// read is one problem of table "file".
+std::vector<TaskFileProblem> checkTaskFileNamed(const char* name);
+
 // The checks after decoding: record lengths of the directory and every reference of the program.
 // program is decodeTaskProgram's output of an image that decoded without problems.
 void checkTaskProgram(const TaskProgram& program, std::vector<TaskFileProblem>& problems);

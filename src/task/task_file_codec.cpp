@@ -1,6 +1,7 @@
 #include "task/task_file_codec.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <utility>
 

@@ -1,17 +1,14 @@
 #include "task/task_loader.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
-#include <optional>
 #include <vector>
 
-#include "pm/os/dos_path.h"
 #include "task/task_check.h"
 #include "task/task_file_codec.h"
+#include "task/task_file_read.h"
 #include "task/task_tables.h"
 
 namespace task {
@@ -187,18 +184,8 @@ short sVirLoadImage(const std::uint8_t* data, std::size_t size, const char* name
 
 short sVirLoad(const char* path) {
   std::vector<std::uint8_t> bytes;
-  {
-    const std::optional<std::filesystem::path> file = pm::resolveForReading(path);
-    std::ifstream in;
-    if (file) in.open(*file, std::ios::binary);
-    if (!file || !in) return fail(kLoadCannotRead, std::string(path) + ": the task file cannot be opened");
-    try {
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::bad_alloc&) {
-      return fail(kLoadNoMemory, std::string(path) + ": not enough memory to read the task file");
-    }
-    if (in.bad()) return fail(kLoadCannotRead, std::string(path) + ": the task file cannot be read");
-  }
+  std::string message;
+  if (!readTaskFile(path, bytes, message)) return fail(kLoadCannotRead, message);
   return sVirLoadImage(bytes.data(), bytes.size(), path);
 }
 

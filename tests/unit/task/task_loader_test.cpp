@@ -276,20 +276,29 @@ TEST_F(TaskLoader, WipeReportsMissingDerivedArrays) {
   EXPECT_EQ(ctlDesktopWin, nullptr);
 }
 
-TEST_F(TaskLoader, LoadsFromAFileAndReportsAMissingOne) {
+TEST_F(TaskLoader, LoadsAFileByItsNameInAnyCaseAndReportsAMissingOne) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("task_loader_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::vector<std::uint8_t> bytes = testing::encode(screenProgram());
   {
-    std::ofstream out(dir / "SCREEN.TSK", std::ios::binary);
+    std::ofstream out(dir / "Screen.Tsk", std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  EXPECT_EQ(sVirLoad((dir / "SCREEN.TSK").c_str()), kLoadOk) << sVirLoadMessage();
+  const std::string name = (dir / "SCREEN.TSK").string();
+  EXPECT_EQ(sVirLoad(name.c_str()), kLoadOk) << sVirLoadMessage();
   EXPECT_EQ(tableCount(SLOT_WINDOW_FIELDS), 3);
-  const std::string missing = (dir / "NONE.TSK").string();
-  EXPECT_EQ(sVirLoad(missing.c_str()), kLoadCannotRead);
-  EXPECT_EQ(sVirLoadMessage(), missing + ": the task file cannot be opened");
+  EXPECT_TRUE(checkTaskFileNamed(name.c_str()).empty());
+
+  for (const std::string& missing : {(dir / "NONE.TSK").string(), dir.string()}) {
+    SCOPED_TRACE(missing);
+    EXPECT_EQ(sVirLoad(missing.c_str()), kLoadCannotRead);
+    EXPECT_EQ(sVirLoadMessage(), missing + ": the task file cannot be opened");
+    EXPECT_EQ(pFldStruct, nullptr);
+    const std::vector<TaskFileProblem> problems = checkTaskFileNamed(missing.c_str());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].table, "file");
+  }
   std::filesystem::remove_all(dir);
 }
 
