@@ -1,0 +1,36 @@
+#pragma once
+// The process settings that do not come from the application's own files: the ZEPHON_*
+// environment variables (and the few host variables the display and pipes depend on). This is
+// the one place that reads the process environment; start-up hands the result down to the layers
+// that need it (the drive map to pm/os, the SQL connections to the engines, the trace to the
+// window system).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "pm/os/dos_path.h"
+
+namespace runtime {
+
+struct Settings {
+  pm::DriveMap drives;                     // ZEPHON_DRIVES ("C=/srv/app;D=/mnt/shared"; C defaults to /)
+  std::string trace;                       // ZEPHON_TRACE: trace file, empty for none
+  std::string sqlI, sqlO, sqlQ;            // ZEPHON_SQL_I/O/Q: connection strings, empty for none
+  std::string commandProcessor = "/bin/sh";  // ZEPHON_SHELL: runs operating-system command lines with -c
+  std::string display;                     // ZEPHON_DISPLAY: "headless" or "sdl"; empty chooses
+  bool hostDisplayAvailable = false;       // DISPLAY or WAYLAND_DISPLAY is set
+  std::filesystem::path runtimeDirectory;  // ZEPHON_RUNTIME_DIR, else XDG_RUNTIME_DIR/zephon, else /tmp/zephon-<uid>
+};
+
+// Looks a variable up; null when it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// nullopt and a message naming the variable when a value is unusable.
+std::optional<Settings> readSettings(const EnvironmentLookup& lookup, std::string& error);
+
+// The same from the process environment.
+std::optional<Settings> readSettings(std::string& error);
+
+}  // namespace runtime
