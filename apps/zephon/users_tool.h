@@ -1,0 +1,25 @@
+// Making and listing the users file pass.usr. A listing never shows a password, not even masked to
+// its length; only the work code, the remark and the end mark.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/users_file.h"
+
+namespace toolbox {
+
+// One line per record, with the records the runtime never reaches (after the "#" mark) marked.
+std::string listUsers(const std::vector<runtime::_Record>& records);
+
+// The records with a new user after the last record the runtime reads, which becomes the marked
+// end. Throws ToolError for a password longer than 8 bytes or holding control characters, a work
+// code outside 0-999 or a remark longer than 32 bytes.
+std::vector<runtime::_Record> addUser(std::vector<runtime::_Record> records, std::string_view userPassword,
+                                      std::string_view generalPassword, int workCode, std::string_view remark);
+
+// The records without record index; the end mark moves to the record before when it was on it.
+std::vector<runtime::_Record> removeUser(std::vector<runtime::_Record> records, std::size_t index);
+
+}  // namespace toolbox
