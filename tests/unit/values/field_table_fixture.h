@@ -1,0 +1,55 @@
+// A field table and variable pool installed as the loaded program for one test, and removed after.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "task/task_tables.h"
+
+namespace values::fixture {
+
+class FieldTable : public ::testing::Test {
+  protected:
+    // Adds a field of type/subtype with display width `width` and stored length `stored` (the type's
+    // width by default) at the next free place of the pool; returns its field number.
+    short addField(char type, char subType, std::uint16_t width, std::uint16_t stored = 0,
+                   std::uint16_t repFactor = 0) {
+        task::_FldStruct f;
+        f.Format.cType = type;
+        f.Format.cSubType = subType;
+        f.Format.sLength = width;
+        f.sLength = stored != 0 ? stored : width;
+        f.sRepFactor = repFactor;
+        f.lBufPtr = static_cast<std::int32_t>(next_);
+        next_ += repFactor >= 2 ? 4 + std::size_t{repFactor} * f.sLength : f.sLength;
+        fields_.push_back(f);
+        install();
+        return static_cast<short>(fields_.size() - 1);
+    }
+
+    std::uint8_t* storage(short field) { return pool_.data() + fields_[field].lBufPtr; }
+
+    void TearDown() override {
+        task::pFldStruct = nullptr;
+        task::pVarPool = nullptr;
+        task::Directory[task::SLOT_FIELDS].usTimes = 0;
+        task::ulVarPoolSize = 0;
+    }
+
+  private:
+    void install() {
+        task::pFldStruct = fields_.data();
+        task::Directory[task::SLOT_FIELDS].usTimes = static_cast<std::uint16_t>(fields_.size());
+        task::pVarPool = pool_.data();
+        task::ulVarPoolSize = pool_.size();
+    }
+
+    std::vector<task::_FldStruct> fields_ = std::vector<task::_FldStruct>();
+    std::vector<std::uint8_t> pool_ = std::vector<std::uint8_t>(4096, 0);
+    std::size_t next_ = 0;
+};
+
+}  // namespace values::fixture
