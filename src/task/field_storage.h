@@ -36,18 +36,20 @@ short VectFindValue(short field, const void* value);
 
 // ---- Helpers for the vector commands and displays ----
 
-inline bool isVector(const _FldStruct& fld) { return fld.sRepFactor >= 2; }
+inline bool isVector(const _FldStruct& fld) {
+    return fld.sRepFactor >= 2;
+}
 // Pool offset of the field's storage (its vector header for a vector).
 inline std::size_t fieldOffset(const _FldStruct& fld) {
-  return static_cast<std::uint32_t>(fld.lBufPtr) & 0xFFFFu;
+    return static_cast<std::uint32_t>(fld.lBufPtr) & 0xFFFFu;
 }
 // Bytes the field occupies in the pool, vector header included.
 inline std::size_t fieldExtent(const _FldStruct& fld) {
-  return isVector(fld) ? 4 + std::size_t{fld.sRepFactor} * fld.sLength : fld.sLength;
+    return isVector(fld) ? 4 + std::size_t{fld.sRepFactor} * fld.sLength : fld.sLength;
 }
 // Pool offset of element index of a vector.
 inline std::size_t vectorElementOffset(const _FldStruct& fld, std::size_t index) {
-  return fieldOffset(fld) + 4 + index * fld.sLength;
+    return fieldOffset(fld) + 4 + index * fld.sLength;
 }
 
 // Header of vector field (no check that the field is a vector: the caller knows).

@@ -61,9 +61,9 @@ void encodeRecord(const _ExternalCommand& in, std::uint8_t* out);
 
 // One thing wrong with a task file. record is -1 when the problem concerns the table as a whole.
 struct TaskFileProblem {
-  std::string table;  // "directory", "pFldStruct", ... (kSlotInfos names)
-  int record = -1;
-  std::string what;
+    std::string table;  // "directory", "pFldStruct", ... (kSlotInfos names)
+    int record = -1;
+    std::string what;
 };
 
 // "pFldStruct record 12: storage 100..140 lies outside the variable pool (128 bytes)"
@@ -72,18 +72,18 @@ std::string formatProblem(const TaskFileProblem& problem);
 // ---- Raw image -------------------------------------------------------------------------------------
 
 struct TaskFileGap {
-  std::size_t offset = 0;
-  std::vector<std::uint8_t> bytes;
+    std::size_t offset = 0;
+    std::vector<std::uint8_t> bytes;
 };
 
 struct TaskFileImage {
-  _ZepVersion version;
-  _DIRECTORY directory[kDirectoryEntries];
-  // For a used slot the bytes of its table as the loader reads them (slotExtent bytes from usBase);
-  // empty for unused slots and for tables that do not fit in the file.
-  std::vector<std::uint8_t> slotBytes[kDirectoryEntries];
-  // Every byte outside the header and the used tables, in file order.
-  std::vector<TaskFileGap> gaps;
+    _ZepVersion version;
+    _DIRECTORY directory[kDirectoryEntries];
+    // For a used slot the bytes of its table as the loader reads them (slotExtent bytes from usBase);
+    // empty for unused slots and for tables that do not fit in the file.
+    std::vector<std::uint8_t> slotBytes[kDirectoryEntries];
+    // Every byte outside the header and the used tables, in file order.
+    std::vector<TaskFileGap> gaps;
 };
 
 // Bytes a used slot's table occupies in the file: usTimes records of the record type's own size, or
@@ -102,23 +102,23 @@ std::vector<std::uint8_t> encodeTaskFileImage(const TaskFileImage& image);
 
 // The tables of a task file, one element per record (no spare record), byte blocks as read.
 struct TaskProgram {
-  _ZepVersion version;
-  _DIRECTORY directory[kDirectoryEntries];
-  std::vector<_GnrlStruct> general;
-  std::vector<_PrinterStruct> printers;
-  std::vector<_FilStruct> files;
-  std::vector<_FldStruct> fields;
-  std::vector<_WindowStruct> windows;
-  std::vector<_WindowFields> windowFields;
-  std::vector<std::uint8_t> sqlText;
-  std::vector<_COMMANDSCTL> commands;
-  std::vector<_BREAKSTRUCT> breaks;
-  std::vector<_RANGES_STRUCTURE> ranges;
-  std::vector<_EditWindow> editWindows;
-  std::vector<_KeyStruct> keys;
-  std::vector<std::uint8_t> varPool;
-  std::vector<_EditOp> editOps;
-  std::vector<_ExternalCommand> extCommands;
+    _ZepVersion version;
+    _DIRECTORY directory[kDirectoryEntries];
+    std::vector<_GnrlStruct> general;
+    std::vector<_PrinterStruct> printers;
+    std::vector<_FilStruct> files;
+    std::vector<_FldStruct> fields;
+    std::vector<_WindowStruct> windows;
+    std::vector<_WindowFields> windowFields;
+    std::vector<std::uint8_t> sqlText;
+    std::vector<_COMMANDSCTL> commands;
+    std::vector<_BREAKSTRUCT> breaks;
+    std::vector<_RANGES_STRUCTURE> ranges;
+    std::vector<_EditWindow> editWindows;
+    std::vector<_KeyStruct> keys;
+    std::vector<std::uint8_t> varPool;
+    std::vector<_EditOp> editOps;
+    std::vector<_ExternalCommand> extCommands;
 };
 
 // Decodes the records of every used slot (as many whole records as its bytes hold).

@@ -13,12 +13,13 @@ namespace task {
 
 // Results of sVirLoad.
 inline constexpr short kLoadOk = 0;
-inline constexpr short kLoadCannotRead = 1;   // the file cannot be opened or read
-inline constexpr short kLoadDamaged = 2;      // the file fails the check
-inline constexpr short kLoadNoMemory = 3;     // a table could not be allocated
+inline constexpr short kLoadCannotRead = 1;  // the file cannot be opened or read
+inline constexpr short kLoadDamaged = 2;     // the file fails the check
+inline constexpr short kLoadNoMemory = 3;    // a table could not be allocated
 
 // Loads the task file named path (a DOS name as the search-path lookup found it, resolved through the
-// drive map), builds the derived arrays and the subscreen map. 0, or one of the results above with sVirLoadMessage() saying why.
+// drive map), builds the derived arrays and the subscreen map. 0, or one of the results above with
+// sVirLoadMessage() saying why.
 short sVirLoad(const char* path);
 
 // The same from a file image in memory; name is used in the message only.

@@ -32,9 +32,9 @@ _DSKTPSUBCTL* ctlDesktopSub = nullptr;
 std::int16_t* sFieldNumArray = nullptr;
 
 const SlotInfo* slotInfo(int slot) {
-  for (const SlotInfo& info : kSlotInfos)
-    if (info.slot == slot) return &info;
-  return nullptr;
+    for (const SlotInfo& info : kSlotInfos)
+        if (info.slot == slot) return &info;
+    return nullptr;
 }
 
 }  // namespace task

@@ -27,237 +27,237 @@ inline constexpr std::size_t kHeaderSize = kVersionSize + kDirectoryEntries * kD
 
 // Directory slot numbers; every other slot (0, 4, 13, 15-18, 22-24) is unused and skipped.
 enum Slot : int {
-  SLOT_GENERAL = 1,
-  SLOT_PRINTERS = 2,
-  SLOT_FILES = 3,
-  SLOT_FIELDS = 5,
-  SLOT_WINDOWS = 6,
-  SLOT_WINDOW_FIELDS = 7,
-  SLOT_SQL_TEXT = 8,
-  SLOT_COMMANDS = 9,
-  SLOT_BREAKS = 10,
-  SLOT_RANGES = 11,
-  SLOT_EDIT_WINDOWS = 12,
-  SLOT_KEYS = 14,
-  SLOT_VAR_POOL = 19,
-  SLOT_EDIT_OPS = 20,
-  SLOT_EXT_COMMANDS = 21,
+    SLOT_GENERAL = 1,
+    SLOT_PRINTERS = 2,
+    SLOT_FILES = 3,
+    SLOT_FIELDS = 5,
+    SLOT_WINDOWS = 6,
+    SLOT_WINDOW_FIELDS = 7,
+    SLOT_SQL_TEXT = 8,
+    SLOT_COMMANDS = 9,
+    SLOT_BREAKS = 10,
+    SLOT_RANGES = 11,
+    SLOT_EDIT_WINDOWS = 12,
+    SLOT_KEYS = 14,
+    SLOT_VAR_POOL = 19,
+    SLOT_EDIT_OPS = 20,
+    SLOT_EXT_COMMANDS = 21,
 };
 
 struct _ZepVersion {
-  char cVer1 = 0;
-  char cVer2 = 0;
-  char cVer3 = 0;
+    char cVer1 = 0;
+    char cVer2 = 0;
+    char cVer3 = 0;
 };
 
 struct _DIRECTORY {
-  static constexpr std::size_t kRecordSize = 8;
-  std::int32_t usBase = 0;   // file offset of the table
-  std::uint16_t usLen = 0;   // record length in bytes
-  std::uint16_t usTimes = 0; // number of records
+    static constexpr std::size_t kRecordSize = 8;
+    std::int32_t usBase = 0;    // file offset of the table
+    std::uint16_t usLen = 0;    // record length in bytes
+    std::uint16_t usTimes = 0;  // number of records
 };
 
 // ---- Fixed-record tables ---------------------------------------------------------------------------
 
 struct _ZepPoint {
-  static constexpr std::size_t kRecordSize = 8;
-  float cx = 0;
-  float cy = 0;
+    static constexpr std::size_t kRecordSize = 8;
+    float cx = 0;
+    float cy = 0;
 };
 
 struct _GnrlStruct {  // slot 1; record t describes task number t of the file
-  static constexpr std::size_t kRecordSize = 34;
-  char cTskName[18] = {};
-  std::int16_t sInitLabel = -1;
-  std::int16_t sMainLabel = 0;
-  std::int16_t sTermLabel = -1;
-  char cCycleVal = 0;
-  char cFileDicType = 0;
-  std::int16_t sMainTblName = 0;
-  std::int16_t sMainKeyName = 0;
-  std::int16_t sIntervLabel = 0;
-  char cAccessVal = 0;
-  std::uint8_t ucPad33 = 0;
+    static constexpr std::size_t kRecordSize = 34;
+    char cTskName[18] = {};
+    std::int16_t sInitLabel = -1;
+    std::int16_t sMainLabel = 0;
+    std::int16_t sTermLabel = -1;
+    char cCycleVal = 0;
+    char cFileDicType = 0;
+    std::int16_t sMainTblName = 0;
+    std::int16_t sMainKeyName = 0;
+    std::int16_t sIntervLabel = 0;
+    char cAccessVal = 0;
+    std::uint8_t ucPad33 = 0;
 };
 
 struct _PrinterStruct {  // slot 2
-  static constexpr std::size_t kRecordSize = 22;
-  char cName[8] = {};
-  std::int16_t sPaperType = 0;
-  std::int16_t sFormSize = 0;
-  std::int16_t sStartLine = 0;
-  std::int16_t sEndLine = 0;
-  std::int16_t sOpenRoutine = -1;
-  std::int16_t sEndRoutine = -1;
-  std::int16_t sScreenWidth = 0;
+    static constexpr std::size_t kRecordSize = 22;
+    char cName[8] = {};
+    std::int16_t sPaperType = 0;
+    std::int16_t sFormSize = 0;
+    std::int16_t sStartLine = 0;
+    std::int16_t sEndLine = 0;
+    std::int16_t sOpenRoutine = -1;
+    std::int16_t sEndRoutine = -1;
+    std::int16_t sScreenWidth = 0;
 };
 
 struct _FilStruct {  // slot 3
-  static constexpr std::size_t kRecordSize = 50;
-  char cDicType = 0;
-  char cFile[29] = {};
-  char cHandle = 0;
-  std::uint8_t ucPad31 = 0;
-  std::uint16_t usRecordLength = 0;
-  std::uint16_t usNoOfRecords = 0;
-  char cOrganization = 0;
-  char cAccess = 0;
-  char cSharing = 0;
-  std::uint8_t ucPad39 = 0;
-  std::uint16_t usBufferAddres = 0;
-  char cDBaseName[8] = {};
+    static constexpr std::size_t kRecordSize = 50;
+    char cDicType = 0;
+    char cFile[29] = {};
+    char cHandle = 0;
+    std::uint8_t ucPad31 = 0;
+    std::uint16_t usRecordLength = 0;
+    std::uint16_t usNoOfRecords = 0;
+    char cOrganization = 0;
+    char cAccess = 0;
+    char cSharing = 0;
+    std::uint8_t ucPad39 = 0;
+    std::uint16_t usBufferAddres = 0;
+    char cDBaseName[8] = {};
 };
 
 struct _FldFormat {
-  char cType = 0;
-  char cSubType = 0;
-  std::uint16_t sLength = 0;  // display length
+    char cType = 0;
+    char cSubType = 0;
+    std::uint16_t sLength = 0;  // display length
 };
 
 struct _FldStruct {  // slot 5; one field, i.e. one variable
-  static constexpr std::size_t kRecordSize = 28;
-  char cDictType = 0;
-  char cDescription[15] = {};
-  _FldFormat Format;
-  std::int32_t lBufPtr = 0;       // offset in the variable pool; only the low 16 bits count
-  std::uint16_t sRepFactor = 0;   // 2 or more makes the field a vector of that capacity
-  std::uint16_t sLength = 0;      // stored length of one element
+    static constexpr std::size_t kRecordSize = 28;
+    char cDictType = 0;
+    char cDescription[15] = {};
+    _FldFormat Format;
+    std::int32_t lBufPtr = 0;      // offset in the variable pool; only the low 16 bits count
+    std::uint16_t sRepFactor = 0;  // 2 or more makes the field a vector of that capacity
+    std::uint16_t sLength = 0;     // stored length of one element
 };
 
 struct _WindowStruct {  // slot 6
-  static constexpr std::size_t kRecordSize = 62;
-  _ZepPoint Pos;
-  _ZepPoint Dimensions;
-  std::uint16_t cStyle = 0;
-  std::uint16_t sBGAttrib = 0;
-  std::uint16_t sTitleFieldPtr = 0;
-  char cTitle[16] = {};
-  char usIcon[8] = {};
-  _ZepPoint IconPos;
-  _ZepPoint IconDim;
+    static constexpr std::size_t kRecordSize = 62;
+    _ZepPoint Pos;
+    _ZepPoint Dimensions;
+    std::uint16_t cStyle = 0;
+    std::uint16_t sBGAttrib = 0;
+    std::uint16_t sTitleFieldPtr = 0;
+    char cTitle[16] = {};
+    char usIcon[8] = {};
+    _ZepPoint IconPos;
+    _ZepPoint IconDim;
 };
 
 struct _WindowFields {  // slot 7
-  static constexpr std::size_t kRecordSize = 44;
-  std::uint16_t sWindowID = 0;
-  std::uint16_t sOutFieldPtr = 0;
-  std::uint16_t sInFieldPtr = 0;
-  _ZepPoint Pos;
-  _ZepPoint Dimensions;
-  std::uint16_t cStyle = 0;
-  std::uint16_t sBGAttrib = 0;
-  std::uint16_t sFGAttrib = 0;
-  std::uint16_t sSubScreen = 0;
-  std::uint16_t sHelpFieldPtr = 0;
-  std::uint16_t sHelpPanel = 0;
-  std::int16_t Mtg = -1;
-  char MtgVal = 0;
-  char cTitPlace = 0;
-  float fSplitLinePos = 0;
-  std::int16_t sPrintAttrib = 0;
+    static constexpr std::size_t kRecordSize = 44;
+    std::uint16_t sWindowID = 0;
+    std::uint16_t sOutFieldPtr = 0;
+    std::uint16_t sInFieldPtr = 0;
+    _ZepPoint Pos;
+    _ZepPoint Dimensions;
+    std::uint16_t cStyle = 0;
+    std::uint16_t sBGAttrib = 0;
+    std::uint16_t sFGAttrib = 0;
+    std::uint16_t sSubScreen = 0;
+    std::uint16_t sHelpFieldPtr = 0;
+    std::uint16_t sHelpPanel = 0;
+    std::int16_t Mtg = -1;
+    char MtgVal = 0;
+    char cTitPlace = 0;
+    float fSplitLinePos = 0;
+    std::int16_t sPrintAttrib = 0;
 };
 
 struct _COMMANDSCTL {  // slot 9
-  static constexpr std::size_t kRecordSize = 24;
-  std::int16_t Mtg1 = -1;
-  char Mtg1Val = ' ';
-  std::uint8_t ucPad3 = 0;
-  std::int16_t Mtg2 = -1;
-  char Mtg2Val = ' ';
-  std::uint8_t ucPad7 = 0;
-  std::int16_t sBoolCode = 0;
-  std::int16_t sCmdOpCode = 0;
-  std::int16_t sParam1 = -1;
-  std::int16_t sParam2 = -1;
-  std::int16_t sParam3 = -1;
-  std::int16_t GotoMtg = -1;
-  char GotoMtgVal = ' ';
-  std::uint8_t ucPad21 = 0;
-  std::int16_t sGotoCmd = -1;
+    static constexpr std::size_t kRecordSize = 24;
+    std::int16_t Mtg1 = -1;
+    char Mtg1Val = ' ';
+    std::uint8_t ucPad3 = 0;
+    std::int16_t Mtg2 = -1;
+    char Mtg2Val = ' ';
+    std::uint8_t ucPad7 = 0;
+    std::int16_t sBoolCode = 0;
+    std::int16_t sCmdOpCode = 0;
+    std::int16_t sParam1 = -1;
+    std::int16_t sParam2 = -1;
+    std::int16_t sParam3 = -1;
+    std::int16_t GotoMtg = -1;
+    char GotoMtgVal = ' ';
+    std::uint8_t ucPad21 = 0;
+    std::int16_t sGotoCmd = -1;
 };
 
 struct _BREAKSTRUCT {  // slot 10
-  static constexpr std::size_t kRecordSize = 20;
-  std::int16_t sBreakNumber = 0;
-  std::int16_t sBreakField = -1;
-  std::int16_t sOldField = -1;
-  std::int16_t sInitLabel = -1;
-  std::int16_t sEndLabel = -1;
-  std::int16_t sLineId = 0;
-  std::int16_t sSkipPage = 0;
-  std::int16_t sStatus = 0;
-  std::int16_t sAddLab = -1;
-  std::int16_t sTaskNum = 0;
+    static constexpr std::size_t kRecordSize = 20;
+    std::int16_t sBreakNumber = 0;
+    std::int16_t sBreakField = -1;
+    std::int16_t sOldField = -1;
+    std::int16_t sInitLabel = -1;
+    std::int16_t sEndLabel = -1;
+    std::int16_t sLineId = 0;
+    std::int16_t sSkipPage = 0;
+    std::int16_t sStatus = 0;
+    std::int16_t sAddLab = -1;
+    std::int16_t sTaskNum = 0;
 };
 
 struct _RANGES_STRUCTURE {  // slot 11
-  static constexpr std::size_t kRecordSize = 10;
-  std::int16_t sLabel = -1;
-  std::int16_t sFieldName = -1;
-  std::int16_t sMinimName = -1;
-  std::int16_t sMaximName = -1;
-  std::int16_t sOperator = 0;
+    static constexpr std::size_t kRecordSize = 10;
+    std::int16_t sLabel = -1;
+    std::int16_t sFieldName = -1;
+    std::int16_t sMinimName = -1;
+    std::int16_t sMaximName = -1;
+    std::int16_t sOperator = 0;
 };
 
 struct _EditWindow {  // slot 12
-  static constexpr std::size_t kRecordSize = 28;
-  std::uint16_t sWindowID = 0;
-  _ZepPoint Pos;
-  _ZepPoint Dimensions;
-  std::uint16_t cStyle = 0;
-  std::uint16_t sBGAttrib = 0;
-  std::uint16_t sBGColor = 0;
-  std::uint16_t sTitleBarPtr = 0;
-  std::uint16_t sUserTilePtr = 0;
+    static constexpr std::size_t kRecordSize = 28;
+    std::uint16_t sWindowID = 0;
+    _ZepPoint Pos;
+    _ZepPoint Dimensions;
+    std::uint16_t cStyle = 0;
+    std::uint16_t sBGAttrib = 0;
+    std::uint16_t sBGColor = 0;
+    std::uint16_t sTitleBarPtr = 0;
+    std::uint16_t sUserTilePtr = 0;
 };
 
 struct _KeyStruct {  // slot 14
-  static constexpr std::size_t kRecordSize = 20;
-  static constexpr int kSegments = 8;
-  std::int16_t sUnitNum = 0;  // file number
-  std::int16_t sKeyNum = 0;
-  std::int16_t sKeySegments[kSegments] = {-1, -1, -1, -1, -1, -1, -1, -1};  // fields of the key
+    static constexpr std::size_t kRecordSize = 20;
+    static constexpr int kSegments = 8;
+    std::int16_t sUnitNum = 0;  // file number
+    std::int16_t sKeyNum = 0;
+    std::int16_t sKeySegments[kSegments] = {-1, -1, -1, -1, -1, -1, -1, -1};  // fields of the key
 };
 
 struct _EditOp {  // slot 20; one key operation of an edit window
-  static constexpr std::size_t kRecordSize = 36;
-  std::uint16_t sID = 0;
-  std::int16_t sKey = 0;
-  std::uint16_t sActionCode = 0;
-  std::uint16_t sKeyCode = 0;
-  std::int16_t sRoutinePC = -1;  // command index of the routine to run
-  std::int16_t Mtg = -1;
-  char cKeyText[24] = {};
+    static constexpr std::size_t kRecordSize = 36;
+    std::uint16_t sID = 0;
+    std::int16_t sKey = 0;
+    std::uint16_t sActionCode = 0;
+    std::uint16_t sKeyCode = 0;
+    std::int16_t sRoutinePC = -1;  // command index of the routine to run
+    std::int16_t Mtg = -1;
+    char cKeyText[24] = {};
 };
 
 struct _ExternalCommand {  // slot 21; packed, no padding
-  static constexpr std::size_t kRecordSize = 17;
-  char cIDType = 0;
-  char acName[8] = {};
-  char acServer[8] = {};  // for a task call: the called task's number, a little-endian short
+    static constexpr std::size_t kRecordSize = 17;
+    char cIDType = 0;
+    char acName[8] = {};
+    char acServer[8] = {};  // for a task call: the called task's number, a little-endian short
 };
 
 // ---- Desktop control arrays (sized by the loader, filled by the desktop) ---------------------------
 
 struct _DSKTPWINCTL {
-  pm::HWND hwndLineWnd;
-  std::uint16_t sIsOn = 0;
-  std::uint16_t sIsInputAble = 0;
-  char cType = 0;
-  std::int16_t sWinID = 0;
-  pm::HWND hwndBitMap;
+    pm::HWND hwndLineWnd;
+    std::uint16_t sIsOn = 0;
+    std::uint16_t sIsInputAble = 0;
+    char cType = 0;
+    std::int16_t sWinID = 0;
+    pm::HWND hwndBitMap;
 };
 
 struct _DSKTPEDTCTL {
-  pm::HWND hwndStdEdit;
-  pm::HWND hwndChildEdit;
-  pm::HWND hwndFramEdit;
+    pm::HWND hwndStdEdit;
+    pm::HWND hwndChildEdit;
+    pm::HWND hwndFramEdit;
 };
 
 struct _DSKTPSUBCTL {
-  std::int16_t sWinID = -1;
-  std::uint16_t sIsInputAble = 0;
-  std::uint16_t SSNeedsInputRfrsh = 0;
+    std::int16_t sWinID = -1;
+    std::uint16_t sIsInputAble = 0;
+    std::uint16_t SSNeedsInputRfrsh = 0;
 };
 
 // ---- Slot descriptions (load order, names for messages and the tool box) --------------------------
@@ -265,11 +265,11 @@ struct _DSKTPSUBCTL {
 enum class SlotKind { Records, Bytes };
 
 struct SlotInfo {
-  int slot;
-  const char* tableName;    // name of the in-memory table, e.g. "pFldStruct"
-  const char* recordType;   // e.g. "_FldStruct"; "bytes" for the byte blocks
-  std::size_t recordSize;   // on-disk record size; 0 for byte blocks (their usLen is the block length)
-  SlotKind kind;
+    int slot;
+    const char* tableName;   // name of the in-memory table, e.g. "pFldStruct"
+    const char* recordType;  // e.g. "_FldStruct"; "bytes" for the byte blocks
+    std::size_t recordSize;  // on-disk record size; 0 for byte blocks (their usLen is the block length)
+    SlotKind kind;
 };
 
 // The used slots, in the order the loader reads them.
@@ -288,7 +288,8 @@ inline constexpr SlotInfo kSlotInfos[] = {
     {SLOT_SQL_TEXT, "pBinarySQLBuff", "bytes", 0, SlotKind::Bytes},
     {SLOT_BREAKS, "pBreakStruct", "_BREAKSTRUCT", _BREAKSTRUCT::kRecordSize, SlotKind::Records},
     {SLOT_GENERAL, "pGeneralStruct", "_GnrlStruct", _GnrlStruct::kRecordSize, SlotKind::Records},
-    {SLOT_EXT_COMMANDS, "pExtCmnStruct", "_ExternalCommand", _ExternalCommand::kRecordSize, SlotKind::Records},
+    {SLOT_EXT_COMMANDS, "pExtCmnStruct", "_ExternalCommand", _ExternalCommand::kRecordSize,
+     SlotKind::Records},
 };
 
 // The description of a used slot, or nullptr for an unused one.
@@ -322,14 +323,16 @@ extern _ExternalCommand* pExtCmnStruct;
 extern std::size_t ulVarPoolSize;
 extern std::size_t ulSQLBuffSize;
 
-extern int MAX_WINDOWS;     // windows + edit windows + 1
-extern int MAX_SUBSCREENS;  // window-field records + 1
-extern _DSKTPWINCTL* ctlDesktopWin;    // MAX_WINDOWS records
-extern _DSKTPEDTCTL* ctlDesktopEdit;   // MAX_WINDOWS records
-extern _DSKTPSUBCTL* ctlDesktopSub;    // MAX_SUBSCREENS records
-extern std::int16_t* sFieldNumArray;   // MAX_SUBSCREENS shorts
+extern int MAX_WINDOWS;               // windows + edit windows + 1
+extern int MAX_SUBSCREENS;            // window-field records + 1
+extern _DSKTPWINCTL* ctlDesktopWin;   // MAX_WINDOWS records
+extern _DSKTPEDTCTL* ctlDesktopEdit;  // MAX_WINDOWS records
+extern _DSKTPSUBCTL* ctlDesktopSub;   // MAX_SUBSCREENS records
+extern std::int16_t* sFieldNumArray;  // MAX_SUBSCREENS shorts
 
 // Number of records (or blocks) of a slot: its Directory usTimes.
-inline int tableCount(int slot) { return Directory[slot].usTimes; }
+inline int tableCount(int slot) {
+    return Directory[slot].usTimes;
+}
 
 }  // namespace task
