@@ -13,7 +13,9 @@ PixelRect PixelRect::intersect(const PixelRect& o) const {
 }
 
 void ClipRegion::add(const PixelRect& r) {
-    if (!r.empty()) rects_.push_back(r);
+    if (r.empty()) return;
+    rects_.push_back(r);
+    updateBounds();
 }
 
 void ClipRegion::intersect(const PixelRect& r) {
@@ -23,6 +25,7 @@ void ClipRegion::intersect(const PixelRect& r) {
         if (!i.empty()) out.push_back(i);
     }
     rects_.swap(out);
+    updateBounds();
 }
 
 void ClipRegion::subtract(const PixelRect& cut) {
@@ -40,16 +43,15 @@ void ClipRegion::subtract(const PixelRect& cut) {
         if (i.x1 < p.x1) out.push_back({i.x1, i.y0, p.x1, i.y1});
     }
     rects_.swap(out);
+    updateBounds();
 }
 
-PixelRect ClipRegion::bounds() const {
-    if (rects_.empty()) return {};
-    PixelRect b = rects_.front();
+void ClipRegion::updateBounds() {
+    bounds_ = rects_.empty() ? PixelRect{} : rects_.front();
     for (const PixelRect& r : rects_) {
-        b.x0 = std::min(b.x0, r.x0), b.y0 = std::min(b.y0, r.y0);
-        b.x1 = std::max(b.x1, r.x1), b.y1 = std::max(b.y1, r.y1);
+        bounds_.x0 = std::min(bounds_.x0, r.x0), bounds_.y0 = std::min(bounds_.y0, r.y0);
+        bounds_.x1 = std::max(bounds_.x1, r.x1), bounds_.y1 = std::max(bounds_.y1, r.y1);
     }
-    return b;
 }
 
 namespace {
@@ -90,7 +92,8 @@ void Raster::put(int x, int y, std::uint32_t rgb, Mix mix) {
 
 void Raster::fill(const ClipRegion& clip, const PixelRect& r, std::uint32_t rgb, Mix mix) {
     if (mix == Mix::LeaveAlone) return;
-    const PixelRect target = r.intersect(bounds());
+    const PixelRect target = r.intersect(bounds()).intersect(clip.bounds());
+    if (target.empty()) return;
     for (const PixelRect& c : clip.rects()) {
         const PixelRect a = target.intersect(c);
         for (int y = a.y0; y < a.y1; ++y) {
@@ -131,7 +134,8 @@ void Raster::line(const ClipRegion& clip, int x0, int y0, int x1, int y1, std::u
 void Raster::mask(const ClipRegion& clip, int x, int yTop, int w, int h, const std::uint8_t* bits,
                   std::uint32_t rgb, Mix mix) {
     if (mix == Mix::LeaveAlone || w <= 0 || h <= 0) return;
-    const PixelRect box = PixelRect{x, yTop - h + 1, x + w, yTop + 1}.intersect(bounds());
+    const PixelRect box = PixelRect{x, yTop - h + 1, x + w, yTop + 1}.intersect(bounds()).intersect(clip.bounds());
+    if (box.empty()) return;
     for (const PixelRect& c : clip.rects()) {
         const PixelRect a = box.intersect(c);
         for (int y = a.y0; y < a.y1; ++y) {
@@ -170,7 +174,8 @@ void Raster::transfer(const ClipRegion& clip, const PixelRect& dst, const Raster
     const long adw = std::abs(dw), adh = std::abs(dh), asw = std::abs(sw), ash = std::abs(sh);
     const int sx0 = std::min(s.x0, s.x1), sy0 = std::min(s.y0, s.y1);
     auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
-    const PixelRect target = d.intersect(bounds());
+    const PixelRect target = d.intersect(bounds()).intersect(clip.bounds());
+    if (target.empty()) return;
     for (const PixelRect& c : clip.rects()) {
         const PixelRect a = target.intersect(c);
         for (int y = a.y0; y < a.y1; ++y) {

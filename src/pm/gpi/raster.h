@@ -29,10 +29,12 @@ public:
     void subtract(const PixelRect& r);
     const std::vector<PixelRect>& rects() const { return rects_; }
     bool empty() const { return rects_.empty(); }
-    PixelRect bounds() const;
+    const PixelRect& bounds() const { return bounds_; }
 
 private:
+    void updateBounds();
     std::vector<PixelRect> rects_;
+    PixelRect bounds_;  // kept, so that drawing far from the region is rejected at once
 };
 
 // Foreground and background mixes: how a drawn pixel combines with the one beneath.
