@@ -1,10 +1,16 @@
+#include "pm/core/caret.h"
+#include "pm/core/focus.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
+#include "pm/gpi/display_frame.h"
 #include "pm/gpi/drawing.h"
 #include "pm/gpi/screen.h"
 #include "pm/gpi/window_paint.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace pm {
 namespace {
@@ -105,6 +111,58 @@ TEST_F(WindowPaint, AHiddenWindowDrawsNothing) {
     WinShowWindow(w, FALSE);
     fillAll(w, CLR_WHITE);
     EXPECT_EQ(extentOf(0xFFFFFF).xRight, -1);
+}
+
+TEST_F(WindowPaint, TheCaretIsDrawnByItsShapeOverACopyOfTheScreen) {
+    const HWND w = create(HWND_DESKTOP, 10, 10, 40, 30);
+    fillAll(w, CLR_WHITE);
+    WinSetFocus(HWND_DESKTOP, w);
+    struct Case {
+        ULONG fs;
+        bool blinkOn;
+        const char* picture;  // the 4 x 3 caret at window (2, 3), rows top first, '#' inverted
+    };
+    const Case cases[] = {
+        {CURSOR_SOLID, true, "####\n####\n####\n"},
+        {CURSOR_FRAME, true, "####\n#..#\n####\n"},
+        {CURSOR_HALFTONE, true, ".#.#\n#.#.\n.#.#\n"},
+        {CURSOR_FLASH, true, "####\n####\n####\n"},
+        {CURSOR_FLASH, false, "....\n....\n....\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WinCreateCursor(w, 2, 3, 4, 3, c.fs, nullptr));
+        WinShowCursor(w, TRUE);
+        std::vector<unsigned char> frame(static_cast<std::size_t>(screen().stride()) * screen().height());
+        std::memcpy(frame.data(), screen().data(), frame.size());
+        drawCaretOver(frame.data(), screen().stride(), screen().width(), screen().height(), c.blinkOn);
+        std::string picture;
+        for (int y = 15; y >= 13; --y) {
+            for (int x = 12; x < 16; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, frame.data() + static_cast<std::ptrdiff_t>(screen().height() - 1 - y) * screen().stride() + 4 * x, 4);
+                picture += (v & 0xFFFFFF) == 0 ? '#' : '.';
+            }
+            picture += '\n';
+        }
+        EXPECT_EQ(picture, c.picture) << c.fs << " " << c.blinkOn;
+        EXPECT_EQ(screen().pixel(12, 13), 0xFFFFFFu) << "the screen itself is untouched";
+    }
+}
+
+TEST_F(WindowPaint, ScrollingMovesThePixelsOfTheWindow) {
+    const HWND w = create(HWND_DESKTOP, 0, 0, 40, 20);
+    fillAll(w, CLR_WHITE);
+    {
+        WindowPS ps(w);
+        const RECTL mark{0, 0, 4, 2};
+        WinFillRect(ps.hps(), &mark, CLR_RED);
+    }
+    WinValidateRect(w, nullptr, FALSE);
+    WinScrollWindow(w, 10, 5, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATERGN);
+    for (const POINTL p : {POINTL{10, 5}, POINTL{13, 6}}) EXPECT_EQ(screen().pixel(p.x, p.y), 0xFF0000u);
+    for (const POINTL p : {POINTL{14, 6}, POINTL{10, 7}}) EXPECT_EQ(screen().pixel(p.x, p.y), 0xFFFFFFu);
+    EXPECT_TRUE(updateRegion(w).contains(POINTL{0, 0})) << "what was uncovered waits for a repaint";
+    EXPECT_FALSE(updateRegion(w).contains(POINTL{20, 10}));
 }
 
 }  // namespace
