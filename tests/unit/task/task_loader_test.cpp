@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
+#include "task/field_storage.h"
 #include "task/little_endian.h"
 #include "task/task_check.h"
 #include "task/task_tables.h"
@@ -82,7 +85,9 @@ TEST_F(TaskLoader, LoadsTablesWithSpareRecordAndDerivedArrays) {
 }
 
 TEST_F(TaskLoader, EmptyTablesStillHaveARecordToPointAt) {
-    ASSERT_EQ(load(testing::minimalProgram()), kLoadOk) << sVirLoadMessage();
+    std::vector<std::uint8_t> bytes = testing::encode(testing::minimalProgram());
+    putU16(&bytes[kVersionSize + SLOT_BREAKS * 8 + 4], 0);  // an empty table may give usLen 0
+    ASSERT_EQ(load(bytes), kLoadOk) << sVirLoadMessage();
     EXPECT_EQ(tableCount(SLOT_FIELDS), 0);
     EXPECT_EQ(tableCount(SLOT_BREAKS), 0);
     for (const void* table : {static_cast<const void*>(pFldStruct), static_cast<const void*>(pBreakStruct),
@@ -286,6 +291,66 @@ TEST_F(TaskLoader, DamagedFilesAreRejectedWithTheirProblem) {
         EXPECT_NE(sVirLoadMessage().find(d.message), std::string::npos) << sVirLoadMessage();
         EXPECT_EQ(pFldStruct, nullptr);
     }
+}
+
+// What the runtime never reads is not held against a file.
+TEST_F(TaskLoader, ValuesThatAreNeverReadAreAccepted) {
+    const std::vector<std::pair<const char*, std::function<void(TaskProgram&)>>> cases = {
+        {"first condition without a second", [](TaskProgram& p) { p.commands[0].Mtg1 = 999; }},
+        {"second field of a numeric move",
+         [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(21, 0, 999, 1)); }},
+        {"operands of a block head that is never entered",
+         [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(133, 999, 999, 999, 1)); }},
+        {"an opcode without a command",
+         [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(17, 999)); }},
+        {"second field of a text window forced by its subtype",
+         [](TaskProgram& p) {
+             p.fields[0].Format.cSubType = 'C';
+             p.windowFields[0].cStyle = 23;
+             p.windowFields[0].sInFieldPtr = 999;
+         }},
+        {"second field of an entry field", [](TaskProgram& p) { p.windowFields[0].sInFieldPtr = 999; }},
+        {"an empty file entry",
+         [](TaskProgram& p) {
+             _FilStruct f;
+             f.cDicType = ' ';
+             f.usBufferAddres = 999;
+             p.files.push_back(f);
+         }},
+        {"a file named by unit above 250",
+         [](TaskProgram& p) {
+             p.files.resize(2);
+             p.commands.insert(p.commands.begin(), command(12, 251));
+         }},
+        {"a lock keyed by key record -3 - n",
+         [](TaskProgram& p) {
+             p.files.resize(1);
+             p.keys.push_back(_KeyStruct{});
+             p.extCommands.resize(1);
+             p.commands.insert(p.commands.begin(), command(51, 0, 0, -3));
+         }},
+        {"a call of task 0, which the command itself reports",
+         [](TaskProgram& p) {
+             p.extCommands.resize(1);
+             p.commands.insert(p.commands.begin(), command(47, 0));
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        TaskProgram p = screenProgram();
+        change(p);
+        EXPECT_EQ(load(p), kLoadOk) << sVirLoadMessage();
+    }
+}
+
+TEST_F(TaskLoader, OnlyTheLowSixteenBitsOfAFieldOffsetCount) {
+    TaskProgram p = screenProgram();
+    p.fields[0].lBufPtr = 0x00050000 + 20;
+    std::memcpy(&p.varPool[20], "0123456789", 10);
+    ASSERT_EQ(load(p), kLoadOk) << sVirLoadMessage();
+    char out[10];
+    ASSERT_EQ(VsHighGet(0, out), 0);
+    EXPECT_EQ(std::string(out, 10), "0123456789");
 }
 
 TEST_F(TaskLoader, CheckListsEveryProblem) {
