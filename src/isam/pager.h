@@ -1,0 +1,117 @@
+// The file under the tree: header, node cache, the change lock and the rollback journal.
+//
+// A change is made in memory and written at commit: first the journal (the original header
+// block and the original of every node the change touches, with a checksum), then the header's
+// write marker, then the nodes, then the header with its update counter increased and the marker
+// cleared. Whoever next finds the marker set while holding the change lock rolls the change back
+// from the journal, so a process killed at any instant leaves the file as it was before or after
+// the change.
+//
+// Readers of a shared file check the update counter through a mapping of block 0 and use their
+// cache while it is unchanged; a node they lack is read under a shared lock of the change byte.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "isam/file_format.h"
+#include "isam/node.h"
+
+namespace isam {
+
+struct PagerOptions {
+  bool shared = true;    // other processes may open the file at the same time
+  bool readOnly = false;
+  bool durable = false;  // also survive a power failure: sync the journal and the file
+  size_t cacheNodes = 1 << 16;  // leaves kept beyond this are dropped; inner nodes always stay
+};
+
+class Pager {
+ public:
+  Pager();
+  ~Pager();
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  // Throws StoreError; on failure nothing is left open.
+  void open(const std::string& path, const PagerOptions& options, KeyCatalog& catalog);
+  void close();
+  bool isOpen() const { return fd_ >= 0; }
+
+  const std::string& path() const { return path_; }
+  const WordOrder& order() const { return order_; }
+  FileHeader& header() { return header_; }
+  const KeyCatalog& catalog() const { return *catalog_; }
+  int fd() const { return fd_; }
+  int shareNumber() const { return share_; }
+  bool shared() const { return options_.shared; }
+  bool readOnly() const { return options_.readOnly; }
+
+  // A read: the cache is made to agree with the file. May throw ReadRestart from node().
+  void beginRead();
+  void endRead();
+  // A change: holds the change lock until commit() or rollback().
+  void beginWrite();
+  void commit();
+  void rollback();
+  bool writing() const { return writing_; }
+
+  // The node as the tree sees it; a free node or a damaged one throws StoreError.
+  Node& node(int32_t number);
+  // Makes a node part of the change (its original goes to the journal).
+  Node& writable(int32_t number);
+  Node& allocate(int16_t level);
+  void release(int32_t number);
+
+  // Checks performed at open and by the integrity check.
+  uint64_t fileSize() const;
+
+ private:
+  struct Slot {
+    Node node;
+    uint32_t generation = 0;
+    bool dirty = false;
+    bool inJournal = false;  // existed before the change: its original is journaled
+    std::unique_ptr<uint8_t[]> original;
+  };
+
+  Slot& slotFor(int32_t number);
+  Slot* cached(int32_t number);
+  void loadInto(Slot& slot, int32_t number);
+  void readBlock0(uint8_t* block);
+  void refreshHeaderLocked();
+  void recoverLocked();
+  void invalidateCache();
+  void evictIfNeeded();
+  uint32_t mappedCounter() const;
+  uint16_t mappedMarker() const;
+  std::string journalPath() const { return path_ + "-journal"; }
+  void openJournal();
+  [[noreturn]] void damaged(const std::string& what) const;
+
+  std::string path_;
+  PagerOptions options_;
+  KeyCatalog* catalog_ = nullptr;
+  int fd_ = -1;
+  int journalFd_ = -1;
+  int share_ = -1;
+  const uint8_t* map_ = nullptr;  // block 0, shared opens only
+  WordOrder order_;
+  FileHeader header_;
+  FileHeader headerBefore_;
+  uint8_t block0_[kBlockSize]{};  // block 0 as last read or written
+  uint32_t cachedCounter_ = 0;
+  uint32_t generation_ = 1;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<int32_t> resident_;  // numbers of cached leaves, for eviction
+  size_t evictHand_ = 0;
+  std::vector<int32_t> dirty_;
+  int32_t hnextBefore_ = 0;
+  uint64_t sizeBefore_ = 0;
+  bool writing_ = false;
+  bool readLocked_ = false;
+};
+
+}  // namespace isam
