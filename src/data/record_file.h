@@ -42,7 +42,8 @@ int FileClose(FileHandle handle, int operation);
 // bytes moved must fit `buffer`, otherwise nothing is moved and the call fails as a short read or
 // write. A negative index fails the same way. Writing past the end extends the file.
 int ReadDirect(FileHandle handle, std::int32_t index, std::span<std::uint8_t> buffer, std::size_t count = 0);
-int WriteDirect(FileHandle handle, std::int32_t index, std::span<const std::uint8_t> buffer, std::size_t count = 0);
+int WriteDirect(FileHandle handle, std::int32_t index, std::span<const std::uint8_t> buffer,
+                std::size_t count = 0);
 
 // (file size + 1) ÷ record length: the number of records of a file of whole records. -1 for a
 // handle not in the table; 0 for a record length of 0.

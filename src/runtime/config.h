@@ -11,9 +11,9 @@
 namespace runtime {
 
 struct ConfigMessage {
-  std::string caption;
-  std::string text;
-  bool environmentError = false;  // the system-modal "Environment Error !" box, after the error alarm
+    std::string caption;
+    std::string text;
+    bool environmentError = false;  // the system-modal "Environment Error !" box, after the error alarm
 };
 
 using ConfigMessageHook = std::function<void(const ConfigMessage&)>;

@@ -22,27 +22,27 @@ inline constexpr char kEnvPrinterType = '7';
 using EnvRecord = std::array<std::uint8_t, kEnvRecordSize>;
 
 struct _EnvGeneral {
-  char cDic = kEnvGeneralType;
-  std::array<char, 8> cSysCodename{};
-  std::array<char, 8> cUsers{};
-  std::array<char, 10> cLanguage{};  // "HEBREW", "ENGLISH" or "GERMAN"
-  std::array<char, 45> cDescr{};
-  std::array<char, 4> cTail{};  // bytes 72-75, not used
+    char cDic = kEnvGeneralType;
+    std::array<char, 8> cSysCodename{};
+    std::array<char, 8> cUsers{};
+    std::array<char, 10> cLanguage{};  // "HEBREW", "ENGLISH" or "GERMAN"
+    std::array<char, 45> cDescr{};
+    std::array<char, 4> cTail{};  // bytes 72-75, not used
 
-  _EnvGeneral();
+    _EnvGeneral();
 };
 
 struct _EnvPrinters {
-  char Dic = kEnvPrinterType;
-  std::array<char, 3> APNumber{};
-  std::array<char, 10> APType{};    // the name shown in the printer list
-  std::array<char, 12> APDetFil{};  // printer detail file
-  std::array<char, 12> APComFil{};  // print program
-  std::array<char, 3> APTmpRec{};
-  std::array<char, 2> APMltLng{};
-  std::array<char, 33> cTail{};  // bytes 43-75, not used
+    char Dic = kEnvPrinterType;
+    std::array<char, 3> APNumber{};
+    std::array<char, 10> APType{};    // the name shown in the printer list
+    std::array<char, 12> APDetFil{};  // printer detail file
+    std::array<char, 12> APComFil{};  // print program
+    std::array<char, 3> APTmpRec{};
+    std::array<char, 2> APMltLng{};
+    std::array<char, 33> cTail{};  // bytes 43-75, not used
 
-  _EnvPrinters();
+    _EnvPrinters();
 };
 
 _EnvGeneral decodeEnvGeneral(std::span<const std::uint8_t, kEnvRecordSize> bytes);
@@ -51,7 +51,7 @@ _EnvPrinters decodeEnvPrinter(std::span<const std::uint8_t, kEnvRecordSize> byte
 void encodeEnvPrinter(const _EnvPrinters& record, std::span<std::uint8_t, kEnvRecordSize> out);
 
 struct EnvironmentFile {
-  std::vector<EnvRecord> records;
+    std::vector<EnvRecord> records;
 };
 
 // nullopt and a message when the size is not a whole number of records.

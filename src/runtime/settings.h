@@ -15,13 +15,14 @@
 namespace runtime {
 
 struct Settings {
-  pm::DriveMap drives;                     // ZEPHON_DRIVES ("C=/srv/app;D=/mnt/shared"; C defaults to /)
-  std::string trace;                       // ZEPHON_TRACE: trace file, empty for none
-  std::string sqlI, sqlO, sqlQ;            // ZEPHON_SQL_I/O/Q: connection strings, empty for none
-  std::string commandProcessor = "/bin/sh";  // ZEPHON_SHELL: runs operating-system command lines with -c
-  std::string display;                     // ZEPHON_DISPLAY: "headless" or "sdl"; empty chooses
-  bool hostDisplayAvailable = false;       // DISPLAY or WAYLAND_DISPLAY is set
-  std::filesystem::path runtimeDirectory;  // ZEPHON_RUNTIME_DIR, else XDG_RUNTIME_DIR/zephon, else /tmp/zephon-<uid>
+    pm::DriveMap drives;                       // ZEPHON_DRIVES ("C=/srv/app;D=/mnt/shared"; C defaults to /)
+    std::string trace;                         // ZEPHON_TRACE: trace file, empty for none
+    std::string sqlI, sqlO, sqlQ;              // ZEPHON_SQL_I/O/Q: connection strings, empty for none
+    std::string commandProcessor = "/bin/sh";  // ZEPHON_SHELL: runs operating-system command lines with -c
+    std::string display;                       // ZEPHON_DISPLAY: "headless" or "sdl"; empty chooses
+    bool hostDisplayAvailable = false;         // DISPLAY or WAYLAND_DISPLAY is set
+    std::filesystem::path
+        runtimeDirectory;  // ZEPHON_RUNTIME_DIR, else XDG_RUNTIME_DIR/zephon, else /tmp/zephon-<uid>
 };
 
 // Looks a variable up; null when it is not set.

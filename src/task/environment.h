@@ -12,10 +12,10 @@
 namespace task {
 
 struct _ZepEnviron {
-  std::string fPath;  // search path: directory prefixes, each ending in a backslash, joined by "-"
-  std::string Varn;   // the application's working directory, a prefix ending in a backslash
-  std::string envir;  // the environment file (its full path once found)
-  std::int16_t Language = 0;
+    std::string fPath;  // search path: directory prefixes, each ending in a backslash, joined by "-"
+    std::string Varn;   // the application's working directory, a prefix ending in a backslash
+    std::string envir;  // the environment file (its full path once found)
+    std::int16_t Language = 0;
 };
 
 extern _ZepEnviron Zepenviron;

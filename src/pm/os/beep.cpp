@@ -7,31 +7,37 @@ namespace pm {
 namespace {
 
 struct BeepState {
-  BeepSink sink;
-  std::vector<Beep> recorded;
+    BeepSink sink;
+    std::vector<Beep> recorded;
 };
 
 BeepState& state() {
-  static BeepState s;
-  return s;
+    static BeepState s;
+    return s;
 }
 
 }  // namespace
 
 int DosBeep(unsigned frequency, unsigned duration) {
-  BeepState& s = state();
-  if (s.sink) {
-    s.sink(frequency, duration);
-  } else {
-    s.recorded.push_back(Beep{frequency, duration});
-  }
-  return 0;
+    BeepState& s = state();
+    if (s.sink) {
+        s.sink(frequency, duration);
+    } else {
+        s.recorded.push_back(Beep{frequency, duration});
+    }
+    return 0;
 }
 
-void setBeepSink(BeepSink sink) { state().sink = std::move(sink); }
+void setBeepSink(BeepSink sink) {
+    state().sink = std::move(sink);
+}
 
-const std::vector<Beep>& recordedBeeps() { return state().recorded; }
+const std::vector<Beep>& recordedBeeps() {
+    return state().recorded;
+}
 
-void clearRecordedBeeps() { state().recorded.clear(); }
+void clearRecordedBeeps() {
+    state().recorded.clear();
+}
 
 }  // namespace pm

@@ -9,9 +9,9 @@
 namespace pm {
 
 struct Beep {
-  unsigned frequency;  // Hz
-  unsigned duration;   // milliseconds
-  bool operator==(const Beep&) const = default;
+    unsigned frequency;  // Hz
+    unsigned duration;   // milliseconds
+    bool operator==(const Beep&) const = default;
 };
 
 using BeepSink = std::function<void(unsigned frequency, unsigned duration)>;

@@ -35,11 +35,11 @@ const DriveMap& driveMap();
 // A DOS name made absolute: drive letter and components, "." and ".." taken out (".." at the
 // root stays at the root, as on the original). Empty components (doubled separators) vanish.
 struct DosPath {
-  char drive = 'C';
-  std::vector<std::string> components;
+    char drive = 'C';
+    std::vector<std::string> components;
 
-  // "C:\DIR\NAME", or "C:\" for a root.
-  std::string text() const;
+    // "C:\DIR\NAME", or "C:\" for a root.
+    std::string text() const;
 };
 
 // nullopt when the name gives a drive letter that is not a letter ("1:X").

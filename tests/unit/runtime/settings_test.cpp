@@ -6,66 +6,67 @@
 
 namespace {
 
-std::optional<runtime::Settings> settingsFrom(const std::map<std::string, std::string>& vars, std::string& error) {
-  return runtime::readSettings(
-      [&](const char* name) -> const char* {
-        const auto it = vars.find(name);
-        return it == vars.end() ? nullptr : it->second.c_str();
-      },
-      error);
+std::optional<runtime::Settings> settingsFrom(const std::map<std::string, std::string>& vars,
+                                              std::string& error) {
+    return runtime::readSettings(
+        [&](const char* name) -> const char* {
+            const auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        },
+        error);
 }
 
 TEST(Settings, DefaultsWithNothingSet) {
-  std::string error;
-  const auto s = settingsFrom({}, error);
-  ASSERT_TRUE(s) << error;
-  EXPECT_EQ(s->drives, (pm::DriveMap{{'C', "/"}}));
-  EXPECT_EQ(s->commandProcessor, "/bin/sh");
-  EXPECT_TRUE(s->trace.empty());
-  EXPECT_TRUE(s->sqlQ.empty());
-  EXPECT_FALSE(s->hostDisplayAvailable);
-  EXPECT_EQ(s->runtimeDirectory.parent_path(), "/tmp");
+    std::string error;
+    const auto s = settingsFrom({}, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->drives, (pm::DriveMap{{'C', "/"}}));
+    EXPECT_EQ(s->commandProcessor, "/bin/sh");
+    EXPECT_TRUE(s->trace.empty());
+    EXPECT_TRUE(s->sqlQ.empty());
+    EXPECT_FALSE(s->hostDisplayAvailable);
+    EXPECT_EQ(s->runtimeDirectory.parent_path(), "/tmp");
 }
 
 TEST(Settings, TakesEveryZephonVariable) {
-  std::string error;
-  const auto s = settingsFrom({{"ZEPHON_DRIVES", "D=/mnt/shared;c=/srv/app"},
-                               {"ZEPHON_TRACE", "/tmp/run.trace"},
-                               {"ZEPHON_SQL_I", "host=db1"},
-                               {"ZEPHON_SQL_O", "host=db2"},
-                               {"ZEPHON_SQL_Q", "dbname=app"},
-                               {"ZEPHON_SHELL", "/bin/bash"},
-                               {"ZEPHON_DISPLAY", "headless"},
-                               {"XDG_RUNTIME_DIR", "/run/user/1000"},
-                               {"WAYLAND_DISPLAY", "wayland-0"}},
-                              error);
-  ASSERT_TRUE(s) << error;
-  EXPECT_EQ(s->drives, (pm::DriveMap{{'C', "/srv/app"}, {'D', "/mnt/shared"}}));
-  EXPECT_EQ(s->trace, "/tmp/run.trace");
-  EXPECT_EQ(s->sqlI, "host=db1");
-  EXPECT_EQ(s->sqlO, "host=db2");
-  EXPECT_EQ(s->sqlQ, "dbname=app");
-  EXPECT_EQ(s->commandProcessor, "/bin/bash");
-  EXPECT_EQ(s->display, "headless");
-  EXPECT_TRUE(s->hostDisplayAvailable);
-  EXPECT_EQ(s->runtimeDirectory, "/run/user/1000/zephon");
-  EXPECT_EQ(settingsFrom({{"ZEPHON_RUNTIME_DIR", "/var/zephon"}, {"XDG_RUNTIME_DIR", "/run/user/1"}}, error)
-                ->runtimeDirectory,
-            "/var/zephon");
+    std::string error;
+    const auto s = settingsFrom({{"ZEPHON_DRIVES", "D=/mnt/shared;c=/srv/app"},
+                                 {"ZEPHON_TRACE", "/tmp/run.trace"},
+                                 {"ZEPHON_SQL_I", "host=db1"},
+                                 {"ZEPHON_SQL_O", "host=db2"},
+                                 {"ZEPHON_SQL_Q", "dbname=app"},
+                                 {"ZEPHON_SHELL", "/bin/bash"},
+                                 {"ZEPHON_DISPLAY", "headless"},
+                                 {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                                 {"WAYLAND_DISPLAY", "wayland-0"}},
+                                error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->drives, (pm::DriveMap{{'C', "/srv/app"}, {'D', "/mnt/shared"}}));
+    EXPECT_EQ(s->trace, "/tmp/run.trace");
+    EXPECT_EQ(s->sqlI, "host=db1");
+    EXPECT_EQ(s->sqlO, "host=db2");
+    EXPECT_EQ(s->sqlQ, "dbname=app");
+    EXPECT_EQ(s->commandProcessor, "/bin/bash");
+    EXPECT_EQ(s->display, "headless");
+    EXPECT_TRUE(s->hostDisplayAvailable);
+    EXPECT_EQ(s->runtimeDirectory, "/run/user/1000/zephon");
+    EXPECT_EQ(settingsFrom({{"ZEPHON_RUNTIME_DIR", "/var/zephon"}, {"XDG_RUNTIME_DIR", "/run/user/1"}}, error)
+                  ->runtimeDirectory,
+              "/var/zephon");
 }
 
 TEST(Settings, UnusableValuesAreRefusedByName) {
-  struct Case {
-    const char* name;
-    const char* value;
-  };
-  for (const Case& t : std::initializer_list<Case>{{"ZEPHON_DRIVES", "C:/srv"},
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    for (const Case& t : std::initializer_list<Case>{{"ZEPHON_DRIVES", "C:/srv"},
                                                      {"ZEPHON_DISPLAY", "x11"},
                                                      {"ZEPHON_RUNTIME_DIR", "relative/dir"}}) {
-    std::string error;
-    EXPECT_FALSE(settingsFrom({{t.name, t.value}}, error)) << t.name;
-    EXPECT_NE(error.find(t.value), std::string::npos) << error;
-  }
+        std::string error;
+        EXPECT_FALSE(settingsFrom({{t.name, t.value}}, error)) << t.name;
+        EXPECT_NE(error.find(t.value), std::string::npos) << error;
+    }
 }
 
 }  // namespace
