@@ -154,8 +154,9 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PSZ pch);
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx,
                      LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData,
                      PVOID pPresParams);
-// Destroys the window with its children (children first, WM_DESTROY to each, parents before their
-// children) and the windows it owns. Safe to call from the window's own procedure.
+// Destroys the window, its children and the windows it owns. The owned windows go first; then the
+// window hears WM_DESTROY (its children still there), then each child, topmost first, with its own
+// children after it. Safe to call from the window's own procedure, or again while it is going.
 BOOL WinDestroyWindow(HWND hwnd);
 BOOL WinIsWindow(HAB hab, HWND hwnd);
 

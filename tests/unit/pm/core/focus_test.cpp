@@ -61,7 +61,7 @@ TEST_F(FocusTest, MessageSequences) {
     for (const Step& step : steps) {
         spy.log.clear();
         step.act();
-        EXPECT_EQ(spy.log, step.expected) << step.what;
+        EXPECT_EQ(spy.seen(), step.expected) << step.what;
     }
     EXPECT_FALSE(WinQueryFocus(HWND_DESKTOP));
     EXPECT_FALSE(WinQueryActiveWindow(HWND_DESKTOP));
@@ -79,7 +79,7 @@ TEST_F(FocusTest, HandlerMovingTheFocusAgainWinsAndTheOldChangeStops) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), fieldA2);
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frameA);
     // B1 was never told it had the focus, so it is not told it lost it; A2 hears who lost it last.
-    EXPECT_EQ(spy.log,
+    EXPECT_EQ(spy.seen(),
               (std::vector<Received>{setFocus(fieldA1, fieldB1, false), setFocus(fieldA2, fieldA1, true)}));
 }
 

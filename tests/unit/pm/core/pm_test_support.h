@@ -44,7 +44,7 @@ class Spy {
     static MRESULT proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Spy* spy = current();
         if (spy) {
-            if (spy->recording && spy->wanted(msg)) spy->log.push_back({windowLabel(hwnd), msg, mp1, mp2});
+            if (spy->recording) spy->log.push_back({windowLabel(hwnd), msg, mp1, mp2});
             auto it = spy->handlers.find(msg);
             MRESULT result;
             if (it != spy->handlers.end() && it->second(hwnd, msg, mp1, mp2, result)) return result;
@@ -56,15 +56,23 @@ class Spy {
         return only.empty() || std::find(only.begin(), only.end(), msg) != only.end();
     }
 
-    // The names of the messages received, in order, "label MSG" each.
+    // The messages received that the test asked about (all when `only` is empty), in order.
+    std::vector<Received> seen() const {
+        std::vector<Received> out;
+        for (const Received& r : log)
+            if (wanted(r.msg)) out.push_back(r);
+        return out;
+    }
+
+    // The same as "label MSG" lines.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const Received& r : log) out.push_back(r.window + " " + messageName(r.msg));
+        for (const Received& r : seen()) out.push_back(r.window + " " + messageName(r.msg));
         return out;
     }
 
     std::vector<Received> log;
-    std::vector<ULONG> only;  // when not empty: record only these messages
+    std::vector<ULONG> only;  // when not empty: seen() and names() show only these messages
     bool recording = true;
     std::map<ULONG, Handler> handlers;
 };

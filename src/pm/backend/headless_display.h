@@ -1,0 +1,34 @@
+// The headless display: the screen lives only in memory, input comes only from a script, tones
+// are silent (the trace still has them). Every GUI test runs on it.
+#pragma once
+
+#include <memory>
+
+#include "pm/backend/script_driver.h"
+#include "pm/core/host_driver.h"
+
+namespace pm {
+
+class HeadlessDisplay final : public HostDriver {
+  public:
+    // Sizes the screen and the desktop and installs itself as the host driver. Null (with the reason
+    // in *error) when the screen cannot be allocated.
+    static std::unique_ptr<HeadlessDisplay> open(int width, int height, std::unique_ptr<ScriptDriver> script,
+                                                 std::string* error);
+    ~HeadlessDisplay() override;  // uninstalls itself
+
+    bool waitForInput() override;
+    void present() override {}
+    void playTone(ULONG, ULONG) override {}
+    void setPointer(HPOINTER pointer) override { pointer_ = pointer; }
+
+    ScriptDriver& script() { return *script_; }
+    HPOINTER pointer() const { return pointer_; }
+
+  private:
+    explicit HeadlessDisplay(std::unique_ptr<ScriptDriver> script) : script_(std::move(script)) {}
+    std::unique_ptr<ScriptDriver> script_;
+    HPOINTER pointer_ = 0;
+};
+
+}  // namespace pm

@@ -1,0 +1,57 @@
+// Driving a program from C++ tests the way a script drives a run: a fresh headless window system,
+// script steps by their text, and the loop run until idle around each of them.
+//
+//     pm::testing::Session s;
+//     makeMyWindows();
+//     EXPECT_EQ(s.run("key Tab"), "");
+//     EXPECT_EQ(s.run("expect-box \"Saved\""), "");
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "pm/core/types.h"
+
+namespace pm {
+class HeadlessDisplay;
+}
+
+namespace pm::testing {
+
+class Session {
+  public:
+    // Initialises the window system with a message queue and a headless screen of this size.
+    explicit Session(int width = 640, int height = 480);
+    // Tears every window down and uninstalls the display.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    HAB hab() const { return hab_; }
+
+    // Runs the loop until idle, one step, and the loop until idle again. "" when the step passed,
+    // else why it failed (a parse error included).
+    std::string run(std::string_view line);
+    // Runs the lines in order, stopping at the first failure, which it returns.
+    std::string run(std::initializer_list<std::string_view> lines);
+    // Dispatches until nothing is posted, waiting or invalid (WM_QUIT stays queued).
+    void runUntilIdle();
+
+    // Steps for a loop of the program's own (a modal box, a main loop) to take when it waits.
+    // When such a loop waits with none left, or a queued step fails, the loop is ended (WinGetMsg
+    // returns FALSE) and the exit code and message a script run would end with are kept here.
+    // "" when queued, else the line's parse error.
+    std::string queue(std::string_view line);
+    int endCode() const { return endCode_; }
+    const std::string& endMessage() const { return endMessage_; }
+
+  private:
+    HAB hab_ = 0;
+    std::unique_ptr<HeadlessDisplay> display_;
+    int endCode_ = 0;
+    std::string endMessage_;
+};
+
+}  // namespace pm::testing
