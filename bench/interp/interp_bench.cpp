@@ -2,7 +2,7 @@
 // every command is one AM_EXECUTE to the interpreter window and one AM_NEXT_STEP to the top window,
 // fetched with WinGetMsg and dispatched with WinDispatchMsg, headless. Beside it the same computation
 // written by hand in C++ with the same conversions and field access. The figure to read is the
-// ratio of the two items_per_second.
+// ratio of the two items_per_second; the third program measures the queue's round trips alone.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -147,6 +147,50 @@ void BM_HandWrittenLoop(benchmark::State& state) {
   state.SetItemsProcessed(commands);
 }
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The queue alone: two windows passing one posted message back and forth, as the top window and the
+// interpreter do, with nothing done per message. Two messages make one command's round trip.
+pm::HWND pingWindow, pongWindow;
+long pingsLeft = 0;
+
+pm::MRESULT PingProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+  if (msg == interp::AM_NEXT_STEP || msg == interp::AM_EXECUTE) {
+    if (--pingsLeft <= 0)
+      pm::WinPostMsg(hwnd, pm::WM_QUIT, pm::MPVOID, pm::MPVOID);
+    else
+      pm::WinPostMsg(hwnd == pingWindow ? pongWindow : pingWindow,
+                     msg == interp::AM_NEXT_STEP ? interp::AM_EXECUTE : interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
+    return pm::MRESULT{};
+  }
+  return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void BM_QueueRoundTripsAlone(benchmark::State& state) {
+  long commands = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pm::WinTerminate(0);
+    const pm::HAB hab = pm::WinInitialize(0);
+    pm::WinCreateMsgQueue(hab, 0);
+    interp::RegisterAppMessages(hab);
+    pm::WinRegisterClass(hab, "PING", PingProc, 0, 0);
+    pingWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pm::NULLHANDLE, pm::HWND_TOP, 0,
+                                     nullptr, nullptr);
+    pongWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pingWindow, pm::HWND_TOP, 0,
+                                     nullptr, nullptr);
+    pingsLeft = 2 * (kLoops * kCommandsPerLoop + 1);
+    pm::WinPostMsg(pingWindow, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
+    state.ResumeTiming();
+    pm::QMSG q;
+    while (pm::WinGetMsg(hab, &q, pm::NULLHANDLE, 0, 0)) pm::WinDispatchMsg(hab, &q);
+    state.PauseTiming();
+    commands += kLoops * kCommandsPerLoop + 1;
+    pm::WinTerminate(hab);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(commands);
+}
+BENCHMARK(BM_QueueRoundTripsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
