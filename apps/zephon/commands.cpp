@@ -9,10 +9,12 @@
 #include <optional>
 
 #include "print/printer_detail_file.h"
+#include "runtime/environment_file.h"
 #include "runtime/menu_file.h"
 #include "runtime/users_file.h"
 #include "task/task_check.h"
 #include "zephon/detail_text.h"
+#include "zephon/env_text.h"
 #include "zephon/file_io.h"
 #include "zephon/menu_text.h"
 #include "zephon/task_text.h"
@@ -203,6 +205,12 @@ const CommandHelp kHelp[] = {
      "  add reads the user password and then the general password from standard input (one per\n"
      "  line; typed without echo on a terminal), so they never appear in a process list. The file\n"
      "  is created with mode 0600. A listing never shows passwords.\n"},
+    {"env",
+     "usage: zephon env asm ENV.txt -o ENVFILE\n"
+     "       zephon env dis ENVFILE [-o ENV.txt]\n"
+     "  Environment files: the general record and the printer records, e.g.\n"
+     "    general  code=\"ZEPHON\" users=\"5\" language=HEBREW description=\"Sales\"\n"
+     "    printer  number=\"1\" type=\"LASER\" detail=\"LASER.DET\" program=\"LPR.CMD\"\n"},
     {"detail",
      "usage: zephon detail asm DETAIL.txt -o PRINTER.DET\n"
      "       zephon detail dis PRINTER.DET [-o DETAIL.txt]\n"
@@ -220,10 +228,13 @@ void printOverview(std::ostream& out) {
          "Menus, users, printers\n"
          "  menu asm|dis|check ...        menu files (.MNU)\n"
          "  users list|add|remove ...     the users file pass.usr\n"
+         "  env asm|dis ...               environment files (general and printer records)\n"
          "  detail asm|dis ...            printer detail files (escape sequences)\n\n"
          "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
          "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
 }
+
+bool isHelp(const std::string& word) { return word == "--help" || word == "-h"; }
 
 bool printHelp(const std::string& name, std::ostream& out) {
   for (const CommandHelp& h : kHelp)
@@ -236,7 +247,8 @@ bool printHelp(const std::string& name, std::ostream& out) {
 
 int cmdMenu(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   const Args a = parseArgs(words, 2, {"-o"});
-  if (a.help || words.size() < 2) return printHelp("menu", out), a.help ? 0 : 2;
+  if (words.size() < 2) return printHelp("menu", err), 2;
+  if (a.help || isHelp(words[1])) return printHelp("menu", out), 0;
   const std::string& sub = words[1];
   if (sub == "asm") {
     const std::string& source = a.at(0, "the text file");
@@ -270,7 +282,8 @@ int cmdMenu(const std::vector<std::string>& words, std::ostream& out, std::ostre
 
 int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
   const Args a = parseArgs(words, 2, {"--work", "--remark"});
-  if (a.help || words.size() < 2) return printHelp("users", out), a.help ? 0 : 2;
+  if (words.size() < 2) return printHelp("users", err), 2;
+  if (a.help || isHelp(words[1])) return printHelp("users", out), 0;
   const std::string& sub = words[1];
   const std::string& path = a.at(0, "the users file");
   if (sub == "list") {
@@ -312,7 +325,8 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
 
 int cmdDetail(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   const Args a = parseArgs(words, 2, {"-o"});
-  if (a.help || words.size() < 2) return printHelp("detail", out), a.help ? 0 : 2;
+  if (words.size() < 2) return printHelp("detail", err), 2;
+  if (a.help || isHelp(words[1])) return printHelp("detail", out), 0;
   const std::string& sub = words[1];
   if (sub == "asm") {
     const std::string& source = a.at(0, "the text file");
@@ -338,6 +352,35 @@ int cmdDetail(const std::vector<std::string>& words, std::ostream& out, std::ost
   throw UsageError("detail takes asm or dis, not " + sub);
 }
 
+int cmdEnv(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  const Args a = parseArgs(words, 2, {"-o"});
+  if (words.size() < 2) return printHelp("env", err), 2;
+  if (a.help || isHelp(words[1])) return printHelp("env", out), 0;
+  const std::string& sub = words[1];
+  if (sub == "asm") {
+    const std::string& source = a.at(0, "the text file");
+    a.expectCount(1);
+    const std::string& target = outputOf(a);
+    try {
+      writeFileAtomically(target, runtime::encodeEnvironmentFile(assembleEnvironment(readTextFile(source))));
+    } catch (const TextError& e) {
+      err << textErrorMessage(source, e) << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (sub == "dis") {
+    const std::string& path = a.at(0, "the environment file");
+    a.expectCount(1);
+    std::string error;
+    const auto file = runtime::decodeEnvironmentFile(readBinaryFile(path), error);
+    if (!file) throw ToolError(path + ": " + error);
+    emit(a, disassembleEnvironment(*file), out);
+    return 0;
+  }
+  throw UsageError("env takes asm or dis, not " + sub);
+}
+
 }  // namespace
 
 int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -355,6 +398,7 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
     if (command == "menu") return cmdMenu(words, out, err);
     if (command == "users") return cmdUsers(words, in, out, err);
     if (command == "detail") return cmdDetail(words, out, err);
+    if (command == "env") return cmdEnv(words, out, err);
     const std::map<std::string, std::function<int(const Args&, std::ostream&, std::ostream&)>> simple = {
         {"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};
     const auto it = simple.find(command);

@@ -158,6 +158,23 @@ Attr<R> chr(std::string name, char R::*m, bool always = false) {
           [m, name](R& r, const Token& t, const Context&, int line) { r.*m = parseChar(t, line, name); }, always};
 }
 
+// A byte that holds a small number (a placement code): its value, or a quoted character for a
+// printable one that is no digit ("#").
+template <class R>
+Attr<R> code(std::string name, char R::*m) {
+  return {name,
+          [m](const R& r, const Context&) {
+            const char c = r.*m;
+            return std::isgraph(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c))
+                       ? formatChar(c)
+                       : std::to_string(static_cast<unsigned char>(c));
+          },
+          [m, name](R& r, const Token& t, const Context&, int line) {
+            r.*m = t.kind == Token::String ? parseChar(t, line, name)
+                                           : static_cast<char>(parseInteger(t.text, 0, 255, line, name));
+          }};
+}
+
 template <class R, std::size_t N>
 Attr<R> str(std::string name, char (R::*m)[N], bool always = false) {
   return {name,
@@ -293,7 +310,7 @@ const Schema<_WindowFields>& windowFieldSchema() {
                               num("bg", &R::sBGAttrib),             num("fg", &R::sFGAttrib),
                               num("sub", &R::sSubScreen, true),     fieldRef("help-field", &R::sHelpFieldPtr),
                               num("help-panel", &R::sHelpPanel),    num("flag", &R::Mtg),
-                              chr("state", &R::MtgVal),             chr("title-place", &R::cTitPlace),
+                              chr("state", &R::MtgVal),             code("title-place", &R::cTitPlace),
                               flt("split", &R::fSplitLinePos),      num("print", &R::sPrintAttrib)};
   return s;
 }

@@ -41,8 +41,8 @@ key      file=0 num=1 segments=CUSTNO
 key      file=0 num=2 segments=CUSTNAME,$10,CUSTNO
 window   pos=0,0 size=60,20 style=3 title="Customers" title-field=CUSTNAME icon="CUST" icon-pos=1.5,2.25
 window   pos=5,5 size=30.5,8
-winfield window=0 out=CUSTNO in=CUSTNO pos=2,18 size=8,1 sub=1 help-field=CUSTNAME help-panel=12 flag=7 state="+" title-place=L split=0.5 print=3
-winfield window=0 out=CUSTNAME in=- pos=12,18 size=24,1 sub=1 fg=7 bg=1
+winfield window=0 out=CUSTNO in=CUSTNO pos=2,18 size=8,1 sub=1 help-field=CUSTNAME help-panel=12 flag=7 state="+" title-place=9 split=0.5 print=3
+winfield window=0 out=CUSTNAME in=- pos=12,18 size=24,1 sub=1 fg=7 bg=1 title-place="#"
 editwin  window=1 pos=1,1 size=40,10 style=2 bgcolor=4
 editop   id=0 key=1 action=2 keycode=28 routine=LOOKUP flag=4 text="Enter"
 range    field=COUNT min=ZERO max=LIST op=1
