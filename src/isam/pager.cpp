@@ -142,6 +142,7 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
       map_ = static_cast<const uint8_t*>(m);
     }
     cachedCounter_ = header_.updatnum;
+    mustRefresh_ = false;
     invalidateCache();
   } catch (...) {
     close();
@@ -189,16 +190,17 @@ void Pager::refreshHeaderLocked() {
   if (!err.empty()) damaged(err);
   header_ = h;
   order_ = order;
-  if (header_.updatnum != cachedCounter_) {
+  if (mustRefresh_ || header_.updatnum != cachedCounter_) {
     invalidateCache();
     cachedCounter_ = header_.updatnum;
+    mustRefresh_ = false;
   }
 }
 
 void Pager::beginRead() {
   if (!options_.shared || readLocked_) return;
   evictIfNeeded();
-  if (mappedMarker() != kWriteMarker && mappedCounter() == cachedCounter_) return;
+  if (!mustRefresh_ && mappedMarker() != kWriteMarker && mappedCounter() == cachedCounter_) return;
   waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);
   readLocked_ = true;
   readBlock0(block0_);
@@ -399,7 +401,7 @@ void Pager::recoverLocked() {
   if (options_.durable) ::fdatasync(fd_);
   readBlock0(block0_);
   invalidateCache();
-  cachedCounter_ = order.get32(block0_) ^ 1u;  // force a re-read of everything
+  mustRefresh_ = true;
 }
 
 Pager::Slot* Pager::cached(int32_t number) {
@@ -431,7 +433,7 @@ Pager::Slot& Pager::slotFor(int32_t number) {
     readLocked_ = true;
     readBlock0(block0_);
     if (order_.get32(block0_) != cachedCounter_ || order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
-      cachedCounter_ ^= 1u;  // makes beginRead look again under the lock
+      mustRefresh_ = true;  // beginRead looks again under the lock
       unlockBytes(fd_, kChangeLockByte, 1);
       readLocked_ = false;
       throw ReadRestart{};

@@ -103,6 +103,7 @@ class Pager {
   FileHeader headerBefore_;
   uint8_t block0_[kBlockSize]{};  // block 0 as last read or written
   uint32_t cachedCounter_ = 0;
+  bool mustRefresh_ = false;  // the cache is to be dropped at the next look under the lock
   uint32_t generation_ = 1;
   std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<int32_t> resident_;  // numbers of cached leaves, for eviction

@@ -52,8 +52,10 @@ struct OpenFile {
   isam::passparm h;
   unsigned char key[256]{};
 
-  int open(const std::string& path, int mode = isam::kFileModeShared, int access = isam::kAccessReadWrite) {
-    h.options.lockWaitMillis = 0;
+  // Lock requests are answered at once unless the caller asks to wait.
+  int open(const std::string& path, int mode = isam::kFileModeShared, int access = isam::kAccessReadWrite,
+           int lockWaitMillis = 0) {
+    h.options.lockWaitMillis = lockWaitMillis;
     return isam::dbopen(h, path.c_str(), nullptr, 0, mode, access, bound.keys());
   }
   void setLong(size_t field, int32_t v) { std::memcpy(bound.field(field), &v, 4); }
