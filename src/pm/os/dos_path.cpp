@@ -91,6 +91,8 @@ std::optional<Resolved> resolveComponents(char drive, const std::vector<std::str
     const DriveMap& drives = state().drives;
     const auto root = drives.find(drive);
     if (root == drives.end()) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_directory(root->second, ec)) return std::nullopt;
     Resolved r{root->second, {}};
     for (const std::string& component : components) {
         std::optional<std::string> name = matchEntry(r.path, component);
@@ -205,7 +207,23 @@ std::optional<fs::path> resolveForReading(std::string_view name) {
     return std::move(r->path);
 }
 
+namespace {
+
+// The name's own last component, as written: empty for "", "C:" or a name ending in a separator.
+std::string_view lastWrittenComponent(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+    const auto sep = std::find_if(name.rbegin(), name.rend(), isSeparator);
+    return name.substr(static_cast<std::size_t>(name.rend() - sep));
+}
+
+}  // namespace
+
 std::optional<fs::path> resolveForCreating(std::string_view name) {
+    // Only a name that ends in a file name creates a file; an empty last component, "." or ".."
+    // would otherwise name an existing directory.
+    const std::string_view own = lastWrittenComponent(name);
+    if (own.empty() || own == "." || own == "..") return std::nullopt;
     std::optional<DosPath> dos = absoluteDosPath(name);
     if (!dos || dos->components.empty()) return std::nullopt;
     const std::string last = std::move(dos->components.back());

@@ -76,7 +76,11 @@ TEST(DosPathCreate, KeepsTheCaseGivenAndReusesAnExistingEntry) {
     EXPECT_EQ(pm::resolveForCreating("C:\\DATA\\New.Seq"), c.root() / "Data" / "New.Seq");
     EXPECT_EQ(pm::resolveForCreating("C:\\DATA\\CUST.DAT"), existing);
     EXPECT_FALSE(pm::resolveForCreating("C:\\MISSING\\NEW.SEQ"));
-    EXPECT_FALSE(pm::resolveForCreating("C:\\"));
+    ASSERT_EQ(pm::DosChDir("C:\\DATA"), pm::NO_ERROR);
+    for (const char* noFile : {"C:\\", "", "C:", ".", "..", "SUB\\..", "C:\\DATA\\"}) {
+        EXPECT_FALSE(pm::resolveForCreating(noFile)) << noFile;
+    }
+    EXPECT_EQ(pm::resolveForCreating("c:new.seq"), c.root() / "Data" / "new.seq");
     EXPECT_FALSE(pm::resolveForCreating("C:\\DATA\\CUST.DAT\\X"));  // a file is no directory
 }
 
