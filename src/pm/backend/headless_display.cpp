@@ -26,6 +26,11 @@ HeadlessDisplay::~HeadlessDisplay() {
     if (hostDriver() == this) setHostDriver(nullptr);
 }
 
+void HeadlessDisplay::playTone(ULONG frequency, ULONG milliseconds) {
+    if (tones_.size() == kTonesKept) tones_.erase(tones_.begin());
+    tones_.push_back({frequency, milliseconds});
+}
+
 bool HeadlessDisplay::waitForInput() {
     return script_->giveInput();
 }

@@ -6,6 +6,7 @@
 #include "pm/backend/script.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/queue.h"
+#include "pm/core/self_check.h"
 #include "pm/core/window.h"
 
 namespace pm::testing {
@@ -43,6 +44,10 @@ std::string Session::run(std::initializer_list<std::string_view> lines) {
     for (std::string_view line : lines)
         if (std::string failure = run(line); !failure.empty()) return failure;
     return "";
+}
+
+std::vector<std::string> Session::problems() const {
+    return windowSystemProblems();
 }
 
 void Session::runUntilIdle() {

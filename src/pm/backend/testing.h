@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pm/core/types.h"
 
@@ -30,6 +31,8 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     HAB hab() const { return hab_; }
+    // The display, for what a test may ask it (the tones that sounded, the pointer shape).
+    HeadlessDisplay& display() { return *display_; }
 
     // Runs the loop until idle, one step, and the loop until idle again. "" when the step passed,
     // else why it failed (a parse error included).
@@ -46,6 +49,9 @@ class Session {
     std::string queue(std::string_view line);
     int endCode() const { return endCode_; }
     const std::string& endMessage() const { return endMessage_; }
+
+    // What is wrong with the window tree, the focus or the paint bookkeeping (nothing, normally).
+    std::vector<std::string> problems() const;
 
   private:
     HAB hab_ = 0;

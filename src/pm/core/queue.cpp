@@ -61,12 +61,13 @@ bool matches(const QMSG& m, HWND filter, ULONG first, ULONG last) {
     return inRange(m.msg, first, last);
 }
 
-// Takes the first posted message that matches; messages for windows destroyed since are dropped.
+// Takes the first posted message that matches; messages for windows destroyed since are dropped,
+// except WM_QUIT, which ends the loop whoever it was posted to.
 bool takePosted(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
     PostQueue& q = queue();
     for (std::size_t i = 0; i < q.count;) {
         QMSG& m = q.at(i);
-        if (m.hwnd && !lookup(m.hwnd)) {
+        if (m.hwnd && m.msg != WM_QUIT && !lookup(m.hwnd)) {
             q.removeAt(i);
             continue;
         }

@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include "pm/backend/display.h"
+#include "pm/backend/headless_display.h"
 #include "pm/backend/testing.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"
+#include "pm/core/pointer.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
+#include "pm/os/beep.h"
 
 namespace pm {
 namespace {
@@ -61,6 +64,7 @@ class ScriptDriverTest : public ::testing::Test {
     void TearDown() override {
         setOpenBoxFinder({});
         setWaitDescriber({});
+        for (const std::string& problem : session.problems()) ADD_FAILURE() << problem;
     }
     static HWND probe(HWND parent, ULONG id, LONG x, LONG y, LONG cx, LONG cy) {
         return WinCreateWindow(parent, "Probe", "", WS_VISIBLE, x, y, cx, cy, NULLHANDLE, HWND_TOP, id,
@@ -118,6 +122,12 @@ TEST_F(ScriptDriverTest, RegisteredCommandsAndUnknownOnes) {
     EXPECT_EQ(seen, (std::vector<std::string>{"3", "  42"}));
     EXPECT_EQ(session.run("expect-field 3"), "expected: expect-field N \"text\"");
     EXPECT_EQ(session.run("klick 1 2"), "unknown command 'klick'");
+}
+
+TEST_F(ScriptDriverTest, TonesAreKeptSilentlyForTheTest) {
+    WinAlarm(HWND_DESKTOP, WA_WARNING);
+    DosBeep(120, 200);
+    EXPECT_EQ(session.display().tones(), (std::vector<HeadlessDisplay::Tone>{{880, 80}, {120, 200}}));
 }
 
 TEST_F(ScriptDriverTest, ScreenshotWritesAPng) {

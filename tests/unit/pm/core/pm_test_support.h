@@ -13,6 +13,7 @@
 
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
+#include "pm/core/self_check.h"
 #include "pm/core/window.h"
 
 namespace pm::testing_support {
@@ -87,6 +88,7 @@ class PmTest : public ::testing::Test {
         Spy::current() = &spy;
     }
     void TearDown() override {
+        for (const std::string& problem : windowSystemProblems()) ADD_FAILURE() << problem;
         Spy::current() = nullptr;
         WinTerminate(hab);
     }

@@ -121,6 +121,15 @@ TEST_F(QueueTest, GetMsgEndsAtQuitAndFiltersByWindowAndRange) {
     EXPECT_FALSE(queueEndedByHost());
 }
 
+TEST_F(QueueTest, QuitFromClosingAWindowOutlivesTheWindow) {
+    WinSendMsg(a, WM_CLOSE, MPVOID, MPVOID);  // the default answer is to post WM_QUIT
+    WinDestroyWindow(a);
+    QMSG m;
+    EXPECT_FALSE(WinGetMsg(hab, &m, NULLHANDLE, 0, 0));
+    EXPECT_EQ(m.msg, WM_QUIT);
+    EXPECT_EQ(m.hwnd, a) << "the quit message still names the window it came from";
+}
+
 // A driver that hands out scripted input until it runs dry.
 class ScriptedInput : public HostDriver {
   public:
