@@ -41,7 +41,10 @@ void takeCurrentFromWorkingDirectory(FileSystemState& s) {
     if (ec) return;
     std::size_t deepest = 0;
     bool found = false;
-    for (const auto& [letter, root] : s.drives) {
+    for (const auto& [letter, configured] : s.drives) {
+        // The working directory comes without symbolic links; compare it with the root's real path.
+        fs::path root = fs::weakly_canonical(configured, ec);
+        if (ec) root = configured;
         const fs::path rel = cwd.lexically_relative(root);
         if (rel.empty() || *rel.begin() == "..") continue;
         const std::size_t depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));

@@ -127,6 +127,10 @@ TEST(DosPathCurrent, StartsInTheDriveThatHoldsTheWorkingDirectory) {
     pm::setDriveMap({{'C', "/"}, {'E', c.root() / "srv"}});
     EXPECT_EQ(pm::currentDrive(), 'E');  // the deepest drive holding it
     EXPECT_EQ(pm::currentDirectory(), "app");
+    fs::create_directory_symlink(c.root() / "srv", c.root() / "link");
+    pm::setDriveMap({{'E', c.root() / "link"}});  // a root reached through a symbolic link
+    EXPECT_EQ(pm::currentDrive(), 'E');
+    EXPECT_EQ(pm::currentDirectory(), "app");
     fs::current_path(saved);
 }
 
