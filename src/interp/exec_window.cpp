@@ -24,9 +24,6 @@
 
 namespace interp {
 
-// Registered handlers of other families (interp_services.cpp).
-const CommandHandler* registeredHandler(int opcode);
-
 namespace {
 
 using task::ExecArea;

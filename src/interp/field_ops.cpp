@@ -68,8 +68,6 @@ void MoveFld(short p1, short p2, short p3, short pc, short kind) {
   ValueArea area(' ', l1 + l2 + l3 + 1);
   std::size_t k = 0;
   if (readValue(p1, area) == 0) k = static_cast<std::size_t>(trimmedLength(area.data(), l1));
-  // Whatever p1 left after its trimmed length is blank again before p2 is appended.
-  std::memset(area.data() + k, ' ', l1 > k ? l1 - k : 0);
   if (p2 != -1) {
     ValueArea second(' ', l2);
     if (readValue(p2, second) == 0) {

@@ -45,7 +45,6 @@ void clearCommandHandlers() {
   externalHandler() = nullptr;
 }
 
-// The dispatcher's view of the registrations (declared in exec_window.cpp).
 const CommandHandler* registeredHandler(int opcode) {
   if (opcode < 1 || opcode > kMaxOpcode) return externalHandler() ? &externalHandler() : nullptr;
   const CommandHandler& h = handlers()[static_cast<std::size_t>(opcode)];

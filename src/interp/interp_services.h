@@ -32,6 +32,9 @@ using CommandHandler = std::function<short(const task::_COMMANDSCTL& command, sh
 bool registerCommandHandler(int opcode, CommandHandler handler);
 // The external-command layer: operation codes <= 0 and above 146.
 void registerExternalHandler(CommandHandler handler);
+// The handler in force for an opcode (the external one for codes <= 0 and above 146); nullptr when
+// none has registered.
+const CommandHandler* registeredHandler(int opcode);
 // Forgets every registration (a new process state; tests).
 void clearCommandHandlers();
 

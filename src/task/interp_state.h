@@ -48,7 +48,7 @@ inline constexpr std::int16_t kSwitchUnmatched = -12;  // ... had not
 struct _PcStackStruct {
   std::int16_t ProgramCounter = 0;     // the command index before the one to resume at
   std::int16_t Status = 0;             // print status to restore; the case state in a switch frame
-  std::int16_t* FlagsArr = nullptr;    // the caller's flags 0 ... 249 (task-call frames only)
+  std::int16_t* FlagsArr = nullptr;    // the caller's flags 0 ... 249 (task-call frames only; new[])
   std::int16_t sTask = 0;              // task number to restore (task-call frames)
   std::uint16_t bIsCommandExec = 0;    // the next command runs without testing its conditions
 };

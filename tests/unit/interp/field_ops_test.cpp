@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
+#include "task/environment.h"
 #include "task_fixture.h"
 #include "values/message_request.h"
 
@@ -299,6 +304,43 @@ TEST_F(FieldOps, UserNameComesFromTheSignOnOrFlagsItsAbsence) {
   EXPECT_EQ(TaskBuilder::getText(t10), "          ");
   EXPECT_EQ(flag(), 1);
   interp::resetRunServices();
+}
+
+TEST_F(FieldOps, SystemCodeComesFromTheGeneralRecordOfTheEnvironmentFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("interp_env_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto writeFile = [&](const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return (dir / name).string();
+  };
+  std::string general(76, ' ');
+  general.replace(0, 9, "1PAYROLL ");
+  const std::string good = writeFile("GOOD.ENV", general);
+  std::string printer = general;
+  printer[0] = '7';
+  const std::string wrongType = writeFile("PRN.ENV", printer);
+  const std::string saved = task::Zepenviron.envir;
+
+  struct Case {
+    std::string path;
+    const char* text;
+    short flag;
+  } cases[] = {
+      {good, "PAYROLL   ", 0},
+      {wrongType, "unchanged ", 1},
+      {(dir / "MISSING.ENV").string(), "unchanged ", -1},
+  };
+  for (const Case& k : cases) {
+    task::Zepenviron.envir = k.path;
+    TaskBuilder::setText(t10, "unchanged");
+    interp::GetEnvFld(t10, withFlag);
+    EXPECT_EQ(TaskBuilder::getText(t10), k.text) << k.path;
+    EXPECT_EQ(flag(), k.flag) << k.path;
+  }
+  task::Zepenviron.envir = saved;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
