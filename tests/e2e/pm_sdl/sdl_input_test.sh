@@ -27,6 +27,7 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM HUP
 i=0
 while [ ! -e "/tmp/.X11-unix/X$n" ]; do
   i=$((i + 1))
