@@ -374,6 +374,43 @@ TEST(Interpreter, StrayResumeIsIgnoredAndFieldHelpBeepsForNoField) {
   EXPECT_EQ(pm::recordedBeeps(), (std::vector<pm::Beep>{{150, 150}}));
 }
 
+TEST(Interpreter, AFullControlStackDropsPushesAndTheRunStillEnds) {
+  TaskBuilder b;
+  const short x = b.num('I', 0);
+  const short one = b.num('I', 1);
+  const short depth = b.num('I', 250);
+  b.cmd(command(Opcode::OP_PERFORM, -1, -1, -1, -1, ' ', 2));             // 0
+  b.cmd(command(Opcode::OP_END));                                         // 1
+  b.cmd(command(Opcode::OP_ADD, x, one, x));                              // 2 recursive routine
+  b.cmd(command(Opcode::OP_COMP_NUM, x, depth, -1, 4));                   // 3
+  b.cmd(when(command(Opcode::OP_PERFORM, -1, -1, -1, -1, ' ', 2), 4, '-'));  // 4
+  b.cmd(command(Opcode::OP_END));                                         // 5
+  InterpRun run(b);
+  EXPECT_TRUE(run.start());
+  EXPECT_EQ(TaskBuilder::getNum(x), 250);
+  EXPECT_EQ(task::ControlStackPtr, -1);
+  EXPECT_TRUE(run.boxes.empty());
+}
+
+TEST(Interpreter, FieldHelpShowsThePanelTheFieldNames) {
+  TaskBuilder b;
+  const short panel = b.num('I', 17);
+  b.cmd(command(Opcode::OP_END));
+  InterpRun run(b);
+  std::vector<std::pair<short, short>> shown;
+  interp::runServices().ZepKltDisplayHelp = [&](short table, short number) -> short {
+    shown.emplace_back(table, number);
+    return number == 17 ? 0 : 1;
+  };
+  pm::WinSendMsg(run.exec, interp::AM_FIELD_HELP, pm::MPFROMSHORT(static_cast<pm::USHORT>(panel)), pm::MPVOID);
+  EXPECT_EQ(shown, (std::vector<std::pair<short, short>>{{546, 17}}));
+  EXPECT_TRUE(pm::recordedBeeps().empty());
+  TaskBuilder::setNum(panel, 18);
+  pm::WinSendMsg(run.exec, interp::AM_FIELD_HELP, pm::MPFROMSHORT(static_cast<pm::USHORT>(panel)), pm::MPVOID);
+  EXPECT_EQ(pm::recordedBeeps(), (std::vector<pm::Beep>{{150, 150}}));
+  EXPECT_EQ(run.boxes, (std::vector<std::string>{"|Trouble getting the help requested"}));
+}
+
 TEST(Opcodes, OneTableNamesEveryCommand) {
   EXPECT_STREQ(interp::opcodeName(1), "OP_ACCEPT");
   EXPECT_STREQ(interp::opcodeMnemonic(146), "END_BLOCK_146");
