@@ -229,9 +229,9 @@ bool ScriptDriver::giveInput() {
         }
         if (result.gaveInput) return true;
     }
-    const std::string after = lastLine_ ? "after line " + std::to_string(lastLine_) : "in the script";
-    end(kExitWaitingWithNoScript,
-        "script: no step left " + after + "; the program waits for " + describeWait());
+    const std::string where = steps_.empty() ? "the headless display has no script"
+                                             : "script: no step left after line " + std::to_string(lastLine_);
+    end(kExitWaitingWithNoScript, where + "; the program waits for " + describeWait());
     return false;
 }
 

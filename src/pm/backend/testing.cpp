@@ -56,7 +56,7 @@ void Session::runUntilIdle() {
 
 std::string Session::queue(std::string_view line) {
     std::string error;
-    auto step = parseScriptLine(line, 1, &error);
+    auto step = parseScriptLine(line, ++queued_, &error);
     if (step) display_->script().append(std::move(*step));
     return error;
 }

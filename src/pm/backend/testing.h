@@ -56,6 +56,7 @@ class Session {
   private:
     HAB hab_ = 0;
     std::unique_ptr<HeadlessDisplay> display_;
+    int queued_ = 0;  // queued steps are numbered as the lines of a script
     int endCode_ = 0;
     std::string endMessage_;
 };

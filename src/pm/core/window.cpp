@@ -424,6 +424,9 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
     Window* w = lookup(hwnd);
     if (!w || isRoot(hwnd) || (hwndNewOwner && !lookup(hwndNewOwner))) return FALSE;
+    // An owner chain must end: keys and owned-window destruction follow it.
+    for (const Window* o = lookup(hwndNewOwner); o; o = lookup(o->owner))
+        if (o->self == hwnd) return FALSE;
     w->owner = hwndNewOwner;
     return TRUE;
 }

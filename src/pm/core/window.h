@@ -177,6 +177,7 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
 // The tree. Children are kept in z-order, topmost first.
 HWND WinQueryWindow(HWND hwnd, LONG cmd, BOOL fLock = FALSE);
 BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw);
+// Refuses an owner that hwnd owns, directly or not (an owner chain must end).
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner);
 BOOL WinIsChild(HWND hwnd, HWND hwndParent);  // hwnd is hwndParent or one of its descendants
 HWND WinWindowFromID(HWND hwndParent, ULONG id);

@@ -156,7 +156,7 @@ TEST_F(ScriptDriverTest, AProgramsOwnLoopTakesQueuedStepsAndEndsWhenTheyRunOut) 
     EXPECT_TRUE(queueEndedByHost());
     EXPECT_EQ(session.endCode(), kExitWaitingWithNoScript);
     EXPECT_EQ(session.endMessage(),
-              "script: no step left after line 1; the program waits for an Accept on subscreen 2");
+              "script: no step left after line 2; the program waits for an Accept on subscreen 2");
 }
 
 // The real end of a scripted run: exit codes 3 and 4, the message naming the line, the end hook.
@@ -198,10 +198,41 @@ TEST_F(ScriptExitTest, FailedExpectationExitsWithThreeNamingTheLine) {
 TEST_F(ScriptExitTest, WaitingWithNoStepLeftExitsWithFour) {
     EXPECT_EXIT(runScript("type \"ok\"\n"), ::testing::ExitedWithCode(kExitWaitingWithNoScript),
                 "dump written\nscript: no step left after line 1; the program waits for input to Probe:7");
+    EXPECT_EXIT(runScript("# nothing to do\n"), ::testing::ExitedWithCode(kExitWaitingWithNoScript),
+                "the headless display has no script; the program waits for input to Probe:7");
 }
 
 TEST_F(ScriptExitTest, QuitEndsTheRunNormally) {
     EXPECT_EXIT(runScript("key a\nquit\n"), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DisplayTest, TraceFileGetsOneLinePerApplicationMessage) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("pmcore_trace_" + std::to_string(::getpid()) + ".txt");
+    {
+        const HAB hab = WinInitialize(0);
+        WinCreateMsgQueue(hab, 0);
+        DisplaySettings settings;
+        settings.display = "headless";
+        settings.tracePath = path.string();
+        std::string error;
+        auto display = Display::open(settings, &error);
+        ASSERT_TRUE(display) << error;
+        EXPECT_TRUE(display->headless());
+        WinRegisterClass(hab, "Probe", &probeProc, 0, 0);
+        WinRegisterUserMsg(hab, 0x1064, DTYP_USHORT, RUM_IN, DTYP_USHORT, RUM_IN, DTYP_SHORT, "AM_NEXT_STEP");
+        const HWND w = WinCreateWindow(HWND_OBJECT, "Probe", "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0,
+                                       nullptr, nullptr);
+        WinPostMsg(w, 0x1064, MPFROMSHORT(2), MPVOID);
+        WinAlarm(HWND_DESKTOP, WA_NOTE);
+        display.reset();
+        WinPostMsg(w, 0x1064, MPFROMSHORT(3), MPVOID);  // after closing: not traced
+        WinTerminate(hab);
+    }
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    EXPECT_EQ(text, "post AM_NEXT_STEP Probe 2 0\nalarm WA_NOTE\nbeep 660 80\n");
 }
 
 TEST(DisplayTest, OpenRefusesWhatCannotWork) {

@@ -61,6 +61,7 @@ TEST_F(InputTest, KeyGoesToTheWindowThatHasTheFocusWhenItIsTaken) {
 
 TEST_F(InputTest, UnhandledKeysRiseToTheOwner) {
     const HWND owned = make(frame, 4, 100, 10, 20, 20, WS_VISIBLE, field2);
+    EXPECT_FALSE(WinSetOwner(field2, owned)) << "an owner chain that loops would pass keys round forever";
     WinSetFocus(HWND_DESKTOP, owned);
     spy.only = {WM_CHAR};
     injectKey(KeyEvent{VK_ESC, 0x1b});
