@@ -106,16 +106,17 @@ Outcome runRegistered(const Exec& e) {
   return jumpOrNext(r);
 }
 
-short endPrinterOrBreaks(const Exec& e, bool& waiting, bool& runOver) {
-  waiting = runOver = false;
+// The end of a task: its final breaks, then its report. An index to jump to, or -1 with `waiting`
+// telling whether the print engine waits (for the user) or the task's report is finished.
+short endPrinterOrBreaks(const Exec& e, bool& waiting) {
+  waiting = false;
   if (runServices().LastBreak) {
     const short r = runServices().LastBreak(task::sTaskNum, e.cmd, e.pc);
     if (r != -1) return r;
   }
   const short r = runServices().ClosePrn ? runServices().ClosePrn(static_cast<short>(e.pc - 1), task::sTaskNum) : -1;
   if (r >= 0) return r;
-  if (r == -2) waiting = true;
-  else runOver = true;
+  waiting = r == -2;
   return -1;
 }
 
@@ -261,9 +262,9 @@ Outcome opPerform(const Exec& e) {
 Outcome opEnd(const Exec& e) {
   unwindSwitchFrames();
   task::_PcStackStruct* top = task::TopControlFrame();
-  bool waiting = false, runOver = false;
+  bool waiting = false;
   if (!top) {
-    const short r = endPrinterOrBreaks(e, waiting, runOver);
+    const short r = endPrinterOrBreaks(e, waiting);
     if (r >= 0) return jump(r);
     if (waiting) return wait();
     postOrReport(e.hwnd, AM_RUN_END, pm::MPVOID, pm::MPVOID, "ExecWinProc( ) - AM_RUN_END");
@@ -271,7 +272,7 @@ Outcome opEnd(const Exec& e) {
   }
   task::bIsCommandProcessed = top->bIsCommandExec;
   if (top->FlagsArr) {
-    const short r = endPrinterOrBreaks(e, waiting, runOver);
+    const short r = endPrinterOrBreaks(e, waiting);
     if (r >= 0) return jump(r);
     if (waiting) return wait();
     std::memcpy(task::Metagim, top->FlagsArr, sizeof(std::int16_t) * task::kTaskFlagCount);

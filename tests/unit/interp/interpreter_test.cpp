@@ -374,6 +374,33 @@ TEST(Interpreter, StrayResumeIsIgnoredAndFieldHelpBeepsForNoField) {
   EXPECT_EQ(pm::recordedBeeps(), (std::vector<pm::Beep>{{150, 150}}));
 }
 
+TEST(Interpreter, TheLastEndAsksForFinalBreaksAndClosesTheReport) {
+  TaskBuilder b;
+  const short last = b.num('I', 1);
+  b.cmd(command(Opcode::OP_BREAK, -1, -1));    // 0 ordinary break processing
+  b.cmd(command(Opcode::OP_BREAK, -1, last));  // 1 final breaks: jump to 3
+  b.cmd(command(Opcode::OP_END_DIALOG));       // 2
+  b.cmd(command(Opcode::OP_END));              // 3 final breaks once more, then the report
+  InterpRun run(b);
+  std::vector<std::string> calls;
+  int lastBreaks = 0;
+  interp::runServices().rBreak = [&](const task::_COMMANDSCTL&, short pc) -> short {
+    calls.push_back("break " + std::to_string(pc));
+    return -1;
+  };
+  interp::runServices().LastBreak = [&](short taskNumber, const task::_COMMANDSCTL&, short pc) -> short {
+    calls.push_back("last " + std::to_string(taskNumber) + " " + std::to_string(pc));
+    return ++lastBreaks == 1 ? 3 : -1;
+  };
+  interp::runServices().ClosePrn = [&](short pc, short taskNumber) -> short {
+    calls.push_back("close " + std::to_string(pc) + " " + std::to_string(taskNumber));
+    return -1;
+  };
+  EXPECT_TRUE(run.start());
+  EXPECT_EQ(calls, (std::vector<std::string>{"break 0", "last 0 1", "last 0 3", "close 2 0"}));
+  EXPECT_EQ(run.executed, (std::vector<short>{0, 1, 3}));
+}
+
 TEST(Interpreter, AFullControlStackDropsPushesAndTheRunStillEnds) {
   TaskBuilder b;
   const short x = b.num('I', 0);
