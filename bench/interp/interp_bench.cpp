@@ -25,126 +25,127 @@ constexpr long kLoops = 3'333'334;  // about ten million commands
 
 // i = 0, one = 1, n = kLoops; flag 1 is the compare's result.
 struct Program {
-  std::vector<task::_FldStruct> fields;
-  std::vector<task::_COMMANDSCTL> commands;
-  std::vector<task::_GnrlStruct> general;
-  std::vector<unsigned char> pool;
-  static constexpr short kI = 0, kOne = 1, kN = 2;
+    std::vector<task::_FldStruct> fields;
+    std::vector<task::_COMMANDSCTL> commands;
+    std::vector<task::_GnrlStruct> general;
+    std::vector<unsigned char> pool;
+    static constexpr short kI = 0, kOne = 1, kN = 2;
 
-  Program() {
-    for (int f = 0; f < 3; ++f) {
-      task::_FldStruct fld;
-      fld.Format.cType = 'L';
-      fld.Format.sLength = 10;
-      fld.lBufPtr = f * 4;
-      fld.sLength = 4;
-      fields.push_back(fld);
+    Program() {
+        for (int f = 0; f < 3; ++f) {
+            task::_FldStruct fld;
+            fld.Format.cType = 'L';
+            fld.Format.sLength = 10;
+            fld.lBufPtr = f * 4;
+            fld.sLength = 4;
+            fields.push_back(fld);
+        }
+        fields.emplace_back();
+        pool.assign(13, 0);
+        auto cmd = [&](short op, short p1, short p2, short p3) {
+            task::_COMMANDSCTL c;
+            c.sCmdOpCode = op;
+            c.sParam1 = p1;
+            c.sParam2 = p2;
+            c.sParam3 = p3;
+            commands.push_back(c);
+            return &commands.back();
+        };
+        commands.reserve(5);
+        cmd(interp::OP_ADD, kI, kOne, kI);                            // 0
+        cmd(interp::OP_COMP_NUM, kI, kN, -1)->GotoMtg = 1;            // 1
+        task::_COMMANDSCTL* jump = cmd(interp::OP_GOTO, -1, -1, -1);  // 2 while i < n
+        jump->Mtg2 = 1;
+        jump->Mtg2Val = '-';
+        jump->sGotoCmd = 0;
+        cmd(interp::OP_END, -1, -1, -1);  // 3
+        commands.emplace_back();
+        task::_GnrlStruct g;
+        g.sInitLabel = -1;
+        g.sMainLabel = 0;
+        g.sTermLabel = -1;
+        general = {g, g};
     }
-    fields.emplace_back();
-    pool.assign(13, 0);
-    auto cmd = [&](short op, short p1, short p2, short p3) {
-      task::_COMMANDSCTL c;
-      c.sCmdOpCode = op;
-      c.sParam1 = p1;
-      c.sParam2 = p2;
-      c.sParam3 = p3;
-      commands.push_back(c);
-      return &commands.back();
-    };
-    commands.reserve(5);
-    cmd(interp::OP_ADD, kI, kOne, kI);                 // 0
-    cmd(interp::OP_COMP_NUM, kI, kN, -1)->GotoMtg = 1;  // 1
-    task::_COMMANDSCTL* jump = cmd(interp::OP_GOTO, -1, -1, -1);  // 2 while i < n
-    jump->Mtg2 = 1;
-    jump->Mtg2Val = '-';
-    jump->sGotoCmd = 0;
-    cmd(interp::OP_END, -1, -1, -1);  // 3
-    commands.emplace_back();
-    task::_GnrlStruct g;
-    g.sInitLabel = -1;
-    g.sMainLabel = 0;
-    g.sTermLabel = -1;
-    general = {g, g};
-  }
 
-  void install() {
-    task::Directory[task::SLOT_FIELDS].usTimes = 3;
-    task::Directory[task::SLOT_COMMANDS].usTimes = 4;
-    task::Directory[task::SLOT_GENERAL].usTimes = 1;
-    task::pFldStruct = fields.data();
-    task::pCommandsCtl = commands.data();
-    task::pGeneralStruct = general.data();
-    task::pVarPool = pool.data();
-    interp::ResetInterpreter();
-    task::VsHighPut(kI, values::TransDoubleToOut(kI, 0));
-    task::VsHighPut(kOne, values::TransDoubleToOut(kOne, 1));
-    task::VsHighPut(kN, values::TransDoubleToOut(kN, kLoops));
-  }
+    void install() {
+        task::Directory[task::SLOT_FIELDS].usTimes = 3;
+        task::Directory[task::SLOT_COMMANDS].usTimes = 4;
+        task::Directory[task::SLOT_GENERAL].usTimes = 1;
+        task::pFldStruct = fields.data();
+        task::pCommandsCtl = commands.data();
+        task::pGeneralStruct = general.data();
+        task::pVarPool = pool.data();
+        interp::ResetInterpreter();
+        task::VsHighPut(kI, values::TransDoubleToOut(kI, 0));
+        task::VsHighPut(kOne, values::TransDoubleToOut(kOne, 1));
+        task::VsHighPut(kN, values::TransDoubleToOut(kN, kLoops));
+    }
 };
 
 pm::MRESULT TopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
 pm::HWND hwndInterp;
 
 pm::MRESULT TopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-  if (msg == interp::AM_NEXT_STEP) {
-    interp::NextStep(hwndInterp);
-    return pm::MRESULT{};
-  }
-  return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg == interp::AM_NEXT_STEP) {
+        interp::NextStep(hwndInterp);
+        return pm::MRESULT{};
+    }
+    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 void BM_InterpreterThroughTheQueue(benchmark::State& state) {
-  Program program;
-  long commands = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    pm::WinTerminate(0);
-    const pm::HAB hab = pm::WinInitialize(0);
-    pm::WinCreateMsgQueue(hab, 0);
-    interp::RegisterAppMessages(hab);
-    pm::WinRegisterClass(hab, "BENCHTOP", TopProc, 0, 0);
-    pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, 0, interp::kExecWindowData);
-    program.install();
-    const pm::HWND top = pm::WinCreateWindow(pm::HWND_OBJECT, "BENCHTOP", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
-                                             pm::HWND_TOP, 0, nullptr, nullptr);
-    hwndInterp = pm::WinCreateWindow(pm::HWND_OBJECT, interp::kExecWindowClass, "", 0, 0, 0, 0, 0, top,
-                                     pm::HWND_TOP, 0, nullptr, nullptr);
-    pm::WinPostMsg(top, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
-    state.ResumeTiming();
+    Program program;
+    long commands = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pm::WinTerminate(0);
+        const pm::HAB hab = pm::WinInitialize(0);
+        pm::WinCreateMsgQueue(hab, 0);
+        interp::RegisterAppMessages(hab);
+        pm::WinRegisterClass(hab, "BENCHTOP", TopProc, 0, 0);
+        pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, 0, interp::kExecWindowData);
+        program.install();
+        const pm::HWND top = pm::WinCreateWindow(pm::HWND_OBJECT, "BENCHTOP", "", 0, 0, 0, 0, 0,
+                                                 pm::NULLHANDLE, pm::HWND_TOP, 0, nullptr, nullptr);
+        hwndInterp = pm::WinCreateWindow(pm::HWND_OBJECT, interp::kExecWindowClass, "", 0, 0, 0, 0, 0, top,
+                                         pm::HWND_TOP, 0, nullptr, nullptr);
+        pm::WinPostMsg(top, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
+        state.ResumeTiming();
 
-    pm::QMSG q;
-    while (pm::WinGetMsg(hab, &q, pm::NULLHANDLE, 0, 0)) pm::WinDispatchMsg(hab, &q);
+        pm::QMSG q;
+        while (pm::WinGetMsg(hab, &q, pm::NULLHANDLE, 0, 0)) pm::WinDispatchMsg(hab, &q);
 
-    state.PauseTiming();
-    if (values::TransInpToDouble(Program::kI) != kLoops) state.SkipWithError("wrong result");
-    commands += kLoops * kCommandsPerLoop + 1;
-    pm::WinTerminate(hab);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(commands);
+        state.PauseTiming();
+        if (values::TransInpToDouble(Program::kI) != kLoops) state.SkipWithError("wrong result");
+        commands += kLoops * kCommandsPerLoop + 1;
+        pm::WinTerminate(hab);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(commands);
 }
 BENCHMARK(BM_InterpreterThroughTheQueue)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same computation written by hand: the add, the compare into the flag and the conditional
 // jump, through the same conversions and field storage.
 void BM_HandWrittenLoop(benchmark::State& state) {
-  Program program;
-  long commands = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    program.install();
-    state.ResumeTiming();
-    for (;;) {
-      const double sum = values::TransInpToDouble(Program::kI) + values::TransInpToDouble(Program::kOne);
-      task::VsHighPut(Program::kI, values::TransDoubleToOut(Program::kI, sum));
-      const double a = values::TransInpToDouble(Program::kI), b = values::TransInpToDouble(Program::kN);
-      task::Metagim[1] = static_cast<std::int16_t>(a == b ? 0 : (a > b ? 1 : -1));
-      if (!task::flagHolds(1, '-')) break;
+    Program program;
+    long commands = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        program.install();
+        state.ResumeTiming();
+        for (;;) {
+            const double sum =
+                values::TransInpToDouble(Program::kI) + values::TransInpToDouble(Program::kOne);
+            task::VsHighPut(Program::kI, values::TransDoubleToOut(Program::kI, sum));
+            const double a = values::TransInpToDouble(Program::kI), b = values::TransInpToDouble(Program::kN);
+            task::Metagim[1] = static_cast<std::int16_t>(a == b ? 0 : (a > b ? 1 : -1));
+            if (!task::flagHolds(1, '-')) break;
+        }
+        benchmark::DoNotOptimize(task::pVarPool[0]);
+        commands += kLoops * kCommandsPerLoop + 1;
     }
-    benchmark::DoNotOptimize(task::pVarPool[0]);
-    commands += kLoops * kCommandsPerLoop + 1;
-  }
-  state.SetItemsProcessed(commands);
+    state.SetItemsProcessed(commands);
 }
 BENCHMARK(BM_HandWrittenLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -154,41 +155,42 @@ pm::HWND pingWindow, pongWindow;
 long pingsLeft = 0;
 
 pm::MRESULT PingProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-  if (msg == interp::AM_NEXT_STEP || msg == interp::AM_EXECUTE) {
-    if (--pingsLeft <= 0)
-      pm::WinPostMsg(hwnd, pm::WM_QUIT, pm::MPVOID, pm::MPVOID);
-    else
-      pm::WinPostMsg(hwnd == pingWindow ? pongWindow : pingWindow,
-                     msg == interp::AM_NEXT_STEP ? interp::AM_EXECUTE : interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
-    return pm::MRESULT{};
-  }
-  return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg == interp::AM_NEXT_STEP || msg == interp::AM_EXECUTE) {
+        if (--pingsLeft <= 0)
+            pm::WinPostMsg(hwnd, pm::WM_QUIT, pm::MPVOID, pm::MPVOID);
+        else
+            pm::WinPostMsg(hwnd == pingWindow ? pongWindow : pingWindow,
+                           msg == interp::AM_NEXT_STEP ? interp::AM_EXECUTE : interp::AM_NEXT_STEP,
+                           pm::MPVOID, pm::MPVOID);
+        return pm::MRESULT{};
+    }
+    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 void BM_QueueRoundTripsAlone(benchmark::State& state) {
-  long commands = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    pm::WinTerminate(0);
-    const pm::HAB hab = pm::WinInitialize(0);
-    pm::WinCreateMsgQueue(hab, 0);
-    interp::RegisterAppMessages(hab);
-    pm::WinRegisterClass(hab, "PING", PingProc, 0, 0);
-    pingWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pm::NULLHANDLE, pm::HWND_TOP, 0,
-                                     nullptr, nullptr);
-    pongWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pingWindow, pm::HWND_TOP, 0,
-                                     nullptr, nullptr);
-    pingsLeft = 2 * (kLoops * kCommandsPerLoop + 1);
-    pm::WinPostMsg(pingWindow, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
-    state.ResumeTiming();
-    pm::QMSG q;
-    while (pm::WinGetMsg(hab, &q, pm::NULLHANDLE, 0, 0)) pm::WinDispatchMsg(hab, &q);
-    state.PauseTiming();
-    commands += kLoops * kCommandsPerLoop + 1;
-    pm::WinTerminate(hab);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(commands);
+    long commands = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pm::WinTerminate(0);
+        const pm::HAB hab = pm::WinInitialize(0);
+        pm::WinCreateMsgQueue(hab, 0);
+        interp::RegisterAppMessages(hab);
+        pm::WinRegisterClass(hab, "PING", PingProc, 0, 0);
+        pingWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
+                                         pm::HWND_TOP, 0, nullptr, nullptr);
+        pongWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pingWindow, pm::HWND_TOP,
+                                         0, nullptr, nullptr);
+        pingsLeft = 2 * (kLoops * kCommandsPerLoop + 1);
+        pm::WinPostMsg(pingWindow, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
+        state.ResumeTiming();
+        pm::QMSG q;
+        while (pm::WinGetMsg(hab, &q, pm::NULLHANDLE, 0, 0)) pm::WinDispatchMsg(hab, &q);
+        state.PauseTiming();
+        commands += kLoops * kCommandsPerLoop + 1;
+        pm::WinTerminate(hab);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(commands);
 }
 BENCHMARK(BM_QueueRoundTripsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 

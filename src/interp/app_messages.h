@@ -54,12 +54,12 @@ ZEPHON_APP_MESSAGES(ZEPHON_APP_MESSAGE_CONSTANT)
 
 // Reason codes of AM_RESUME (mp1 low word).
 enum ResumeReason : pm::USHORT {
-  RESUME_ACCEPT_END = 2,   // desktop: end of an Accept (mp2: subscreen, result)
-  RESUME_WINDOW_SHOWN = 3, // desktop: a window is shown (mp2 low word 1: keep waiting)
-  RESUME_DISPLAY_END = 4,  // desktop: a display has finished
-  RESUME_MESSAGE_BOX = 5,  // desktop: the answer of a message box
-  RESUME_EDIT_END = 6,     // edit window: editing ended (mp2 low word 1, 2 or 3)
-  RESUME_RUN_ROUTINE = 7,  // edit window: run the routine at command mp2 low word
+    RESUME_ACCEPT_END = 2,    // desktop: end of an Accept (mp2: subscreen, result)
+    RESUME_WINDOW_SHOWN = 3,  // desktop: a window is shown (mp2 low word 1: keep waiting)
+    RESUME_DISPLAY_END = 4,   // desktop: a display has finished
+    RESUME_MESSAGE_BOX = 5,   // desktop: the answer of a message box
+    RESUME_EDIT_END = 6,      // edit window: editing ended (mp2 low word 1, 2 or 3)
+    RESUME_RUN_ROUTINE = 7,   // edit window: run the routine at command mp2 low word
 };
 
 // Registers the 35 messages with their parameter types and names (for the trace); true when every

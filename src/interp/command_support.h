@@ -39,18 +39,18 @@ int trimmedLength(const unsigned char* area, std::size_t length);
 // A work area for one field value. Field values are at most 64 KB (the pool's size); only the bytes
 // a command looks at are prefilled, so the area costs nothing when values are short.
 class ValueArea {
- public:
-  static constexpr std::size_t kCapacity = 65536 + 2;
-  // Fills the first `used` bytes (at least 257) with `fill`.
-  explicit ValueArea(unsigned char fill, std::size_t used = 257) {
-    std::memset(bytes_, fill, used < 257 ? 257 : (used > kCapacity ? kCapacity : used));
-  }
-  unsigned char* data() { return bytes_; }
-  const unsigned char* data() const { return bytes_; }
-  unsigned char& operator[](std::size_t i) { return bytes_[i]; }
+  public:
+    static constexpr std::size_t kCapacity = 65536 + 2;
+    // Fills the first `used` bytes (at least 257) with `fill`.
+    explicit ValueArea(unsigned char fill, std::size_t used = 257) {
+        std::memset(bytes_, fill, used < 257 ? 257 : (used > kCapacity ? kCapacity : used));
+    }
+    unsigned char* data() { return bytes_; }
+    const unsigned char* data() const { return bytes_; }
+    unsigned char& operator[](std::size_t i) { return bytes_[i]; }
 
- private:
-  unsigned char bytes_[kCapacity];
+  private:
+    unsigned char bytes_[kCapacity];
 };
 
 // Reads the value of `field` into `area` (prefilled by the caller); 0 done, 1 no current element,

@@ -9,8 +9,8 @@
 namespace interp {
 
 struct _DlgSubscrnStrct {
-  std::int16_t sProgramCounter = 0;   // the Accept command
-  std::int16_t sDialogSubscreen = 0;  // its subscreen (the Accept's sParam1)
+    std::int16_t sProgramCounter = 0;   // the Accept command
+    std::int16_t sDialogSubscreen = 0;  // its subscreen (the Accept's sParam1)
 };
 
 // The open dialog's list (null when no dialog is open) and its length.

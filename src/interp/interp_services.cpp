@@ -15,72 +15,78 @@ std::int16_t sExitValue = 0;
 namespace {
 
 std::array<CommandHandler, kMaxOpcode + 1>& handlers() {
-  static std::array<CommandHandler, kMaxOpcode + 1> table;
-  return table;
+    static std::array<CommandHandler, kMaxOpcode + 1> table;
+    return table;
 }
 
 CommandHandler& externalHandler() {
-  static CommandHandler handler;
-  return handler;
+    static CommandHandler handler;
+    return handler;
 }
 
 RunServices& services() {
-  static RunServices s;
-  return s;
+    static RunServices s;
+    return s;
 }
 
 }  // namespace
 
 bool registerCommandHandler(int opcode, CommandHandler handler) {
-  const auto family = opcodeFamily(opcode);
-  if (!family || *family == OpFamily::Interpreter || opcode == OP_BREAK) return false;
-  handlers()[static_cast<std::size_t>(opcode)] = std::move(handler);
-  return true;
+    const auto family = opcodeFamily(opcode);
+    if (!family || *family == OpFamily::Interpreter || opcode == OP_BREAK) return false;
+    handlers()[static_cast<std::size_t>(opcode)] = std::move(handler);
+    return true;
 }
 
-void registerExternalHandler(CommandHandler handler) { externalHandler() = std::move(handler); }
+void registerExternalHandler(CommandHandler handler) {
+    externalHandler() = std::move(handler);
+}
 
 void clearCommandHandlers() {
-  for (CommandHandler& h : handlers()) h = nullptr;
-  externalHandler() = nullptr;
+    for (CommandHandler& h : handlers()) h = nullptr;
+    externalHandler() = nullptr;
 }
 
 const CommandHandler* registeredHandler(int opcode) {
-  if (opcode < 1 || opcode > kMaxOpcode) return externalHandler() ? &externalHandler() : nullptr;
-  const CommandHandler& h = handlers()[static_cast<std::size_t>(opcode)];
-  return h ? &h : nullptr;
+    if (opcode < 1 || opcode > kMaxOpcode) return externalHandler() ? &externalHandler() : nullptr;
+    const CommandHandler& h = handlers()[static_cast<std::size_t>(opcode)];
+    return h ? &h : nullptr;
 }
 
-RunServices& runServices() { return services(); }
+RunServices& runServices() {
+    return services();
+}
 
-void resetRunServices() { services() = RunServices{}; }
+void resetRunServices() {
+    services() = RunServices{};
+}
 
 pm::ULONG showBox(pm::HWND owner, const std::string& text, const std::string& caption, pm::ULONG style) {
-  if (services().messageBox) return services().messageBox(owner, text, caption, style);
-  // No box can be shown yet: the text goes where a developer sees it, and the box counts as
-  // acknowledged (its only button).
-  traceLine("msgbox \"" + caption + "\" \"" + text + "\"");
-  std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-  return 1;
+    if (services().messageBox) return services().messageBox(owner, text, caption, style);
+    // No box can be shown yet: the text goes where a developer sees it, and the box counts as
+    // acknowledged (its only button).
+    traceLine("msgbox \"" + caption + "\" \"" + text + "\"");
+    std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+    return 1;
 }
 
 void traceLine(std::string_view line) {
-  if (services().trace)
-    services().trace(line);
-  else
-    pm::traceLine(line);
+    if (services().trace)
+        services().trace(line);
+    else
+        pm::traceLine(line);
 }
 
 void programingError(int pc, const std::string& what) {
-  showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, "PROGRAMING ERROR",
-          kBoxOk | kBoxIconHand | kBoxSystemModal);
+    showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, "PROGRAMING ERROR",
+            kBoxOk | kBoxIconHand | kBoxSystemModal);
 }
 
 bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const char* where) {
-  if (pm::WinPostMsg(hwnd, msg, mp1, mp2)) return true;
-  pm::DosBeep(200, 200);
-  showBox(pm::HWND_DESKTOP, "POST Failure\n", where, kBoxOk | kBoxIconHand);
-  return false;
+    if (pm::WinPostMsg(hwnd, msg, mp1, mp2)) return true;
+    pm::DosBeep(200, 200);
+    showBox(pm::HWND_DESKTOP, "POST Failure\n", where, kBoxOk | kBoxIconHand);
+    return false;
 }
 
 }  // namespace interp

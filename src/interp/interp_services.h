@@ -47,30 +47,31 @@ inline constexpr pm::ULONG kBoxIconHand = 0x0040;
 inline constexpr pm::ULONG kBoxSystemModal = 0x1000;
 
 struct RunServices {
-  // Opens task `task`'s printer when it needs one; 290 when the user cancelled the selection.
-  std::function<short(short task)> CallOpenPrint;
-  // Closes the task's report: an index >= 0 to jump to, -2 wait, -1 the report is finished.
-  std::function<short(short pc, short task)> ClosePrn;
-  // Final breaks of a task; an index to jump to or -1.
-  std::function<short(short task, const task::_COMMANDSCTL& command, short pc)> LastBreak;
-  // Ordinary break processing; an index to jump to or -1.
-  std::function<short(const task::_COMMANDSCTL& command, short pc)> rBreak;
-  // A print status restored from the control stack.
-  std::function<void(short status)> PrnNewStatus;
-  // Releases the run's record locks; closes the external-routine servers.
-  std::function<void()> rLockExit;
-  std::function<void()> CloseUdr;
-  // Creates the desktop for the screen declaration; returns its client window (null on failure).
-  std::function<pm::HWND(short p1, short p2, short p3, pm::HWND hwndInterp)> New_Scrn;
-  // Shows help panel `panel` of help table `table`; 0 when shown.
-  std::function<short(short table, short panel)> ZepKltDisplayHelp;
-  // Shows a message box; returns the answer (the window system's button ids).
-  std::function<pm::ULONG(pm::HWND owner, const std::string& text, const std::string& caption, pm::ULONG style)>
-      messageBox;
-  // The name of the user who signed on (empty when nobody did).
-  std::function<std::string()> signedOnUser;
-  // One line for the run's trace.
-  std::function<void(std::string_view line)> trace;
+    // Opens task `task`'s printer when it needs one; 290 when the user cancelled the selection.
+    std::function<short(short task)> CallOpenPrint;
+    // Closes the task's report: an index >= 0 to jump to, -2 wait, -1 the report is finished.
+    std::function<short(short pc, short task)> ClosePrn;
+    // Final breaks of a task; an index to jump to or -1.
+    std::function<short(short task, const task::_COMMANDSCTL& command, short pc)> LastBreak;
+    // Ordinary break processing; an index to jump to or -1.
+    std::function<short(const task::_COMMANDSCTL& command, short pc)> rBreak;
+    // A print status restored from the control stack.
+    std::function<void(short status)> PrnNewStatus;
+    // Releases the run's record locks; closes the external-routine servers.
+    std::function<void()> rLockExit;
+    std::function<void()> CloseUdr;
+    // Creates the desktop for the screen declaration; returns its client window (null on failure).
+    std::function<pm::HWND(short p1, short p2, short p3, pm::HWND hwndInterp)> New_Scrn;
+    // Shows help panel `panel` of help table `table`; 0 when shown.
+    std::function<short(short table, short panel)> ZepKltDisplayHelp;
+    // Shows a message box; returns the answer (the window system's button ids).
+    std::function<pm::ULONG(pm::HWND owner, const std::string& text, const std::string& caption,
+                            pm::ULONG style)>
+        messageBox;
+    // The name of the user who signed on (empty when nobody did).
+    std::function<std::string()> signedOnUser;
+    // One line for the run's trace.
+    std::function<void(std::string_view line)> trace;
 };
 
 // The services in force. Unset members behave as stated at the top of this file.

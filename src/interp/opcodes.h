@@ -14,11 +14,11 @@ namespace interp {
 
 // Who carries out a command: the interpreter itself, or a layer that registers its handler.
 enum class OpFamily : std::uint8_t {
-  Interpreter,  // built into the interpreter (flow, field, date, vector, block and screen requests)
-  File,         // file commands
-  Print,        // print engine
-  Lock,         // record locks
-  Sql,          // SQL statements
+    Interpreter,  // built into the interpreter (flow, field, date, vector, block and screen requests)
+    File,         // file commands
+    Print,        // print engine
+    Lock,         // record locks
+    Sql,          // SQL statements
 };
 
 // clang-format off
@@ -102,7 +102,7 @@ enum class OpFamily : std::uint8_t {
 
 enum Opcode : std::int16_t {
 #define ZEPHON_OPCODE_ENUM(number, name, handler, family) name = number,
-  ZEPHON_OPCODES(ZEPHON_OPCODE_ENUM)
+    ZEPHON_OPCODES(ZEPHON_OPCODE_ENUM)
 #undef ZEPHON_OPCODE_ENUM
 };
 

@@ -18,49 +18,49 @@ std::int16_t sArrayMetagim[kTaskFlagCount] = {};
 std::uint16_t NewScr = 0;
 
 bool flagHolds(std::int16_t flag, char expected) {
-  if (flag < 0 || flag >= kFlagCount) return false;
-  if (expected == ' ') return Metagim[flag] != 0;
-  return flagStateChar(Metagim[flag]) == expected;
+    if (flag < 0 || flag >= kFlagCount) return false;
+    if (expected == ' ') return Metagim[flag] != 0;
+    return flagStateChar(Metagim[flag]) == expected;
 }
 
 void setFlag(std::int16_t flag, std::int16_t value) {
-  if (flag >= 0 && flag < kFlagCount) Metagim[flag] = value;
+    if (flag >= 0 && flag < kFlagCount) Metagim[flag] = value;
 }
 
 bool PushControlFrame(const _PcStackStruct& frame) {
-  if (ControlStackPtr >= kControlStackSize - 1) return false;
-  ControlStack[++ControlStackPtr] = frame;
-  return true;
+    if (ControlStackPtr >= kControlStackSize - 1) return false;
+    ControlStack[++ControlStackPtr] = frame;
+    return true;
 }
 
 _PcStackStruct* TopControlFrame() {
-  return ControlStackPtr < 0 ? nullptr : &ControlStack[ControlStackPtr];
+    return ControlStackPtr < 0 ? nullptr : &ControlStack[ControlStackPtr];
 }
 
 void PopControlFrame() {
-  if (ControlStackPtr < 0) return;
-  ControlStack[ControlStackPtr] = _PcStackStruct{};
-  --ControlStackPtr;
+    if (ControlStackPtr < 0) return;
+    ControlStack[ControlStackPtr] = _PcStackStruct{};
+    --ControlStackPtr;
 }
 
 void ClearControlStack() {
-  while (ControlStackPtr >= 0) {
-    delete[] ControlStack[ControlStackPtr].FlagsArr;
-    PopControlFrame();
-  }
+    while (ControlStackPtr >= 0) {
+        delete[] ControlStack[ControlStackPtr].FlagsArr;
+        PopControlFrame();
+    }
 }
 
 void ResetInterpState() {
-  std::memset(Metagim, 0, sizeof Metagim);
-  ExecArea = _ExecArea{};
-  ClearControlStack();
-  sTaskNum = 0;
-  bRestartWasPerformed = 0;
-  bIsCommandProcessed = 0;
-  bIsDialogOpened = 0;
-  AcceptIsOn = 1;
-  std::memset(sArrayMetagim, 0, sizeof sArrayMetagim);
-  NewScr = 0;
+    std::memset(Metagim, 0, sizeof Metagim);
+    ExecArea = _ExecArea{};
+    ClearControlStack();
+    sTaskNum = 0;
+    bRestartWasPerformed = 0;
+    bIsCommandProcessed = 0;
+    bIsDialogOpened = 0;
+    AcceptIsOn = 1;
+    std::memset(sArrayMetagim, 0, sizeof sArrayMetagim);
+    NewScr = 0;
 }
 
 }  // namespace task

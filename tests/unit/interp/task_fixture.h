@@ -21,178 +21,183 @@ namespace interp_test {
 
 inline task::_COMMANDSCTL command(short op, short p1 = -1, short p2 = -1, short p3 = -1, short gotoMtg = -1,
                                   char gotoVal = ' ', short gotoCmd = -1) {
-  task::_COMMANDSCTL c;
-  c.sCmdOpCode = op;
-  c.sParam1 = p1;
-  c.sParam2 = p2;
-  c.sParam3 = p3;
-  c.GotoMtg = gotoMtg;
-  c.GotoMtgVal = gotoVal;
-  c.sGotoCmd = gotoCmd;
-  return c;
+    task::_COMMANDSCTL c;
+    c.sCmdOpCode = op;
+    c.sParam1 = p1;
+    c.sParam2 = p2;
+    c.sParam3 = p3;
+    c.GotoMtg = gotoMtg;
+    c.GotoMtgVal = gotoVal;
+    c.sGotoCmd = gotoCmd;
+    return c;
 }
 
 // A command that runs only when flag `mtg` is in state `val` (a single condition is condition 2: a
 // command with only condition 1 runs unconditionally).
 inline task::_COMMANDSCTL when(task::_COMMANDSCTL c, short mtg, char val) {
-  c.Mtg2 = mtg;
-  c.Mtg2Val = val;
-  return c;
+    c.Mtg2 = mtg;
+    c.Mtg2Val = val;
+    return c;
 }
 
 inline task::_COMMANDSCTL when2(task::_COMMANDSCTL c, short mtg1, char val1, short mtg2, char val2,
                                 short boolCode) {
-  c.Mtg1 = mtg1;
-  c.Mtg1Val = val1;
-  c.Mtg2 = mtg2;
-  c.Mtg2Val = val2;
-  c.sBoolCode = boolCode;
-  return c;
+    c.Mtg1 = mtg1;
+    c.Mtg1Val = val1;
+    c.Mtg2 = mtg2;
+    c.Mtg2Val = val2;
+    c.sBoolCode = boolCode;
+    return c;
 }
 
 class TaskBuilder {
- public:
-  TaskBuilder() {
-    task::_GnrlStruct g;
-    g.sInitLabel = -1;
-    g.sMainLabel = 0;
-    g.sTermLabel = -1;
-    general.push_back(g);
-  }
+  public:
+    TaskBuilder() {
+        task::_GnrlStruct g;
+        g.sInitLabel = -1;
+        g.sMainLabel = 0;
+        g.sTermLabel = -1;
+        general.push_back(g);
+    }
 
-  // A field of type `type` with `length` stored bytes (a vector when rep >= 2); numbers get the
-  // display width `display` and `decimals`.
-  short field(char type, std::uint16_t length, std::uint16_t rep = 0, std::uint16_t display = 0,
-              char subType = '0') {
-    task::_FldStruct f;
-    f.Format.cType = type;
-    f.Format.cSubType = subType;
-    f.Format.sLength = display ? display : length;
-    f.lBufPtr = static_cast<std::int32_t>(pool.size());
-    f.sRepFactor = rep;
-    f.sLength = length;
-    pool.resize(pool.size() + task::fieldExtent(f), type == 'X' ? ' ' : 0);
-    if (task::isVector(f)) std::memset(pool.data() + f.lBufPtr, 0, 4);
-    fields.push_back(f);
-    return static_cast<short>(fields.size() - 1);
-  }
-  short num(char type = 'F', double v = 0, std::uint16_t display = 10) {
-    const std::uint16_t len = static_cast<std::uint16_t>(values::storedWidth(type));
-    const short f = field(type, len, 0, display, type == 'F' || type == 'R' ? '2' : '0');
-    initial.push_back({f, v});
-    return f;
-  }
-  short text(std::string_view value, std::uint16_t length) {
-    const short f = field('X', length);
-    std::memcpy(pool.data() + fields[f].lBufPtr, value.data(), value.size() < length ? value.size() : length);
-    return f;
-  }
-  short cmd(task::_COMMANDSCTL c) {
-    commands.push_back(c);
-    return static_cast<short>(commands.size() - 1);
-  }
+    // A field of type `type` with `length` stored bytes (a vector when rep >= 2); numbers get the
+    // display width `display` and `decimals`.
+    short field(char type, std::uint16_t length, std::uint16_t rep = 0, std::uint16_t display = 0,
+                char subType = '0') {
+        task::_FldStruct f;
+        f.Format.cType = type;
+        f.Format.cSubType = subType;
+        f.Format.sLength = display ? display : length;
+        f.lBufPtr = static_cast<std::int32_t>(pool.size());
+        f.sRepFactor = rep;
+        f.sLength = length;
+        pool.resize(pool.size() + task::fieldExtent(f), type == 'X' ? ' ' : 0);
+        if (task::isVector(f)) std::memset(pool.data() + f.lBufPtr, 0, 4);
+        fields.push_back(f);
+        return static_cast<short>(fields.size() - 1);
+    }
+    short num(char type = 'F', double v = 0, std::uint16_t display = 10) {
+        const std::uint16_t len = static_cast<std::uint16_t>(values::storedWidth(type));
+        const short f = field(type, len, 0, display, type == 'F' || type == 'R' ? '2' : '0');
+        initial.push_back({f, v});
+        return f;
+    }
+    short text(std::string_view value, std::uint16_t length) {
+        const short f = field('X', length);
+        std::memcpy(pool.data() + fields[f].lBufPtr, value.data(),
+                    value.size() < length ? value.size() : length);
+        return f;
+    }
+    short cmd(task::_COMMANDSCTL c) {
+        commands.push_back(c);
+        return static_cast<short>(commands.size() - 1);
+    }
 
-  // Installs the program into the task tables and resets the interpreter for a new run.
-  void install() {
-    fieldTable.assign(fields.begin(), fields.end());
-    fieldTable.emplace_back();
-    commandTable.assign(commands.begin(), commands.end());
-    commandTable.emplace_back();
-    rangeTable.assign(ranges.begin(), ranges.end());
-    rangeTable.emplace_back();
-    generalTable.assign(general.begin(), general.end());
-    generalTable.emplace_back();
-    extTable.assign(externals.begin(), externals.end());
-    extTable.emplace_back();
-    poolBytes = pool;
-    poolBytes.resize(pool.size() + 1);
-    subs.assign(static_cast<std::size_t>(subscreenCount) + 1, task::_DSKTPSUBCTL{});
-    wins.assign(static_cast<std::size_t>(windowCount) + 1, task::_DSKTPWINCTL{});
-    for (std::size_t i = 0; i < subscreenWindows.size(); ++i) subs[i].sWinID = subscreenWindows[i];
+    // Installs the program into the task tables and resets the interpreter for a new run.
+    void install() {
+        fieldTable.assign(fields.begin(), fields.end());
+        fieldTable.emplace_back();
+        commandTable.assign(commands.begin(), commands.end());
+        commandTable.emplace_back();
+        rangeTable.assign(ranges.begin(), ranges.end());
+        rangeTable.emplace_back();
+        generalTable.assign(general.begin(), general.end());
+        generalTable.emplace_back();
+        extTable.assign(externals.begin(), externals.end());
+        extTable.emplace_back();
+        poolBytes = pool;
+        poolBytes.resize(pool.size() + 1);
+        subs.assign(static_cast<std::size_t>(subscreenCount) + 1, task::_DSKTPSUBCTL{});
+        wins.assign(static_cast<std::size_t>(windowCount) + 1, task::_DSKTPWINCTL{});
+        for (std::size_t i = 0; i < subscreenWindows.size(); ++i) subs[i].sWinID = subscreenWindows[i];
 
-    for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
-    task::Directory[task::SLOT_FIELDS].usTimes = static_cast<std::uint16_t>(fields.size());
-    task::Directory[task::SLOT_COMMANDS].usTimes = static_cast<std::uint16_t>(commands.size());
-    task::Directory[task::SLOT_RANGES].usTimes = static_cast<std::uint16_t>(ranges.size());
-    task::Directory[task::SLOT_GENERAL].usTimes = static_cast<std::uint16_t>(general.size());
-    task::Directory[task::SLOT_EXT_COMMANDS].usTimes = static_cast<std::uint16_t>(externals.size());
-    task::Directory[task::SLOT_VAR_POOL].usLen = static_cast<std::uint16_t>(pool.size());
-    task::Directory[task::SLOT_VAR_POOL].usTimes = 1;
-    task::pFldStruct = fieldTable.data();
-    task::pCommandsCtl = commandTable.data();
-    task::pRangeStruct = rangeTable.data();
-    task::pGeneralStruct = generalTable.data();
-    task::pExtCmnStruct = extTable.data();
-    task::pVarPool = poolBytes.data();
-    task::ulVarPoolSize = pool.size();
-    task::MAX_SUBSCREENS = subscreenCount;
-    task::MAX_WINDOWS = windowCount;
-    task::ctlDesktopSub = subs.data();
-    task::ctlDesktopWin = wins.data();
+        for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
+        task::Directory[task::SLOT_FIELDS].usTimes = static_cast<std::uint16_t>(fields.size());
+        task::Directory[task::SLOT_COMMANDS].usTimes = static_cast<std::uint16_t>(commands.size());
+        task::Directory[task::SLOT_RANGES].usTimes = static_cast<std::uint16_t>(ranges.size());
+        task::Directory[task::SLOT_GENERAL].usTimes = static_cast<std::uint16_t>(general.size());
+        task::Directory[task::SLOT_EXT_COMMANDS].usTimes = static_cast<std::uint16_t>(externals.size());
+        task::Directory[task::SLOT_VAR_POOL].usLen = static_cast<std::uint16_t>(pool.size());
+        task::Directory[task::SLOT_VAR_POOL].usTimes = 1;
+        task::pFldStruct = fieldTable.data();
+        task::pCommandsCtl = commandTable.data();
+        task::pRangeStruct = rangeTable.data();
+        task::pGeneralStruct = generalTable.data();
+        task::pExtCmnStruct = extTable.data();
+        task::pVarPool = poolBytes.data();
+        task::ulVarPoolSize = pool.size();
+        task::MAX_SUBSCREENS = subscreenCount;
+        task::MAX_WINDOWS = windowCount;
+        task::ctlDesktopSub = subs.data();
+        task::ctlDesktopWin = wins.data();
 
-    interp::ResetInterpreter();
-    for (const auto& [f, v] : initial) setNum(f, v);
-  }
+        interp::ResetInterpreter();
+        for (const auto& [f, v] : initial) setNum(f, v);
+    }
 
-  static void uninstall() {
-    interp::ResetInterpreter();
-    for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
-    task::pFldStruct = nullptr;
-    task::pCommandsCtl = nullptr;
-    task::pRangeStruct = nullptr;
-    task::pGeneralStruct = nullptr;
-    task::pExtCmnStruct = nullptr;
-    task::pVarPool = nullptr;
-    task::MAX_SUBSCREENS = task::MAX_WINDOWS = 0;
-    task::ctlDesktopSub = nullptr;
-    task::ctlDesktopWin = nullptr;
-  }
+    static void uninstall() {
+        interp::ResetInterpreter();
+        for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
+        task::pFldStruct = nullptr;
+        task::pCommandsCtl = nullptr;
+        task::pRangeStruct = nullptr;
+        task::pGeneralStruct = nullptr;
+        task::pExtCmnStruct = nullptr;
+        task::pVarPool = nullptr;
+        task::MAX_SUBSCREENS = task::MAX_WINDOWS = 0;
+        task::ctlDesktopSub = nullptr;
+        task::ctlDesktopWin = nullptr;
+    }
 
-  // A task-call external command for task `number`.
-  short taskCall(std::int16_t number) {
-    task::_ExternalCommand e;
-    e.acServer[0] = static_cast<char>(number & 0xFF);
-    e.acServer[1] = static_cast<char>((number >> 8) & 0xFF);
-    externals.push_back(e);
-    return static_cast<short>(externals.size() - 1);
-  }
+    // A task-call external command for task `number`.
+    short taskCall(std::int16_t number) {
+        task::_ExternalCommand e;
+        e.acServer[0] = static_cast<char>(number & 0xFF);
+        e.acServer[1] = static_cast<char>((number >> 8) & 0xFF);
+        externals.push_back(e);
+        return static_cast<short>(externals.size() - 1);
+    }
 
-  static void setNum(short f, double v) { task::VsHighPut(f, values::TransDoubleToOut(static_cast<std::uint16_t>(f), v)); }
-  static double getNum(short f) { return values::TransInpToDouble(static_cast<std::uint16_t>(f)); }
-  static void setText(short f, std::string_view v) {
-    std::string s(v);
-    s.resize(task::pFldStruct[f].sLength, ' ');
-    task::VsHighPut(f, s.data());
-  }
-  static std::string getText(short f) {
-    std::string s(task::pFldStruct[f].sLength, '\0');
-    task::VsHighGet(f, s.data());
-    return s;
-  }
+    static void setNum(short f, double v) {
+        task::VsHighPut(f, values::TransDoubleToOut(static_cast<std::uint16_t>(f), v));
+    }
+    static double getNum(short f) { return values::TransInpToDouble(static_cast<std::uint16_t>(f)); }
+    static void setText(short f, std::string_view v) {
+        std::string s(v);
+        s.resize(task::pFldStruct[f].sLength, ' ');
+        task::VsHighPut(f, s.data());
+    }
+    static std::string getText(short f) {
+        std::string s(task::pFldStruct[f].sLength, '\0');
+        task::VsHighGet(f, s.data());
+        return s;
+    }
 
-  std::vector<task::_FldStruct> fields;
-  std::vector<unsigned char> pool;
-  std::vector<task::_COMMANDSCTL> commands;
-  std::vector<task::_RANGES_STRUCTURE> ranges;
-  std::vector<task::_GnrlStruct> general;
-  std::vector<task::_ExternalCommand> externals;
-  std::vector<std::pair<short, double>> initial;
-  int subscreenCount = 0;
-  int windowCount = 0;
-  std::vector<std::int16_t> subscreenWindows;  // window of subscreen i
+    std::vector<task::_FldStruct> fields;
+    std::vector<unsigned char> pool;
+    std::vector<task::_COMMANDSCTL> commands;
+    std::vector<task::_RANGES_STRUCTURE> ranges;
+    std::vector<task::_GnrlStruct> general;
+    std::vector<task::_ExternalCommand> externals;
+    std::vector<std::pair<short, double>> initial;
+    int subscreenCount = 0;
+    int windowCount = 0;
+    std::vector<std::int16_t> subscreenWindows;  // window of subscreen i
 
- private:
-  std::vector<task::_FldStruct> fieldTable;
-  std::vector<task::_COMMANDSCTL> commandTable;
-  std::vector<task::_RANGES_STRUCTURE> rangeTable;
-  std::vector<task::_GnrlStruct> generalTable;
-  std::vector<task::_ExternalCommand> extTable;
-  std::vector<unsigned char> poolBytes;
-  std::vector<task::_DSKTPSUBCTL> subs;
-  std::vector<task::_DSKTPWINCTL> wins;
+  private:
+    std::vector<task::_FldStruct> fieldTable;
+    std::vector<task::_COMMANDSCTL> commandTable;
+    std::vector<task::_RANGES_STRUCTURE> rangeTable;
+    std::vector<task::_GnrlStruct> generalTable;
+    std::vector<task::_ExternalCommand> extTable;
+    std::vector<unsigned char> poolBytes;
+    std::vector<task::_DSKTPSUBCTL> subs;
+    std::vector<task::_DSKTPWINCTL> wins;
 };
 
 // Runs one command function as if command `pc` were executing (its GotoMtg receives the flag).
-inline void asRunning(short pc) { task::ExecArea.sPrgCount = pc; }
+inline void asRunning(short pc) {
+    task::ExecArea.sPrgCount = pc;
+}
 
 }  // namespace interp_test
