@@ -292,7 +292,8 @@ BOOL WinIsWindow(HAB, HWND hwnd) {
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
     Window* w = lookup(hwnd);
-    if (!w || !pfnwp || isRoot(hwnd)) return nullptr;
+    // The desktop may be subclassed (to paint its background); the object root may not.
+    if (!w || !pfnwp || hwnd == HWND_OBJECT) return nullptr;
     PFNWP old = w->proc ? w->proc : &WinDefWindowProc;
     w->proc = pfnwp;
     return old;
@@ -540,7 +541,15 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         WinInvalidateRect(w->parent, &old, TRUE);
     }
     if (moves) w->x = swp.x, w->y = swp.y;
-    if (sizes) w->cx = std::max<LONG>(swp.cx, 0), w->cy = std::max<LONG>(swp.cy, 0);
+    if (sizes) {
+        w->cx = std::max<LONG>(swp.cx, 0), w->cy = std::max<LONG>(swp.cy, 0);
+        // What was invalid beyond the new edges is gone with them.
+        if (!w->update.empty()) {
+            Region kept = w->update;
+            kept.intersect(RECTL{0, 0, w->cx, w->cy});
+            detail::setUpdateRegion(*w, std::move(kept));
+        }
+    }
     if (showing) w->style |= WS_VISIBLE;
     if (hiding) w->style &= ~WS_VISIBLE;
     if (fl & SWP_MINIMIZE) w->style = (w->style | WS_MINIMIZED) & ~WS_MAXIMIZED;
