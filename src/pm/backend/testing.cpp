@@ -1,10 +1,12 @@
 #include "pm/backend/testing.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "pm/backend/headless_display.h"
 #include "pm/backend/script.h"
 #include "pm/backend/script_driver.h"
+#include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/self_check.h"
 #include "pm/core/window.h"
@@ -25,6 +27,7 @@ Session::Session(int width, int height) {
 }
 
 Session::~Session() {
+    setMessageObserver({});
     display_.reset();
     WinTerminate(hab_);
 }
@@ -44,6 +47,25 @@ std::string Session::run(std::initializer_list<std::string_view> lines) {
     for (std::string_view line : lines)
         if (std::string failure = run(line); !failure.empty()) return failure;
     return "";
+}
+
+void Session::spy(bool on) {
+    messages_.clear();
+    if (!on) {
+        setMessageObserver({});
+        return;
+    }
+    setMessageObserver([this](Delivery how, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+        messages_.push_back({how, windowLabel(hwnd), msg, mp1, mp2});
+    });
+}
+
+std::vector<std::string> Session::messageNames(std::initializer_list<ULONG> only) const {
+    std::vector<std::string> names;
+    for (const Message& m : messages_)
+        if (only.size() == 0 || std::find(only.begin(), only.end(), m.msg) != only.end())
+            names.push_back(m.window + " " + messageName(m.msg));
+    return names;
 }
 
 std::vector<std::string> Session::problems() const {

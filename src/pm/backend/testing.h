@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pm/core/spy.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -50,12 +51,28 @@ class Session {
     int endCode() const { return endCode_; }
     const std::string& endMessage() const { return endMessage_; }
 
+    // The message spy: while on, every message a window procedure is called with is kept, so a
+    // test can compare sequences ("Line:1004 AM_GIVEFOCUS" …). Turning it on starts a new log.
+    struct Message {
+        Delivery how;
+        std::string window;  // windowLabel when it was delivered
+        ULONG msg;
+        MPARAM mp1;
+        MPARAM mp2;
+    };
+    void spy(bool on);
+    const std::vector<Message>& messages() const { return messages_; }
+    // "label MSG" for each kept message, only those numbered in `only` when it is not empty.
+    std::vector<std::string> messageNames(std::initializer_list<ULONG> only = {}) const;
+    void clearMessages() { messages_.clear(); }
+
     // What is wrong with the window tree, the focus or the paint bookkeeping (nothing, normally).
     std::vector<std::string> problems() const;
 
   private:
     HAB hab_ = 0;
     std::unique_ptr<HeadlessDisplay> display_;
+    std::vector<Message> messages_;
     int queued_ = 0;  // queued steps are numbered as the lines of a script
     int endCode_ = 0;
     std::string endMessage_;

@@ -4,6 +4,7 @@
 
 #include "pm/core/host_driver.h"
 #include "pm/core/messages.h"
+#include "pm/core/spy.h"
 #include "pm/core/trace.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
@@ -175,6 +176,8 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const detail::Window* w = lookup(hwnd);
     if (!w) return MRESULT{};
     if (tracing()) detail::traceMessage("send", hwnd, msg, mp1, mp2);
+    if (detail::g_messageObserver) (*detail::g_messageObserver)(Delivery::Sent, hwnd, msg, mp1, mp2);
+    if (!(w = lookup(hwnd))) return MRESULT{};  // the observer may do anything
     const PFNWP proc = w->proc;
     return proc ? proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -206,6 +209,10 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
     if (!pqmsg) return MRESULT{};
     const detail::Window* w = lookup(pqmsg->hwnd);
     if (!w) return MRESULT{};
+    if (detail::g_messageObserver) {
+        (*detail::g_messageObserver)(Delivery::Posted, pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+        if (!(w = lookup(pqmsg->hwnd))) return MRESULT{};
+    }
     const PFNWP proc = w->proc ? w->proc : &WinDefWindowProc;
     if (pqmsg->msg != WM_PAINT) return proc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 

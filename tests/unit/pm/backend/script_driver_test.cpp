@@ -124,6 +124,19 @@ TEST_F(ScriptDriverTest, RegisteredCommandsAndUnknownOnes) {
     EXPECT_EQ(session.run("klick 1 2"), "unknown command 'klick'");
 }
 
+TEST_F(ScriptDriverTest, TheSpySeesSentAndPostedMessagesOfAnyWindowClass) {
+    session.spy(true);
+    EXPECT_EQ(session.run("key Tab"), "");
+    WinSendMsg(frame, WM_USER + 1, MPVOID, MPVOID);
+    EXPECT_EQ(session.messageNames({WM_CHAR, WM_USER + 1}),
+              (std::vector<std::string>{"Probe:2 WM_CHAR", "Probe:2 WM_CHAR", "Probe:1 0x1001"}));
+    EXPECT_EQ(session.messages().front().how, Delivery::Posted);
+    EXPECT_EQ(session.messages().back().how, Delivery::Sent);
+    session.spy(false);
+    WinSendMsg(frame, WM_USER + 1, MPVOID, MPVOID);
+    EXPECT_TRUE(session.messages().empty());
+}
+
 TEST_F(ScriptDriverTest, TonesAreKeptSilentlyForTheTest) {
     WinAlarm(HWND_DESKTOP, WA_WARNING);
     DosBeep(120, 200);
