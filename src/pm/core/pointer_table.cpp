@@ -19,20 +19,26 @@ PointerTable& table() {
 
 }  // namespace
 
-// Tokens are never reused, so an old parameter can never name a different object by accident; the
-// table grows only with the number of distinct addresses ever carried, which heap reuse keeps small.
+// Tokens carry the top bit, so a number that was never a pointer (a count, an id; -1 has the bit
+// but lies past the table) reads back as null rather than as some other object. Tokens are never
+// reused; the table grows only with the number of distinct addresses ever carried, which heap
+// reuse keeps small.
+constexpr ULONG kTokenTag = 0x80000000u;
+
 ULONG pointerToken(const void* p) {
     if (!p) return 0;
     PointerTable& t = table();
-    auto [it, added] = t.tokens.try_emplace(p, static_cast<ULONG>(t.pointers.size()));
+    auto [it, added] = t.tokens.try_emplace(p, static_cast<ULONG>(t.pointers.size()) | kTokenTag);
     if (added) t.pointers.push_back(p);
     return it->second;
 }
 
 void* pointerFromToken(ULONG token) {
+    if (!(token & kTokenTag)) return nullptr;
     const PointerTable& t = table();
-    if (token >= t.pointers.size()) return nullptr;
-    return const_cast<void*>(t.pointers[token]);
+    const ULONG index = token & ~kTokenTag;
+    if (index >= t.pointers.size()) return nullptr;
+    return const_cast<void*>(t.pointers[index]);
 }
 
 }  // namespace pm

@@ -80,7 +80,8 @@ struct MRESULT {
 using PFNWP = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Side table of pointers carried in 32-bit parameters and window words. A pointer keeps its token
-// for the life of the process (the same address always gets the same token); token 0 is null.
+// for the life of the process (the same address always gets the same token); token 0 is null, and
+// tokens have the top bit set, so a count or an id (below 2^31) never reads back as a pointer.
 ULONG pointerToken(const void* p);
 void* pointerFromToken(ULONG token);
 

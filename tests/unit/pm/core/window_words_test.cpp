@@ -45,6 +45,10 @@ TEST_F(WindowWordsTest, PointersSurviveWholeThroughWordsAndParameters) {
     EXPECT_EQ(MPFROMP(nullptr), MPVOID);
     EXPECT_EQ(PVOIDFROMMP(MPVOID), nullptr);
     EXPECT_EQ(WinQueryWindowPtr(w, 4), nullptr) << "untouched words read as null";
+    // Numbers that were never pointers do not turn into some other object's address.
+    for (ULONG n : {1u, 2u, 1000u, 0xffffffffu}) EXPECT_EQ(PVOIDFROMMP(MPFROMLONG(n)), nullptr) << n;
+    WinSetWindowULong(w, 0, 3);
+    EXPECT_EQ(WinQueryWindowPtr(w, 0), nullptr);
 }
 
 TEST_F(WindowWordsTest, ParameterPacking) {
