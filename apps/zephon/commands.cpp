@@ -208,6 +208,7 @@ const CommandHelp kHelp[] = {
     {"env",
      "usage: zephon env asm ENV.txt -o ENVFILE\n"
      "       zephon env dis ENVFILE [-o ENV.txt]\n"
+     "       zephon env detail asm|dis ...   (the same as zephon detail)\n"
      "  Environment files: the general record and the printer records, e.g.\n"
      "    general  code=\"ZEPHON\" users=\"5\" language=HEBREW description=\"Sales\"\n"
      "    printer  number=\"1\" type=\"LASER\" detail=\"LASER.DET\" program=\"LPR.CMD\"\n"},
@@ -378,7 +379,12 @@ int cmdEnv(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     emit(a, disassembleEnvironment(*file), out);
     return 0;
   }
-  throw UsageError("env takes asm or dis, not " + sub);
+  if (sub == "detail") {
+    std::vector<std::string> rest(words.begin() + 1, words.end());
+    rest[0] = "detail";
+    return cmdDetail(rest, out, err);
+  }
+  throw UsageError("env takes asm, dis or detail, not " + sub);
 }
 
 }  // namespace

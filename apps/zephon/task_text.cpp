@@ -747,6 +747,9 @@ std::vector<std::uint8_t> buildPool(const task::TaskProgram& program, const std:
   std::size_t size = 0;
   for (const _FldStruct& f : program.fields) size = std::max(size, storageOffset(f) + storageSize(f));
   if (extras.poolSize) size = *extras.poolSize;
+  else if (size > 0xFFFF)
+    throw TextError(0, "the fields' storage reaches " + std::to_string(size) +
+                           " bytes; the variable pool holds at most 65535 (give pool size= for fields that lie outside it)");
   std::vector<std::uint8_t> pool(size, 0);
   for (std::size_t i = 0; i < program.fields.size(); ++i)
     applyValues(program.fields[i], values[i], pool, renderFieldRef(static_cast<long long>(i), ctx));
@@ -767,27 +770,40 @@ std::vector<std::uint8_t> encodeImage(const task::TaskProgram& program, const Ex
     image.version = program.version;
     std::copy(std::begin(program.directory), std::end(program.directory), std::begin(image.directory));
     ok = task::encodeTaskProgram(program, image, problems);
-    image.gaps = extras.gaps;
-    // Tables and gaps are written at their offsets: they must not overlap one another or the header.
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    for (int slot = 0; slot < task::kDirectoryEntries; ++slot)
-      if (!image.slotBytes[slot].empty())
-        spans.emplace_back(static_cast<std::size_t>(image.directory[slot].usBase),
-                           static_cast<std::size_t>(image.directory[slot].usBase) + image.slotBytes[slot].size());
-    for (const task::TaskFileGap& g : image.gaps) spans.emplace_back(g.offset, g.offset + g.bytes.size());
-    std::sort(spans.begin(), spans.end());
-    std::size_t end = task::kHeaderSize;
-    for (const auto& [from, to] : spans) {
-      if (from < end)
-        throw TextError(0, "the slot layout puts bytes " + std::to_string(from) + ".." + std::to_string(to) +
-                               " over others (or over the header); fix the slot bases or gaps");
-      end = to;
+    // An empty byte block of length 0 may count any number of blocks; the text keeps that count.
+    for (int slot = 0; slot < task::kDirectoryEntries; ++slot) {
+      const task::SlotInfo* info = task::slotInfo(slot);
+      if (info && info->kind == task::SlotKind::Bytes && image.slotBytes[slot].empty())
+        image.directory[slot].usTimes = program.directory[slot].usTimes;
     }
+    image.gaps = extras.gaps;
   } else {
     ok = task::layoutTaskFileImage(program, image, problems);
   }
   if (!ok || !problems.empty()) throw TextError(0, task::formatProblem(problems.front()));
-  return task::encodeTaskFileImage(image);
+  std::vector<std::uint8_t> file = task::encodeTaskFileImage(image);
+  if (extras.explicitLayout) {
+    // Tables and gaps are written at their own offsets. Where they overlap (a damaged file may do
+    // that) they must agree, or one would silently overwrite the other.
+    const auto holds = [&file](std::size_t at, const std::vector<std::uint8_t>& bytes) {
+      return at + bytes.size() <= file.size() &&
+             std::equal(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    std::vector<std::uint8_t> header(task::kHeaderSize);
+    task::encodeRecord(image.version, header.data());
+    for (int slot = 0; slot < task::kDirectoryEntries; ++slot)
+      task::encodeRecord(image.directory[slot], header.data() + task::kVersionSize + slot * task::kDirectoryEntrySize);
+    if (!holds(0, header)) throw TextError(0, "the slot layout puts a table over the file's header");
+    for (int slot = 0; slot < task::kDirectoryEntries; ++slot)
+      if (!image.slotBytes[slot].empty() &&
+          !holds(static_cast<std::size_t>(image.directory[slot].usBase), image.slotBytes[slot]))
+        throw TextError(0, "the table of slot " + std::to_string(slot) +
+                               " overlaps another table or a gap with different bytes; fix the slot bases or gaps");
+    for (const task::TaskFileGap& g : image.gaps)
+      if (!holds(g.offset, g.bytes))
+        throw TextError(0, "the gap at " + std::to_string(g.offset) + " overlaps a table with different bytes");
+  }
+  return file;
 }
 
 const std::set<std::string> kStatements = {"version", "padding", "task",  "printer", "file",  "field",  "pool",
@@ -1139,7 +1155,9 @@ std::string disassemble(std::span<const std::uint8_t> bytes) {
     for (int slot = 0; slot < task::kDirectoryEntries; ++slot) {
       const task::_DIRECTORY& e = image.directory[slot];
       out += "slot " + std::to_string(slot) + " base=" + std::to_string(e.usBase) + " len=" + std::to_string(e.usLen);
-      if (!task::slotInfo(slot)) out += " times=" + std::to_string(e.usTimes);
+      const task::SlotInfo* info = task::slotInfo(slot);
+      if (!info || (info->kind == task::SlotKind::Bytes && image.slotBytes[slot].empty()))
+        out += " times=" + std::to_string(e.usTimes);
       out += "\n";
     }
     for (const task::TaskFileGap& g : image.gaps)

@@ -125,6 +125,11 @@ TEST_F(Commands, MenuEnvAndDetailFiles) {
   ASSERT_EQ(run({"detail", "asm", path("d.txt"), "-o", path("L.DET")}), 0) << err_.str();
   ASSERT_EQ(run({"detail", "dis", path("L.DET")}), 0);
   EXPECT_NE(out_.str().find("hex=1B45"), std::string::npos);
+  ASSERT_EQ(run({"env", "detail", "dis", path("L.DET")}), 0);
+  EXPECT_NE(out_.str().find("hex=1B45"), std::string::npos);
+  std::ofstream(path("BAD.DET"), std::ios::binary) << std::string(75, ' ');
+  EXPECT_EQ(run({"detail", "dis", path("BAD.DET")}), 1);
+  EXPECT_NE(err_.str().find("not a whole number of 74-byte records"), std::string::npos) << err_.str();
 }
 
 }  // namespace

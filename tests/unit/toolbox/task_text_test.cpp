@@ -183,6 +183,24 @@ TEST(TaskText, PaddingGarbageUnusedSlotsAndTrailingBytesSurvive) {
   EXPECT_EQ(assembleTask(text), file);
 }
 
+TEST(TaskText, ArbitraryRecordBytesRoundTrip) {
+  // Whatever the tables hold -- odd characters, NaNs, invalid dates, references to nothing --
+  // the text form gives the same bytes back.
+  const std::vector<std::uint8_t> original = assembleTask(kCustomers);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> file = original;
+    for (int i = 0; i < 12; ++i) {
+      const std::size_t at = task::kHeaderSize + next() % (file.size() - task::kHeaderSize);
+      file[at] = static_cast<std::uint8_t>(next());
+    }
+    std::string text;
+    ASSERT_NO_THROW(text = disassembleTask(file)) << "round " << round;
+    ASSERT_EQ(assembleTask(text), file) << "round " << round;
+  }
+}
+
 TEST(TaskText, ATableMovedAwayFromItsUsualPlaceKeepsItsPlace) {
   std::vector<std::uint8_t> file = assembleTask(kOddities);
   const auto entry = [&](int slot) { return file.data() + task::kVersionSize + slot * task::kDirectoryEntrySize; };
@@ -232,6 +250,8 @@ TEST(TaskText, AssemblerErrorsNameTheirLine) {
       {"field V type=I display=2 rep=3 value=4\n", 1, "is a vector"},
       {"field V type=I display=2 at=10\npool size=4\nOP_END\nfield W type=I display=2 value=1 at=10\n", 4, "outside the variable pool"},
       {"LONELY:\n", 1, "names no command"},
+      {"field V type=X display=60000 rep=60000 at=0\n", 0, "at most 65535"},
+      {"field V type=X display=60000 rep=60000\n", 1, "would pass 64 KB"},
       {"field A type=I display=2\nfield A type=I display=2\nOP_MOVE_NUM A - A\n", 3, "declared more than once"},
   };
   for (const auto& c : cases) {
