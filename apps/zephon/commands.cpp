@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "print/printer_detail_file.h"
 #include "runtime/environment_file.h"
@@ -26,156 +27,150 @@ namespace toolbox {
 namespace {
 
 struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // The arguments of one command: positional words and --name value / -o value options.
 struct Args {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> options;
-  bool help = false;
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+    bool help = false;
 
-  const std::string& at(std::size_t i, const char* what) const {
-    if (i >= positional.size()) throw UsageError(std::string("missing ") + what);
-    return positional[i];
-  }
-  std::optional<std::string> option(const std::string& name) const {
-    const auto it = options.find(name);
-    if (it == options.end()) return std::nullopt;
-    return it->second;
-  }
-  void expectCount(std::size_t n) const {
-    if (positional.size() > n) throw UsageError("unexpected argument '" + positional[n] + "'");
-  }
+    const std::string& at(std::size_t i, const char* what) const {
+        if (i >= positional.size()) throw UsageError(std::string("missing ") + what);
+        return positional[i];
+    }
+    std::optional<std::string> option(const std::string& name) const {
+        const auto it = options.find(name);
+        if (it == options.end()) return std::nullopt;
+        return it->second;
+    }
+    void expectCount(std::size_t n) const {
+        if (positional.size() > n) throw UsageError("unexpected argument '" + positional[n] + "'");
+    }
 };
 
-Args parseArgs(const std::vector<std::string>& words, std::size_t from, const std::vector<std::string>& valueOptions) {
-  Args a;
-  for (std::size_t i = from; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (w == "--help" || w == "-h") {
-      a.help = true;
-    } else if (w.size() > 1 && w[0] == '-') {
-      bool known = false;
-      for (const std::string& o : valueOptions) known = known || o == w;
-      if (!known) throw UsageError("unknown option " + w);
-      if (i + 1 >= words.size()) throw UsageError(w + " needs a value");
-      a.options[w] = words[++i];
-    } else {
-      a.positional.push_back(w);
+Args parseArgs(const std::vector<std::string>& words, std::size_t from,
+               const std::vector<std::string>& valueOptions) {
+    Args a;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "--help" || w == "-h") {
+            a.help = true;
+        } else if (w.size() > 1 && w[0] == '-') {
+            bool known = false;
+            for (const std::string& o : valueOptions) known = known || o == w;
+            if (!known) throw UsageError("unknown option " + w);
+            if (i + 1 >= words.size()) throw UsageError(w + " needs a value");
+            a.options[w] = words[++i];
+        } else {
+            a.positional.push_back(w);
+        }
     }
-  }
-  return a;
+    return a;
 }
 
 std::string textErrorMessage(const std::string& path, const TextError& e) {
-  return path + (e.line() > 0 ? ":" + std::to_string(e.line()) : "") + ": " + e.bare();
+    return path + (e.line() > 0 ? ":" + std::to_string(e.line()) : "") + ": " + e.bare();
 }
 
 void emit(const Args& a, const std::string& text, std::ostream& out) {
-  if (const auto o = a.option("-o")) writeFileAtomically(*o, text);
-  else out << text;
+    if (const auto o = a.option("-o"))
+        writeFileAtomically(*o, text);
+    else
+        out << text;
 }
 
 const std::string& outputOf(const Args& a) {
-  static std::string none;
-  const auto it = a.options.find("-o");
-  if (it == a.options.end()) throw UsageError("missing -o OUTPUT");
-  return it->second;
+    const auto it = a.options.find("-o");
+    if (it == a.options.end()) throw UsageError("missing -o OUTPUT");
+    return it->second;
 }
 
 // ---- Task files ------------------------------------------------------------------------------------
 
 int cmdAsm(const Args& a, std::ostream&, std::ostream& err) {
-  const std::string& source = a.at(0, "the text file");
-  a.expectCount(1);
-  const std::string& target = outputOf(a);
-  try {
-    writeFileAtomically(target, assembleTask(readTextFile(source)));
-  } catch (const TextError& e) {
-    err << textErrorMessage(source, e) << "\n";
-    return 1;
-  }
-  return 0;
+    const std::string& source = a.at(0, "the text file");
+    a.expectCount(1);
+    const std::string& target = outputOf(a);
+    try {
+        writeFileAtomically(target, assembleTask(readTextFile(source)));
+    } catch (const TextError& e) {
+        err << textErrorMessage(source, e) << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 int cmdDis(const Args& a, std::ostream& out, std::ostream&) {
-  const std::string& path = a.at(0, "the task file");
-  a.expectCount(1);
-  emit(a, disassembleTask(readBinaryFile(path)), out);
-  return 0;
+    const std::string& path = a.at(0, "the task file");
+    a.expectCount(1);
+    emit(a, disassembleTask(readBinaryFile(path)), out);
+    return 0;
 }
 
 int cmdCheck(const Args& a, std::ostream& out, std::ostream& err) {
-  const std::string& path = a.at(0, "the task file");
-  a.expectCount(1);
-  const std::vector<std::uint8_t> bytes = readBinaryFile(path);
-  const std::vector<task::TaskFileProblem> problems = task::checkTaskFile(bytes.data(), bytes.size());
-  for (const task::TaskFileProblem& p : problems) err << path << ": " << task::formatProblem(p) << "\n";
-  if (!problems.empty()) {
-    err << path << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
-    return 1;
-  }
-  out << path << ": no problems\n";
-  return 0;
+    const std::string& path = a.at(0, "the task file");
+    a.expectCount(1);
+    const std::vector<std::uint8_t> bytes = readBinaryFile(path);
+    const std::vector<task::TaskFileProblem> problems = task::checkTaskFile(bytes.data(), bytes.size());
+    for (const task::TaskFileProblem& p : problems) err << path << ": " << task::formatProblem(p) << "\n";
+    if (!problems.empty()) {
+        err << path << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+        return 1;
+    }
+    out << path << ": no problems\n";
+    return 0;
 }
 
 // ---- Menu files ------------------------------------------------------------------------------------
 
 runtime::MenuFile readMenu(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = readBinaryFile(path);
-  std::string error;
-  auto menu = runtime::decodeMenuFile(bytes, error);
-  if (!menu) throw ToolError(path + ": " + error);
-  return *menu;
+    const std::vector<std::uint8_t> bytes = readBinaryFile(path);
+    std::string error;
+    auto menu = runtime::decodeMenuFile(bytes, error);
+    if (!menu) throw ToolError(path + ": " + error);
+    return *menu;
 }
-
-int cmdMenu(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
 // ---- Users file ------------------------------------------------------------------------------------
 
 std::vector<runtime::_Record> readUsers(const std::string& path, bool mayBeMissing) {
-  if (mayBeMissing && !fileExists(path)) return {};
-  const std::vector<std::uint8_t> bytes = readBinaryFile(path);
-  std::string error;
-  auto records = runtime::decodeUsersFile(bytes, error);
-  if (!records) throw ToolError(path + ": " + error);
-  return *records;
+    if (mayBeMissing && !fileExists(path)) return {};
+    const std::vector<std::uint8_t> bytes = readBinaryFile(path);
+    std::string error;
+    auto records = runtime::decodeUsersFile(bytes, error);
+    if (!records) throw ToolError(path + ": " + error);
+    return *records;
 }
 
 // A password from the terminal without echo, or one line of standard input.
 std::string readSecret(std::istream& in, std::ostream& err, const char* prompt) {
-  const bool terminal = &in == &std::cin && ::isatty(STDIN_FILENO);
-  termios saved{};
-  if (terminal) {
-    err << prompt << std::flush;
-    ::tcgetattr(STDIN_FILENO, &saved);
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  std::string line;
-  const bool got = static_cast<bool>(std::getline(in, line));
-  if (terminal) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    err << "\n";
-  }
-  if (!got) throw ToolError(std::string("no ") + prompt + " given on standard input");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+    const bool terminal = &in == &std::cin && ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        err << prompt << std::flush;
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = static_cast<bool>(std::getline(in, line));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        err << "\n";
+    }
+    if (!got) throw ToolError(std::string("no ") + prompt + " given on standard input");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
-
-int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err);
-
-// ---- Printer detail files --------------------------------------------------------------------------
-
-int cmdDetail(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
 // ---- Help ------------------------------------------------------------------------------------------
 
 struct CommandHelp {
-  const char* name;
-  const char* text;
+    const char* name;
+    const char* text;
 };
 
 const CommandHelp kHelp[] = {
@@ -220,209 +215,212 @@ const CommandHelp kHelp[] = {
 };
 
 void printOverview(std::ostream& out) {
-  out << "zephon - the ZEPHON tool box\n\n"
-         "usage: zephon <command> [arguments]\n\n"
-         "Task files\n"
-         "  asm TASK.txt -o TASK.TSK      assemble a task file from its text form\n"
-         "  dis TASK.TSK [-o TASK.txt]    write the text form of a task file\n"
-         "  check TASK.TSK                list every problem that stops the runtime loading it\n"
-         "Menus, users, printers\n"
-         "  menu asm|dis|check ...        menu files (.MNU)\n"
-         "  users list|add|remove ...     the users file pass.usr\n"
-         "  env asm|dis ...               environment files (general and printer records)\n"
-         "  detail asm|dis ...            printer detail files (escape sequences)\n\n"
-         "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
-         "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
+    out << "zephon - the ZEPHON tool box\n\n"
+           "usage: zephon <command> [arguments]\n\n"
+           "Task files\n"
+           "  asm TASK.txt -o TASK.TSK      assemble a task file from its text form\n"
+           "  dis TASK.TSK [-o TASK.txt]    write the text form of a task file\n"
+           "  check TASK.TSK                list every problem that stops the runtime loading it\n"
+           "Menus, users, printers\n"
+           "  menu asm|dis|check ...        menu files (.MNU)\n"
+           "  users list|add|remove ...     the users file pass.usr\n"
+           "  env asm|dis ...               environment files (general and printer records)\n"
+           "  detail asm|dis ...            printer detail files (escape sequences)\n\n"
+           "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
+           "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
 }
 
-bool isHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+bool isHelp(const std::string& word) {
+    return word == "--help" || word == "-h";
+}
 
 bool printHelp(const std::string& name, std::ostream& out) {
-  for (const CommandHelp& h : kHelp)
-    if (name == h.name) {
-      out << h.text;
-      return true;
-    }
-  return false;
+    for (const CommandHelp& h : kHelp)
+        if (name == h.name) {
+            out << h.text;
+            return true;
+        }
+    return false;
 }
 
 int cmdMenu(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-  const Args a = parseArgs(words, 2, {"-o"});
-  if (words.size() < 2) return printHelp("menu", err), 2;
-  if (a.help || isHelp(words[1])) return printHelp("menu", out), 0;
-  const std::string& sub = words[1];
-  if (sub == "asm") {
-    const std::string& source = a.at(0, "the text file");
-    a.expectCount(1);
-    const std::string& target = outputOf(a);
-    try {
-      writeFileAtomically(target, runtime::encodeMenuFile(assembleMenu(readTextFile(source))));
-    } catch (const TextError& e) {
-      err << textErrorMessage(source, e) << "\n";
-      return 1;
+    const Args a = parseArgs(words, 2, {"-o"});
+    if (words.size() < 2) return printHelp("menu", err), 2;
+    if (a.help || isHelp(words[1])) return printHelp("menu", out), 0;
+    const std::string& sub = words[1];
+    if (sub == "asm") {
+        const std::string& source = a.at(0, "the text file");
+        a.expectCount(1);
+        const std::string& target = outputOf(a);
+        try {
+            writeFileAtomically(target, runtime::encodeMenuFile(assembleMenu(readTextFile(source))));
+        } catch (const TextError& e) {
+            err << textErrorMessage(source, e) << "\n";
+            return 1;
+        }
+        return 0;
     }
-    return 0;
-  }
-  if (sub == "dis") {
-    const std::string& path = a.at(0, "the menu file");
-    a.expectCount(1);
-    emit(a, disassembleMenu(readMenu(path)), out);
-    return 0;
-  }
-  if (sub == "check") {
-    const std::string& path = a.at(0, "the menu file");
-    a.expectCount(1);
-    const std::vector<std::string> problems = runtime::checkMenu(readMenu(path));
-    for (const std::string& p : problems) err << path << ": " << p << "\n";
-    if (!problems.empty()) return 1;
-    out << path << ": no problems\n";
-    return 0;
-  }
-  throw UsageError("menu takes asm, dis or check, not " + sub);
+    if (sub == "dis") {
+        const std::string& path = a.at(0, "the menu file");
+        a.expectCount(1);
+        emit(a, disassembleMenu(readMenu(path)), out);
+        return 0;
+    }
+    if (sub == "check") {
+        const std::string& path = a.at(0, "the menu file");
+        a.expectCount(1);
+        const std::vector<std::string> problems = runtime::checkMenu(readMenu(path));
+        for (const std::string& p : problems) err << path << ": " << p << "\n";
+        if (!problems.empty()) return 1;
+        out << path << ": no problems\n";
+        return 0;
+    }
+    throw UsageError("menu takes asm, dis or check, not " + sub);
 }
 
 int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
-  const Args a = parseArgs(words, 2, {"--work", "--remark"});
-  if (words.size() < 2) return printHelp("users", err), 2;
-  if (a.help || isHelp(words[1])) return printHelp("users", out), 0;
-  const std::string& sub = words[1];
-  const std::string& path = a.at(0, "the users file");
-  if (sub == "list") {
-    a.expectCount(1);
-    out << listUsers(readUsers(path, false));
-    return 0;
-  }
-  if (sub == "add") {
-    a.expectCount(1);
-    const auto work = a.option("--work");
-    if (!work) throw UsageError("missing --work N");
-    int code;
-    try {
-      code = static_cast<int>(parseInteger(*work, 0, 999, 0, "--work"));
-    } catch (const TextError& e) {
-      throw UsageError(e.bare());
+    const Args a = parseArgs(words, 2, {"--work", "--remark"});
+    if (words.size() < 2) return printHelp("users", err), 2;
+    if (a.help || isHelp(words[1])) return printHelp("users", out), 0;
+    const std::string& sub = words[1];
+    const std::string& path = a.at(0, "the users file");
+    if (sub == "list") {
+        a.expectCount(1);
+        out << listUsers(readUsers(path, false));
+        return 0;
     }
-    std::vector<runtime::_Record> records = readUsers(path, true);
-    const std::string user = readSecret(in, err, "user password: ");
-    const std::string general = readSecret(in, err, "general password: ");
-    records = addUser(std::move(records), user, general, code, a.option("--remark").value_or(""));
-    writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
-    return 0;
-  }
-  if (sub == "remove") {
-    a.expectCount(2);
-    long long index;
-    try {
-      index = parseInteger(a.at(1, "the record number"), 0, 1 << 30, 0, "record");
-    } catch (const TextError& e) {
-      throw UsageError(e.bare());
+    if (sub == "add") {
+        a.expectCount(1);
+        const auto work = a.option("--work");
+        if (!work) throw UsageError("missing --work N");
+        int code;
+        try {
+            code = static_cast<int>(parseInteger(*work, 0, 999, 0, "--work"));
+        } catch (const TextError& e) {
+            throw UsageError(e.bare());
+        }
+        std::vector<runtime::_Record> records = readUsers(path, true);
+        const std::string user = readSecret(in, err, "user password: ");
+        const std::string general = readSecret(in, err, "general password: ");
+        records = addUser(std::move(records), user, general, code, a.option("--remark").value_or(""));
+        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
+        return 0;
     }
-    const auto records = removeUser(readUsers(path, false), static_cast<std::size_t>(index));
-    writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
-    return 0;
-  }
-  throw UsageError("users takes list, add or remove, not " + sub);
+    if (sub == "remove") {
+        a.expectCount(2);
+        long long index;
+        try {
+            index = parseInteger(a.at(1, "the record number"), 0, 1 << 30, 0, "record");
+        } catch (const TextError& e) {
+            throw UsageError(e.bare());
+        }
+        const auto records = removeUser(readUsers(path, false), static_cast<std::size_t>(index));
+        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
+        return 0;
+    }
+    throw UsageError("users takes list, add or remove, not " + sub);
 }
 
 int cmdDetail(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-  const Args a = parseArgs(words, 2, {"-o"});
-  if (words.size() < 2) return printHelp("detail", err), 2;
-  if (a.help || isHelp(words[1])) return printHelp("detail", out), 0;
-  const std::string& sub = words[1];
-  if (sub == "asm") {
-    const std::string& source = a.at(0, "the text file");
-    a.expectCount(1);
-    const std::string& target = outputOf(a);
-    try {
-      writeFileAtomically(target, print::encodePrinterDetailFile(assembleDetail(readTextFile(source))));
-    } catch (const TextError& e) {
-      err << textErrorMessage(source, e) << "\n";
-      return 1;
+    const Args a = parseArgs(words, 2, {"-o"});
+    if (words.size() < 2) return printHelp("detail", err), 2;
+    if (a.help || isHelp(words[1])) return printHelp("detail", out), 0;
+    const std::string& sub = words[1];
+    if (sub == "asm") {
+        const std::string& source = a.at(0, "the text file");
+        a.expectCount(1);
+        const std::string& target = outputOf(a);
+        try {
+            writeFileAtomically(target, print::encodePrinterDetailFile(assembleDetail(readTextFile(source))));
+        } catch (const TextError& e) {
+            err << textErrorMessage(source, e) << "\n";
+            return 1;
+        }
+        return 0;
     }
-    return 0;
-  }
-  if (sub == "dis") {
-    const std::string& path = a.at(0, "the printer detail file");
-    a.expectCount(1);
-    std::string error;
-    const auto file = print::decodePrinterDetailFile(readBinaryFile(path), error);
-    if (!file) throw ToolError(path + ": " + error);
-    emit(a, disassembleDetail(*file), out);
-    return 0;
-  }
-  throw UsageError("detail takes asm or dis, not " + sub);
+    if (sub == "dis") {
+        const std::string& path = a.at(0, "the printer detail file");
+        a.expectCount(1);
+        std::string error;
+        const auto file = print::decodePrinterDetailFile(readBinaryFile(path), error);
+        if (!file) throw ToolError(path + ": " + error);
+        emit(a, disassembleDetail(*file), out);
+        return 0;
+    }
+    throw UsageError("detail takes asm or dis, not " + sub);
 }
 
 int cmdEnv(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-  const Args a = parseArgs(words, 2, {"-o"});
-  if (words.size() < 2) return printHelp("env", err), 2;
-  if (a.help || isHelp(words[1])) return printHelp("env", out), 0;
-  const std::string& sub = words[1];
-  if (sub == "asm") {
-    const std::string& source = a.at(0, "the text file");
-    a.expectCount(1);
-    const std::string& target = outputOf(a);
-    try {
-      writeFileAtomically(target, runtime::encodeEnvironmentFile(assembleEnvironment(readTextFile(source))));
-    } catch (const TextError& e) {
-      err << textErrorMessage(source, e) << "\n";
-      return 1;
+    const Args a = parseArgs(words, 2, {"-o"});
+    if (words.size() < 2) return printHelp("env", err), 2;
+    if (a.help || isHelp(words[1])) return printHelp("env", out), 0;
+    const std::string& sub = words[1];
+    if (sub == "asm") {
+        const std::string& source = a.at(0, "the text file");
+        a.expectCount(1);
+        const std::string& target = outputOf(a);
+        try {
+            writeFileAtomically(target,
+                                runtime::encodeEnvironmentFile(assembleEnvironment(readTextFile(source))));
+        } catch (const TextError& e) {
+            err << textErrorMessage(source, e) << "\n";
+            return 1;
+        }
+        return 0;
     }
-    return 0;
-  }
-  if (sub == "dis") {
-    const std::string& path = a.at(0, "the environment file");
-    a.expectCount(1);
-    std::string error;
-    const auto file = runtime::decodeEnvironmentFile(readBinaryFile(path), error);
-    if (!file) throw ToolError(path + ": " + error);
-    emit(a, disassembleEnvironment(*file), out);
-    return 0;
-  }
-  if (sub == "detail") {
-    std::vector<std::string> rest(words.begin() + 1, words.end());
-    rest[0] = "detail";
-    return cmdDetail(rest, out, err);
-  }
-  throw UsageError("env takes asm, dis or detail, not " + sub);
+    if (sub == "dis") {
+        const std::string& path = a.at(0, "the environment file");
+        a.expectCount(1);
+        std::string error;
+        const auto file = runtime::decodeEnvironmentFile(readBinaryFile(path), error);
+        if (!file) throw ToolError(path + ": " + error);
+        emit(a, disassembleEnvironment(*file), out);
+        return 0;
+    }
+    if (sub == "detail") {
+        std::vector<std::string> rest(words.begin() + 1, words.end());
+        rest[0] = "detail";
+        return cmdDetail(rest, out, err);
+    }
+    throw UsageError("env takes asm, dis or detail, not " + sub);
 }
 
 }  // namespace
 
 int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
-  if (words.empty() || words[0] == "--help" || words[0] == "-h") {
-    printOverview(words.empty() ? err : out);
-    return words.empty() ? 2 : 0;
-  }
-  const std::string& command = words[0];
-  try {
-    if (command == "help") {
-      if (words.size() < 2) return printOverview(out), 0;
-      if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
-      return 0;
+    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+        printOverview(words.empty() ? err : out);
+        return words.empty() ? 2 : 0;
     }
-    if (command == "menu") return cmdMenu(words, out, err);
-    if (command == "users") return cmdUsers(words, in, out, err);
-    if (command == "detail") return cmdDetail(words, out, err);
-    if (command == "env") return cmdEnv(words, out, err);
-    const std::map<std::string, std::function<int(const Args&, std::ostream&, std::ostream&)>> simple = {
-        {"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};
-    const auto it = simple.find(command);
-    if (it == simple.end()) throw UsageError("unknown command '" + command + "'");
-    const Args a = parseArgs(words, 1, {"-o"});
-    if (a.help) return printHelp(command, out), 0;
-    return it->second(a, out, err);
-  } catch (const UsageError& e) {
-    err << "zephon " << command << ": " << e.what() << "\n";
-    if (!printHelp(command, err)) err << "zephon --help lists the commands.\n";
-    return 2;
-  } catch (const ToolError& e) {
-    err << "zephon " << command << ": " << e.what() << "\n";
-    return 1;
-  } catch (const TextError& e) {
-    err << "zephon " << command << ": " << e.what() << "\n";
-    return 1;
-  }
+    const std::string& command = words[0];
+    try {
+        if (command == "help") {
+            if (words.size() < 2) return printOverview(out), 0;
+            if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
+            return 0;
+        }
+        if (command == "menu") return cmdMenu(words, out, err);
+        if (command == "users") return cmdUsers(words, in, out, err);
+        if (command == "detail") return cmdDetail(words, out, err);
+        if (command == "env") return cmdEnv(words, out, err);
+        const std::map<std::string, std::function<int(const Args&, std::ostream&, std::ostream&)>> simple = {
+            {"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};
+        const auto it = simple.find(command);
+        if (it == simple.end()) throw UsageError("unknown command '" + command + "'");
+        const Args a = parseArgs(words, 1, {"-o"});
+        if (a.help) return printHelp(command, out), 0;
+        return it->second(a, out, err);
+    } catch (const UsageError& e) {
+        err << "zephon " << command << ": " << e.what() << "\n";
+        if (!printHelp(command, err)) err << "zephon --help lists the commands.\n";
+        return 2;
+    } catch (const ToolError& e) {
+        err << "zephon " << command << ": " << e.what() << "\n";
+        return 1;
+    } catch (const TextError& e) {
+        err << "zephon " << command << ": " << e.what() << "\n";
+        return 1;
+    }
 }
 
 }  // namespace toolbox

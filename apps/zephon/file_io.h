@@ -11,8 +11,8 @@ namespace toolbox {
 
 // A failure the command cannot continue after; main prints it and exits with 1.
 class ToolError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 std::vector<std::uint8_t> readBinaryFile(const std::string& path);
@@ -20,7 +20,8 @@ std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 // mode: the permission bits a newly created file gets (an existing file keeps its own).
-void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes, unsigned mode = 0644);
+void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                         unsigned mode = 0644);
 void writeFileAtomically(const std::string& path, const std::string& text, unsigned mode = 0644);
 
 }  // namespace toolbox

@@ -6,6 +6,6 @@
 #include "zephon/commands.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return toolbox::runZephon(args, std::cin, std::cout, std::cerr);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return toolbox::runZephon(args, std::cin, std::cout, std::cerr);
 }

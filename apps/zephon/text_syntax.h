@@ -20,25 +20,25 @@ namespace toolbox {
 
 // A problem in a text source, with the 1-based line it was found on (0: not tied to a line).
 class TextError : public std::runtime_error {
- public:
-  TextError(int line, const std::string& message);
-  int line() const { return line_; }
-  const std::string& bare() const { return bare_; }
+  public:
+    TextError(int line, const std::string& message);
+    int line() const { return line_; }
+    const std::string& bare() const { return bare_; }
 
- private:
-  int line_;
-  std::string bare_;
+  private:
+    int line_;
+    std::string bare_;
 };
 
 struct Token {
-  enum Kind { Word, String } kind = Word;
-  std::string text;    // the word, or the string's bytes (CP862)
-  bool glued = false;  // no blank between this token and the one before it
+    enum Kind { Word, String } kind = Word;
+    std::string text;    // the word, or the string's bytes (CP862)
+    bool glued = false;  // no blank between this token and the one before it
 };
 
 struct SourceLine {
-  int number = 0;  // 1-based line number in the source
-  std::vector<Token> tokens;
+    int number = 0;  // 1-based line number in the source
+    std::vector<Token> tokens;
 };
 
 // Splits a source text into its non-empty lines of tokens; throws TextError on a malformed string.
@@ -70,8 +70,8 @@ char parseChar(const Token& token, int line, std::string_view what);
 
 // Splits "name=value" words. A value may also be a string glued to "name=".
 struct Attribute {
-  std::string name;
-  Token value;
+    std::string name;
+    Token value;
 };
 // Reads tokens[from...] as attributes; throws TextError for anything that is not name=value.
 std::vector<Attribute> parseAttributes(const SourceLine& line, std::size_t from);

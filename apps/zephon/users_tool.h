@@ -17,7 +17,8 @@ std::string listUsers(const std::vector<runtime::_Record>& records);
 // end. Throws ToolError for a password longer than 8 bytes or holding control characters, a work
 // code outside 0-999 or a remark longer than 32 bytes.
 std::vector<runtime::_Record> addUser(std::vector<runtime::_Record> records, std::string_view userPassword,
-                                      std::string_view generalPassword, int workCode, std::string_view remark);
+                                      std::string_view generalPassword, int workCode,
+                                      std::string_view remark);
 
 // The records without record index; the end mark moves to the record before when it was on it.
 std::vector<runtime::_Record> removeUser(std::vector<runtime::_Record> records, std::size_t index);

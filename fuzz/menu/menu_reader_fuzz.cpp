@@ -10,15 +10,16 @@
 #include "zephon/menu_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string error;
-  const auto menu = runtime::decodeMenuFile(std::span<const std::uint8_t>(data, size), error);
-  if (!menu) {
-    if (error.empty()) std::abort();
+    std::string error;
+    const auto menu = runtime::decodeMenuFile(std::span<const std::uint8_t>(data, size), error);
+    if (!menu) {
+        if (error.empty()) std::abort();
+        return 0;
+    }
+    const std::vector<std::uint8_t> again = runtime::encodeMenuFile(*menu);
+    if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
+    runtime::checkMenu(*menu);
+    if (runtime::encodeMenuFile(toolbox::assembleMenu(toolbox::disassembleMenu(*menu))) != again)
+        std::abort();
     return 0;
-  }
-  const std::vector<std::uint8_t> again = runtime::encodeMenuFile(*menu);
-  if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
-  runtime::checkMenu(*menu);
-  if (runtime::encodeMenuFile(toolbox::assembleMenu(toolbox::disassembleMenu(*menu))) != again) std::abort();
-  return 0;
 }

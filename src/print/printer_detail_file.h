@@ -24,11 +24,12 @@ inline constexpr std::size_t kEscapeMaxBytes = kEscapeHexSize / 2;  // 25
 using DetailRecord = std::array<std::uint8_t, kDetailRecordSize>;
 
 struct PrinterDetailFile {
-  std::vector<DetailRecord> records;
+    std::vector<DetailRecord> records;
 };
 
 // nullopt and a message when the size is not a whole number of records.
-std::optional<PrinterDetailFile> decodePrinterDetailFile(std::span<const std::uint8_t> bytes, std::string& error);
+std::optional<PrinterDetailFile> decodePrinterDetailFile(std::span<const std::uint8_t> bytes,
+                                                         std::string& error);
 std::vector<std::uint8_t> encodePrinterDetailFile(const PrinterDetailFile& file);
 
 // Decodes the hexadecimal text of an escape sequence: digits up to the last non-blank character, two

@@ -19,38 +19,39 @@ inline constexpr std::size_t kMenuCountSize = 4;
 inline constexpr std::size_t kMenuRecordSize = 82;
 inline constexpr std::size_t kMenuWorkOffset = 64;
 inline constexpr std::size_t kMenuWorkSize = kMenuRecordSize - kMenuWorkOffset;  // 18
-inline constexpr int kMenuConditionVariables = 22;  // VirCheckVariable[0..21]
+inline constexpr int kMenuConditionVariables = 22;                               // VirCheckVariable[0..21]
 
 // Line kinds (sCmndOpcode).
 enum MenuLineKind : std::int16_t {
-  MENU_COMMAND = 1,     // run an operating-system command (cParameter)
-  MENU_HEADER = 2,      // begins a menu
-  MENU_END = 3,         // ends a menu
-  MENU_TASK = 4,        // run the task cParameter.TSK
-  MENU_BATCH = 5,       // run the lines from sGoToLabel up to an end-of-batch line
-  MENU_PASSWORD = 6,    // password check
-  MENU_OPEN = 7,        // open the menu whose header is line sGoToLabel
-  MENU_END_BATCH = 9,   // ends a batch
-  MENU_GOTO = 10,       // go to line sGoToLabel
+    MENU_COMMAND = 1,    // run an operating-system command (cParameter)
+    MENU_HEADER = 2,     // begins a menu
+    MENU_END = 3,        // ends a menu
+    MENU_TASK = 4,       // run the task cParameter.TSK
+    MENU_BATCH = 5,      // run the lines from sGoToLabel up to an end-of-batch line
+    MENU_PASSWORD = 6,   // password check
+    MENU_OPEN = 7,       // open the menu whose header is line sGoToLabel
+    MENU_END_BATCH = 9,  // ends a batch
+    MENU_GOTO = 10,      // go to line sGoToLabel
 };
 
 struct _MenuStruct {
-  std::int16_t sCheckVar = -1;   // condition variable; negative: the line always applies
-  std::int16_t sInRangeMin = 0;
-  std::int16_t sInRangeMax = 0;
-  std::int16_t sCmndOpcode = 0;  // MenuLineKind
-  char cParameter[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  std::int16_t sGoToLabel = -1;
-  std::int16_t sResult = -1;     // variable receiving the line's result; negative: none
-  char sIconIDRes[9] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  char cRemarks[35] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  std::array<std::uint8_t, kMenuWorkSize> work{};  // hMenuFrame, hpsMem, hdcMem, hbmMem, bIsLineInserted
+    std::int16_t sCheckVar = -1;  // condition variable; negative: the line always applies
+    std::int16_t sInRangeMin = 0;
+    std::int16_t sInRangeMax = 0;
+    std::int16_t sCmndOpcode = 0;  // MenuLineKind
+    char cParameter[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::int16_t sGoToLabel = -1;
+    std::int16_t sResult = -1;  // variable receiving the line's result; negative: none
+    char sIconIDRes[9] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    char cRemarks[35] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::array<std::uint8_t, kMenuWorkSize> work{};  // hMenuFrame, hpsMem, hdcMem, hbmMem, bIsLineInserted
 };
 
 struct MenuFile {
-  std::vector<_MenuStruct> lines;
-  std::vector<std::uint8_t> trailer;  // bytes after the last record (ignored by the runtime, kept)
+    std::vector<_MenuStruct> lines;
+    std::vector<std::uint8_t> trailer;  // bytes after the last record (ignored by the runtime, kept)
 };
 
 // The name of a line kind ("task", "menu" ...) or nullptr for a number that is no kind.
@@ -70,7 +71,8 @@ std::optional<MenuFile> readMenuFile(const std::string& path, std::string& error
 // Whether the line applies with these condition variables: sCheckVar negative, or the variable lies
 // in [sInRangeMin, sInRangeMax]. A variable number past the 22 variables never applies (a compiled
 // menu only has 0-21; the system left others undefined).
-bool menuLineApplies(const _MenuStruct& line, std::span<const std::int16_t, kMenuConditionVariables> variables);
+bool menuLineApplies(const _MenuStruct& line,
+                     std::span<const std::int16_t, kMenuConditionVariables> variables);
 
 // Problems a runtime would trip over: unknown kinds, variable numbers past 21, line targets outside
 // the file or of the wrong kind, menus and batches without their end lines. One message per problem,

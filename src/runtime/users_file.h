@@ -17,14 +17,14 @@ inline constexpr std::size_t kPasswordSize = 8;
 inline constexpr char kUsersEndMark = '#';
 
 struct _Record {
-  char cUserPassword[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};  // personal password, blank-padded
-  char cSysCode[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};       // general password, blank-padded
-  char cWorkCode[3] = {' ', ' ', ' '};                               // decimal digits
-  char cRemark[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  char cEof = ' ';  // '#' in the last record
-  char cSpace[28] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    char cUserPassword[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};  // personal password, blank-padded
+    char cSysCode[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};       // general password, blank-padded
+    char cWorkCode[3] = {' ', ' ', ' '};                               // decimal digits
+    char cRemark[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    char cEof = ' ';  // '#' in the last record
+    char cSpace[28] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 };
 
 _Record decodeUserRecord(std::span<const std::uint8_t, kUserRecordSize> bytes);
@@ -41,18 +41,19 @@ std::vector<std::uint8_t> encodeUsersFile(const std::vector<_Record>& records);
 std::int16_t workCodeValue(const _Record& record);
 
 enum class UserLookup {
-  Match,       // sWorkCode holds the record's work code
-  NoMatch,     // no record up to the "#" mark matches
-  InputError,  // a record could not be read: the file ends (or breaks off) before a "#" mark
+    Match,       // sWorkCode holds the record's work code
+    NoMatch,     // no record up to the "#" mark matches
+    InputError,  // a record could not be read: the file ends (or breaks off) before a "#" mark
 };
 struct UserLookupResult {
-  UserLookup outcome = UserLookup::NoMatch;
-  std::int16_t sWorkCode = 0;
+    UserLookup outcome = UserLookup::NoMatch;
+    std::int16_t sWorkCode = 0;
 };
 
 // The runtime's lookup: records 0, 1, 2 ... until a match or the record marked "#". A record matches
 // when both 8-byte passwords equal the entered ones exactly (case and blanks included).
-UserLookupResult lookupUser(std::span<const std::uint8_t> file, std::span<const char, kPasswordSize> userPassword,
+UserLookupResult lookupUser(std::span<const std::uint8_t> file,
+                            std::span<const char, kPasswordSize> userPassword,
                             std::span<const char, kPasswordSize> generalPassword);
 
 }  // namespace runtime

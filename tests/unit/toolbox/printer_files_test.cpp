@@ -9,22 +9,24 @@
 namespace toolbox {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(PrinterDetail, EscapeHexDecoding) {
-  const struct {
-    const char* hex;
-    std::vector<std::uint8_t> bytes;
-  } cases[] = {
-      {"1B45", {0x1B, 0x45}},
-      {"1B45      ", {0x1B, 0x45}},      // ends at the last non-blank
-      {"1B 45", {0x1B, 0x04, 0x50}},     // a blank inside counts as 0
-      {"1b45", {0x10, 0x45}},            // lower case counts as 0
-      {"1B4", {0x1B, 0x40}},             // the missing digit of an odd count is 0
-      {"", {}},
-      {"     ", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(print::ZepGetEsc(bytesOf(c.hex)), c.bytes) << c.hex;
+    const struct {
+        const char* hex;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"1B45", {0x1B, 0x45}},
+        {"1B45      ", {0x1B, 0x45}},   // ends at the last non-blank
+        {"1B 45", {0x1B, 0x04, 0x50}},  // a blank inside counts as 0
+        {"1b45", {0x10, 0x45}},         // lower case counts as 0
+        {"1B4", {0x1B, 0x40}},          // the missing digit of an odd count is 0
+        {"", {}},
+        {"     ", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(print::ZepGetEsc(bytesOf(c.hex)), c.bytes) << c.hex;
 }
 
 const char* const kDetail = R"(
@@ -55,74 +57,74 @@ record "after"
 )";
 
 TEST(PrinterDetail, TextFileTextRoundTripAndLoading) {
-  const print::PrinterDetailFile file = assembleDetail(kDetail);
-  ASSERT_EQ(file.records.size(), 24u);
-  const std::vector<std::uint8_t> bytes = print::encodePrinterDetailFile(file);
-  std::string error;
-  const auto decoded = print::decodePrinterDetailFile(bytes, error);
-  ASSERT_TRUE(decoded) << error;
-  const std::string text = disassembleDetail(*decoded);
-  EXPECT_EQ(print::encodePrinterDetailFile(assembleDetail(text)), bytes) << text;
+    const print::PrinterDetailFile file = assembleDetail(kDetail);
+    ASSERT_EQ(file.records.size(), 24u);
+    const std::vector<std::uint8_t> bytes = print::encodePrinterDetailFile(file);
+    std::string error;
+    const auto decoded = print::decodePrinterDetailFile(bytes, error);
+    ASSERT_TRUE(decoded) << error;
+    const std::string text = disassembleDetail(*decoded);
+    EXPECT_EQ(print::encodePrinterDetailFile(assembleDetail(text)), bytes) << text;
 
-  const auto sequences = print::loadEscapeSequences(bytes, error);
-  ASSERT_TRUE(sequences) << error;
-  EXPECT_EQ((*sequences)[0], (std::vector<std::uint8_t>{0x1B, 0x45}));
-  EXPECT_EQ((*sequences)[7], (std::vector<std::uint8_t>{0x1B, 0x28, 0x31}));
-  EXPECT_EQ((*sequences)[3], (std::vector<std::uint8_t>{0x10, 0x04}));
-  EXPECT_TRUE((*sequences)[4].empty());
-  EXPECT_EQ((*sequences)[19], (std::vector<std::uint8_t>{0x0C}));
+    const auto sequences = print::loadEscapeSequences(bytes, error);
+    ASSERT_TRUE(sequences) << error;
+    EXPECT_EQ((*sequences)[0], (std::vector<std::uint8_t>{0x1B, 0x45}));
+    EXPECT_EQ((*sequences)[7], (std::vector<std::uint8_t>{0x1B, 0x28, 0x31}));
+    EXPECT_EQ((*sequences)[3], (std::vector<std::uint8_t>{0x10, 0x04}));
+    EXPECT_TRUE((*sequences)[4].empty());
+    EXPECT_EQ((*sequences)[19], (std::vector<std::uint8_t>{0x0C}));
 }
 
 TEST(PrinterDetail, DamagedFilesAndTextsAreRejected) {
-  std::string error;
-  EXPECT_FALSE(print::decodePrinterDetailFile(std::vector<std::uint8_t>(75, ' '), error));
-  EXPECT_NE(error.find("not a whole number of 74-byte records"), std::string::npos);
-  EXPECT_FALSE(print::loadEscapeSequences(std::vector<std::uint8_t>(74 * 22, ' '), error));
-  EXPECT_NE(error.find("need 23"), std::string::npos) << error;
+    std::string error;
+    EXPECT_FALSE(print::decodePrinterDetailFile(std::vector<std::uint8_t>(75, ' '), error));
+    EXPECT_NE(error.find("not a whole number of 74-byte records"), std::string::npos);
+    EXPECT_FALSE(print::loadEscapeSequences(std::vector<std::uint8_t>(74 * 22, ' '), error));
+    EXPECT_NE(error.find("need 23"), std::string::npos) << error;
 
-  const struct {
-    const char* source;
-    int line;
-    const char* message;
-  } cases[] = {
-      {"esc 0 hex=1B\n", 1, "holds no escape sequence"},
-      {"record \"\"\nrecord \"\"\nrecord \"\"\nesc 1 hex=1B\n", 4, "the place of esc 0"},
-      {"record \"\"\nrecord \"\"\nrecord \"\"\nesc 0 hex=1b45\n", 4, "upper-case"},
-      {"record \"\"\nrecord \"\"\nrecord \"\"\nesc 0 hex=1B4\n", 4, "even number"},
-      {"record \"\"\nrecord \"\"\nrecord \"\"\nrecord \"x\"\n", 4, "write it as esc 0"},
-  };
-  for (const auto& c : cases) {
-    try {
-      assembleDetail(c.source);
-      ADD_FAILURE() << c.source;
-    } catch (const TextError& e) {
-      EXPECT_EQ(e.line(), c.line) << e.what();
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    const struct {
+        const char* source;
+        int line;
+        const char* message;
+    } cases[] = {
+        {"esc 0 hex=1B\n", 1, "holds no escape sequence"},
+        {"record \"\"\nrecord \"\"\nrecord \"\"\nesc 1 hex=1B\n", 4, "the place of esc 0"},
+        {"record \"\"\nrecord \"\"\nrecord \"\"\nesc 0 hex=1b45\n", 4, "upper-case"},
+        {"record \"\"\nrecord \"\"\nrecord \"\"\nesc 0 hex=1B4\n", 4, "even number"},
+        {"record \"\"\nrecord \"\"\nrecord \"\"\nrecord \"x\"\n", 4, "write it as esc 0"},
+    };
+    for (const auto& c : cases) {
+        try {
+            assembleDetail(c.source);
+            ADD_FAILURE() << c.source;
+        } catch (const TextError& e) {
+            EXPECT_EQ(e.line(), c.line) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
-  }
 }
 
 TEST(EnvironmentText, GeneralPrintersAndOtherRecordsRoundTrip) {
-  const char* source =
-      "general code=ZEPHON users=\"5\" language=HEBREW description=\"Sales office\"\n"
-      "printer number=\"1\" type=LASER detail=LASER.DET program=LPR.CMD\n"
-      "record \"5 passed over\\x00\"\n"
-      "printer number=\"2\" type=\"DOT MATRIX\" detail=DOT.DET program=LPR.CMD tail=\"x\"\n";
-  const runtime::EnvironmentFile file = assembleEnvironment(source);
-  const std::vector<std::uint8_t> bytes = runtime::encodeEnvironmentFile(file);
-  ASSERT_EQ(bytes.size(), 4u * 76);
-  std::string error;
-  const auto decoded = runtime::decodeEnvironmentFile(bytes, error);
-  ASSERT_TRUE(decoded) << error;
-  EXPECT_EQ(runtime::encodeEnvironmentFile(assembleEnvironment(disassembleEnvironment(*decoded))), bytes);
-  const auto general = runtime::generalRecord(*decoded);
-  ASSERT_TRUE(general);
-  EXPECT_EQ(runtime::envText(general->cLanguage), "HEBREW");
-  const auto printers = runtime::printerRecords(*decoded);
-  ASSERT_EQ(printers.size(), 2u);
-  EXPECT_EQ(runtime::envText(printers[1].APType), "DOT MATRIX");
-  EXPECT_THROW(assembleEnvironment("general colour=red\n"), TextError);
-  EXPECT_THROW(assembleEnvironment("general code=TOOLONGNAME\n"), TextError);
+    const char* source =
+        "general code=ZEPHON users=\"5\" language=HEBREW description=\"Sales office\"\n"
+        "printer number=\"1\" type=LASER detail=LASER.DET program=LPR.CMD\n"
+        "record \"5 passed over\\x00\"\n"
+        "printer number=\"2\" type=\"DOT MATRIX\" detail=DOT.DET program=LPR.CMD tail=\"x\"\n";
+    const runtime::EnvironmentFile file = assembleEnvironment(source);
+    const std::vector<std::uint8_t> bytes = runtime::encodeEnvironmentFile(file);
+    ASSERT_EQ(bytes.size(), 4u * 76);
+    std::string error;
+    const auto decoded = runtime::decodeEnvironmentFile(bytes, error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(runtime::encodeEnvironmentFile(assembleEnvironment(disassembleEnvironment(*decoded))), bytes);
+    const auto general = runtime::generalRecord(*decoded);
+    ASSERT_TRUE(general);
+    EXPECT_EQ(runtime::envText(general->cLanguage), "HEBREW");
+    const auto printers = runtime::printerRecords(*decoded);
+    ASSERT_EQ(printers.size(), 2u);
+    EXPECT_EQ(runtime::envText(printers[1].APType), "DOT MATRIX");
+    EXPECT_THROW(assembleEnvironment("general colour=red\n"), TextError);
+    EXPECT_THROW(assembleEnvironment("general code=TOOLONGNAME\n"), TextError);
 }
 
 }  // namespace
