@@ -239,7 +239,11 @@ struct SdlDisplay::Impl {
 
 bool sdlDisplayAvailable() {
     if (!initVideo(nullptr)) return false;
-    const bool any = SDL_GetNumVideoDisplays() > 0;
+    // SDL falls back to drivers that draw nowhere; they are no display for a user.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+                      std::strcmp(driver, "evdev") != 0;
+    const bool any = real && SDL_GetNumVideoDisplays() > 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return any;
 }

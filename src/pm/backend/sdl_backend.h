@@ -16,7 +16,8 @@ struct SdlSettings {
     std::string title = "ZEPHON";
 };
 
-// True when SDL can open a window here (a display server is reachable).
+// True when SDL can open a window a user sees here (a display server is reachable; SDL's
+// offscreen and dummy drivers do not count).
 bool sdlDisplayAvailable();
 
 class SdlDisplay final : public HostDriver {
