@@ -1,5 +1,9 @@
 // The run trace: one line per posted or sent application message, beep, alarm, message box and
-// dialog, so a misbehaving screen reads like a log. Off until a sink is set.
+// dialog, so a misbehaving screen reads like a log. Off until a sink is set. The core writes
+//     post AM_EXECUTE CONTROL1 3 0        posted: name, receiver (class[:id]), mp1, mp2 by their kinds
+//     send AM_GIVEFOCUS Line:1004 0 null  sent
+//     alarm WA_ERROR                      WinAlarm
+//     beep 220 150                        every tone: frequency (Hz), duration (ms)
 #pragma once
 
 #include <cstdio>
