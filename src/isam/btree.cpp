@@ -9,6 +9,12 @@ namespace isam {
 namespace {
 constexpr uint32_t kMergeBelow = kEntryArea / 4;
 
+// A walk along a level that passes more nodes than the file has is going round in a circle.
+void stepAlongLevel(Pager& pager, int32_t& steps) {
+  if (++steps > pager.header().hnext)
+    throw StoreError(kErrDamaged, pager.path() + ": the links of a tree level form a loop");
+}
+
 bool sameEntry(const KeyCatalog& cat, const EntryKey& a, const EntryKey& b) {
   EntryKey x = a, y = b;
   x.status = y.status = 0;
@@ -46,7 +52,9 @@ Cursor Tree::seek(const EntryKey& target) {
   c.leaf = descend(target, nullptr);
   Node* leaf = &pager_.node(c.leaf);
   c.index = leaf->lowerBound(pager_.catalog(), pager_.order(), target);
+  int32_t steps = 0;
   while (c.index >= leaf->count()) {
+    stepAlongLevel(pager_, steps);
     if (leaf->forwrd < 0) return Cursor{};
     c.leaf = leaf->forwrd;
     leaf = &pager_.node(c.leaf);
@@ -76,7 +84,9 @@ Cursor Tree::last() {
     --expected;
   }
   Node* leaf = &pager_.node(n);
+  int32_t steps = 0;
   while (leaf->count() == 0) {
+    stepAlongLevel(pager_, steps);
     if (leaf->revrse < 0) return Cursor{};
     n = leaf->revrse;
     leaf = &pager_.node(n);
@@ -90,7 +100,9 @@ bool Tree::next(Cursor& c) {
   if (c.atEnd()) return false;
   Node* leaf = &pager_.node(c.leaf);
   ++c.index;
+  int32_t steps = 0;
   while (c.index >= leaf->count()) {
+    stepAlongLevel(pager_, steps);
     if (leaf->forwrd < 0) {
       c = Cursor{};
       return false;
@@ -107,7 +119,9 @@ bool Tree::prev(Cursor& c) {
   if (c.atEnd()) return false;
   Cursor t = c;
   Node* leaf = &pager_.node(t.leaf);
+  int32_t steps = 0;
   while (t.index == 0) {
+    stepAlongLevel(pager_, steps);
     if (leaf->revrse < 0) return false;
     t.leaf = leaf->revrse;
     leaf = &pager_.node(t.leaf);

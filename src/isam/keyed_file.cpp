@@ -42,6 +42,7 @@ struct passparm::Impl {
     int32_t rec = 0;
     std::array<uint8_t, 256> key{};
     uint32_t keylen = 0;
+    Cursor cursor;  // where the entry was when the position was taken
     EntryKey entryKey() const { return {keyn, status, rec, key.data(), keylen}; }
   } pos;
 
@@ -65,7 +66,8 @@ struct passparm::Impl {
     return e.code;
   }
 
-  void setPosition(const EntryView& v, bool onEntry) {
+  void setPosition(const EntryView& v, bool onEntry, const Cursor& at = Cursor{}) {
+    pos.cursor = at;
     pos.valid = true;
     pos.onEntry = onEntry;
     pos.keyn = v.key.keyn;
@@ -75,6 +77,7 @@ struct passparm::Impl {
     std::memcpy(pos.key.data(), v.key.key, v.key.keylen);
   }
   void setBetween(const EntryKey& k) {
+    pos.cursor = Cursor{};
     pos.valid = true;
     pos.onEntry = false;
     pos.keyn = k.keyn;
@@ -150,20 +153,63 @@ struct passparm::Impl {
     return v.key.keyn == keyn;
   }
 
+  // Where the data entries of recently used records were: a guess that is checked against the
+  // cached node before use, so it is never wrong, only sometimes missing. Grows with the file.
+  struct DataHint {
+    int32_t rec = 0;
+    int32_t leaf = -1;
+    uint32_t index = 0;
+  };
+  std::vector<DataHint> hints;
+
+  bool hinted(int32_t rec, EntryView& v) {
+    if (hints.empty()) return false;
+    const DataHint& hint = hints[size_t(uint32_t(rec)) & (hints.size() - 1)];
+    if (hint.rec != rec) return false;
+    const Node* n = pager.cachedNode(hint.leaf);
+    if (!n || !n->isLeaf() || hint.index >= n->count()) return false;
+    EntryKey k = n->entryKey(hint.index, pager.order());
+    if (k.keyn != kKeyData || k.rec != rec) return false;
+    v = n->entry(hint.index, pager.order());
+    return true;
+  }
+  void remember(int32_t rec, const Cursor& c) {
+    size_t want = 1024;
+    size_t records = size_t(std::max(pager.header().hreccnt, 0));
+    while (want < records && want < (size_t(1) << 20)) want <<= 1;
+    if (hints.size() < want) hints.assign(want, DataHint{});
+    hints[size_t(uint32_t(rec)) & (hints.size() - 1)] = {rec, c.leaf, uint32_t(c.index)};
+  }
+
   // The data entry of a record number.
   bool findData(int32_t rec, EntryView& v) {
+    if (hinted(rec, v)) return true;
     EntryKey dk{kKeyData, 0, rec, kEmptyKey, 1};
     Cursor c = tree.seek(dk);
     if (c.atEnd()) return false;
     v = tree.at(c);
-    return v.key.keyn == kKeyData && v.key.rec == rec;
+    if (v.key.keyn != kKeyData || v.key.rec != rec) return false;
+    remember(rec, c);
+    return true;
   }
 
   // Builds key keyn from a record image; returns the length or 0 with error set.
   uint32_t buildKey(int keyn, const flddef* fields, uint8_t* out);
 
-  // Cursor on the current entry (or the first entry after the stored place).
-  Cursor seekPosition() { return tree.seek(pos.entryKey()); }
+  // Cursor on the current entry (or the first entry after the stored place). The cursor kept with
+  // the position is used when the cached node still holds the entry there.
+  Cursor seekPosition() {
+    if (pos.onEntry) {
+      const Node* n = pager.cachedNode(pos.cursor.leaf);
+      if (n && n->isLeaf() && pos.cursor.index < n->count()) {
+        EntryKey k = n->entryKey(pos.cursor.index, pager.order());
+        if (k.keyn == pos.keyn && k.rec == pos.rec && k.status == pos.status && k.keylen == pos.keylen &&
+            std::memcmp(k.key, pos.key.data(), k.keylen) == 0)
+          return pos.cursor;
+      }
+    }
+    return tree.seek(pos.entryKey());
+  }
 
   int uniqueCheck(uint8_t keyn, const uint8_t* key, uint32_t keylen, int32_t exceptRec) {
     EntryKey t{keyn, 0, INT32_MIN, key, keylen};
@@ -415,7 +461,7 @@ int cidfind(passparm& h, int keyn, const unsigned char* keybuf, int keytype, int
     switch (mode) {
       case kFindEqual:
         if (equal) {
-          d.setPosition(v, true);
+          d.setPosition(v, true, c);
           return 0;
         }
         d.setBetween(low);
@@ -423,7 +469,7 @@ int cidfind(passparm& h, int keyn, const unsigned char* keybuf, int keytype, int
       case kFindGreater: {
         while (d.entryOfKey(c, kn, v) && d.keyEqual(kn, v.key.key, v.key.keylen, keybuf, len)) d.tree.next(c);
         if (d.entryOfKey(c, kn, v)) {
-          d.setPosition(v, true);
+          d.setPosition(v, true, c);
           return 0;
         }
         EntryKey high{kn, 0x7F, INT32_MAX, keybuf, len};
@@ -433,14 +479,14 @@ int cidfind(passparm& h, int keyn, const unsigned char* keybuf, int keytype, int
       case kFindLess:
       case kFindEqualOrLess: {
         if (mode == kFindEqualOrLess && equal) {
-          d.setPosition(v, true);
+          d.setPosition(v, true, c);
           return 0;
         }
         // The entry before the first one not less; past the end of the file, the last one.
         Cursor p = c;
         bool have = c.atEnd() ? !(p = d.tree.last()).atEnd() : d.tree.prev(p);
         if (have && d.entryOfKey(p, kn, v)) {
-          d.setPosition(v, true);
+          d.setPosition(v, true, p);
           return mode == kFindLess ? 0 : kPositionedLess;
         }
         d.setBetween(low);
@@ -493,7 +539,7 @@ int dseq(passparm& h, int keyn, int direction) {
     if (direction == kSeqNext) {
       if (onSame) d.tree.next(c);
       if (!d.entryOfKey(c, kn, v)) return -1;
-      d.setPosition(v, true);
+      d.setPosition(v, true, c);
       return 0;
     }
     if (c.atEnd()) {
@@ -503,7 +549,7 @@ int dseq(passparm& h, int keyn, int direction) {
       return -1;
     }
     if (!d.entryOfKey(c, kn, v)) return -1;
-    d.setPosition(v, true);
+    d.setPosition(v, true, c);
     return 0;
   });
 }

@@ -4,6 +4,18 @@
 
 namespace isam {
 
+Node::Slot Node::slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder& order) const {
+  uint8_t keyn = entries_[pos + 1];
+  uint32_t room = isLeaf() ? entries_[pos] - 6u : entries_[pos] - 10u;
+  Slot s;
+  s.off = uint16_t(pos);
+  s.keylen = uint8_t(keyValueLength(catalog.type(keyn), &entries_[pos + 7], room));
+  s.keyn = keyn;
+  s.status = entries_[pos + 2];
+  s.rec = order.gets32(&entries_[pos + 3]);
+  return s;
+}
+
 int compareEntries(const KeyCatalog& catalog, const EntryKey& a, const EntryKey& b) {
   if (a.keyn != b.keyn) return a.keyn < b.keyn ? -1 : 1;
   int c = compareKeyValues(catalog.order(a.keyn), a.key, a.keylen, b.key, b.keylen);
@@ -25,6 +37,7 @@ std::string Node::parse(const uint8_t* b, const WordOrder& order, const KeyCatal
   if (declaredFree > kEntryArea)
     return where() + "free byte count " + std::to_string(declaredFree) + " exceeds the node";
   std::memcpy(entries_.data(), b + kNodeHeaderLength, kEntryArea);
+  order_ = order;
   used_ = kEntryArea - declaredFree;
   slots_.clear();
   uint32_t pos = 0;
@@ -43,7 +56,7 @@ std::string Node::parse(const uint8_t* b, const WordOrder& order, const KeyCatal
     size_t keylen = keyValueLength(catalog.type(keyn), &entries_[pos + 7], room);
     if (keylen == 0 || (!isLeaf() && keylen != room))
       return where() + "entry " + std::to_string(slots_.size()) + " has a key value that does not fit";
-    slots_.push_back({uint16_t(pos), uint8_t(keylen)});
+    slots_.push_back(slotAt(pos, catalog, order));
     pos += 1 + n;
   }
   if (slots_.size() != declaredCount)
@@ -63,6 +76,11 @@ void Node::encode(const WordOrder& order, uint8_t* b) const {
   std::memset(b + kNodeHeaderLength + used_, 0, kEntryArea - used_);
 }
 
+void Node::reset(int16_t newLevel, const WordOrder& order) {
+  order_ = order;
+  reset(newLevel);
+}
+
 void Node::reset(int16_t newLevel) {
   level = newLevel;
   p0 = 0;
@@ -77,9 +95,9 @@ EntryView Node::entry(size_t i, const WordOrder& order) const {
   const uint8_t* p = &entries_[s.off];
   v.bytes = p;
   v.size = uint32_t(p[0]) + 1;
-  v.key.keyn = p[1];
-  v.key.status = p[2];
-  v.key.rec = order.gets32(p + 3);
+  v.key.keyn = s.keyn;
+  v.key.status = s.status;
+  v.key.rec = s.rec;
   v.key.key = p + 7;
   v.key.keylen = s.keylen;
   if (isLeaf()) {
@@ -91,12 +109,25 @@ EntryView Node::entry(size_t i, const WordOrder& order) const {
   return v;
 }
 
-size_t Node::lowerBound(const KeyCatalog& catalog, const WordOrder& order,
-                        const EntryKey& target) const {
+size_t Node::lowerBound(const KeyCatalog& catalog, const WordOrder&, const EntryKey& target) const {
   size_t lo = 0, hi = slots_.size();
+  const KeyOrder& keyOrder = catalog.order(target.keyn);
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
-    if (compareEntries(catalog, entryKey(mid, order), target) < 0)
+    const Slot& s = slots_[mid];
+    int c;
+    if (s.keyn != target.keyn) {
+      c = s.keyn < target.keyn ? -1 : 1;
+    } else {
+      c = compareKeyValues(keyOrder, &entries_[s.off + 7u], s.keylen, target.key, target.keylen);
+      if (c == 0) {
+        if (s.rec != target.rec)
+          c = s.rec < target.rec ? -1 : 1;
+        else
+          c = (s.status & 0x7F) < (target.status & 0x7F) ? -1 : ((s.status & 0x7F) > (target.status & 0x7F) ? 1 : 0);
+      }
+    }
+    if (c < 0)
       lo = mid + 1;
     else
       hi = mid;
@@ -106,11 +137,7 @@ size_t Node::lowerBound(const KeyCatalog& catalog, const WordOrder& order,
 
 void Node::reindex(const KeyCatalog& catalog) {
   slots_.clear();
-  for (uint32_t pos = 0; pos < used_; pos += 1 + entries_[pos]) {
-    uint8_t keyn = entries_[pos + 1];
-    uint32_t room = isLeaf() ? entries_[pos] - 6u : entries_[pos] - 10u;
-    slots_.push_back({uint16_t(pos), uint8_t(keyValueLength(catalog.type(keyn), &entries_[pos + 7], room))});
-  }
+  for (uint32_t pos = 0; pos < used_; pos += 1 + entries_[pos]) slots_.push_back(slotAt(pos, catalog, order_));
 }
 
 void Node::insertAt(size_t i, const uint8_t* bytes, uint32_t size, const KeyCatalog& catalog) {
@@ -118,7 +145,8 @@ void Node::insertAt(size_t i, const uint8_t* bytes, uint32_t size, const KeyCata
   std::memmove(&entries_[at + size], &entries_[at], used_ - at);
   std::memcpy(&entries_[at], bytes, size);
   used_ += size;
-  reindex(catalog);
+  for (size_t j = i; j < slots_.size(); ++j) slots_[j].off = uint16_t(slots_[j].off + size);
+  slots_.insert(slots_.begin() + long(i), slotAt(at, catalog, order_));
 }
 
 void Node::eraseAt(size_t i) {
@@ -147,11 +175,6 @@ void Node::appendAllFrom(const Node& other, const KeyCatalog& catalog) {
   std::memcpy(&entries_[used_], other.entries_.data(), other.used_);
   used_ += other.used_;
   reindex(catalog);
-}
-
-void Node::replaceChild(size_t i, int32_t child, const WordOrder& order) {
-  const Slot& s = slots_[i];
-  order.put32(&entries_[s.off + 7 + s.keylen], uint32_t(child));
 }
 
 uint32_t encodeLeafEntry(uint8_t* out, const WordOrder& order, const EntryKey& key,

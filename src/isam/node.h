@@ -79,9 +79,13 @@ class Node {
   void encode(const WordOrder& order, uint8_t* block) const;
   // An empty node of this level.
   void reset(int16_t newLevel);
+  void reset(int16_t newLevel, const WordOrder& order);
 
   EntryView entry(size_t i, const WordOrder& order) const;
-  EntryKey entryKey(size_t i, const WordOrder& order) const { return entry(i, order).key; }
+  EntryKey entryKey(size_t i, const WordOrder&) const {
+    const Slot& s = slots_[i];
+    return {s.keyn, s.status, s.rec, &entries_[s.off + 7u], s.keylen};
+  }
 
   // First index whose entry is not less than the target (count() when none).
   size_t lowerBound(const KeyCatalog& catalog, const WordOrder& order, const EntryKey& target) const;
@@ -92,18 +96,23 @@ class Node {
   // Moves entries [from, count) to the end of another node.
   void moveTailTo(size_t from, Node& other, const KeyCatalog& catalog);
   void appendAllFrom(const Node& other, const KeyCatalog& catalog);
-  void replaceChild(size_t i, int32_t child, const WordOrder& order);
 
  private:
+  // Decoded once when the entry comes in, so that searches touch no entry bytes but the key.
   struct Slot {
-    uint16_t off;    // of the length byte, within entries_
-    uint8_t keylen;  // measured once when the entry comes in
+    uint16_t off;  // of the length byte, within entries_
+    uint8_t keylen;
+    uint8_t keyn;
+    uint8_t status;
+    int32_t rec;
   };
+  Slot slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder& order) const;
   void reindex(const KeyCatalog& catalog);
   // Room for one entry more than a node holds: a split inserts first and then divides.
   std::array<uint8_t, kEntryArea + kMaxEntryBytes> entries_{};
   std::vector<Slot> slots_;
   uint32_t used_ = 0;
+  WordOrder order_;
 };
 
 // The bytes of one entry.

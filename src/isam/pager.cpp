@@ -238,8 +238,6 @@ void Pager::beginWrite() {
       readBlock0(block0_);
       if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
       refreshHeaderLocked();
-      if (fileSize() < nodeOffset(uint32_t(header_.hnext)))
-        damaged("file is shorter than its " + std::to_string(header_.hnext) + " nodes");
     } catch (...) {
       unlockBytes(fd_, kChangeLockByte, 1);
       throw;
@@ -247,7 +245,6 @@ void Pager::beginWrite() {
   }
   headerBefore_ = header_;
   hnextBefore_ = header_.hnext;
-  sizeBefore_ = fileSize();
   dirty_.clear();
   writing_ = true;
 }
@@ -284,6 +281,8 @@ void Pager::commit() {
   std::vector<uint8_t> journal;
   try {
     openJournal();
+    // A change that grows the file is undone by cutting it back to this length.
+    sizeBefore_ = header_.hnext > hnextBefore_ ? fileSize() : 0;
     size_t pages = 1;
     for (int32_t n : dirty_)
       if (slots_[size_t(n)]->inJournal) ++pages;
@@ -392,7 +391,7 @@ void Pager::recoverLocked() {
     if (!pwriteAll(fd_, p + 4, kBlockSize, uint64_t(block) * kBlockSize))
       throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
   }
-  uint64_t oldSize = getLe64(&journal[16]);
+  uint64_t oldSize = getLe64(&journal[16]);  // 0: the change did not grow the file
   if (oldSize >= 2 * kBlockSize && oldSize < fileSize() && ::ftruncate(fd_, off_t(oldSize)) != 0)
     throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
   // The header goes last: until it is back, the marker still says "undo me".
@@ -446,7 +445,7 @@ Pager::Slot& Pager::slotFor(int32_t number) {
   return *owner;
 }
 
-Node& Pager::node(int32_t number) {
+Node& Pager::nodeSlow(int32_t number) {
   Slot& s = slotFor(number);
   if (s.node.level < 0) damaged("node " + std::to_string(number) + " is on the free-node list but still linked");
   return s.node;
@@ -511,7 +510,7 @@ Node& Pager::allocate(int16_t level) {
     dirty_.push_back(n);
   }
   Slot& s = *slots_[size_t(n)];
-  s.node.reset(level);
+  s.node.reset(level, order_);
   if (level == 0) resident_.push_back(n);
   return s.node;
 }

@@ -59,7 +59,19 @@ class Pager {
   bool writing() const { return writing_; }
 
   // The node as the tree sees it; a free node or a damaged one throws StoreError.
-  Node& node(int32_t number);
+  Node& node(int32_t number) {
+    if (number >= 0 && number < header_.hnext && size_t(number) < slots_.size()) {
+      Slot* s = slots_[size_t(number)].get();
+      if (s && s->generation == generation_ && s->node.level >= 0) return s->node;
+    }
+    return nodeSlow(number);
+  }
+  // The node when it is in the cache, else null; reads nothing.
+  const Node* cachedNode(int32_t number) const {
+    if (number < 0 || number >= header_.hnext || size_t(number) >= slots_.size()) return nullptr;
+    const Slot* s = slots_[size_t(number)].get();
+    return s && s->generation == generation_ && s->node.level >= 0 ? &s->node : nullptr;
+  }
   // Makes a node part of the change (its original goes to the journal).
   Node& writable(int32_t number);
   Node& allocate(int16_t level);
@@ -78,6 +90,7 @@ class Pager {
   };
 
   Slot& slotFor(int32_t number);
+  Node& nodeSlow(int32_t number);
   Slot* cached(int32_t number);
   void loadInto(Slot& slot, int32_t number);
   void readBlock0(uint8_t* block);

@@ -44,21 +44,22 @@ std::string checkFieldList(const flddef* list) {
   if (n == 0) return "the field list is empty or has no end entry";
   for (size_t i = 0; i < n; ++i) {
     const flddef& f = list[i];
-    std::string at = "field " + std::to_string(i) + ": ";
+    const char* bad = nullptr;
     switch (f.fldtype) {
       case 'S':
-        if (f.fldlen < 1) return at + "a string needs at least its terminator";
+        if (f.fldlen < 1) bad = "a string needs at least its terminator";
         break;
       case 'B':
         break;
       case 'X':
-        if (f.fldindex < 1 || f.fldindex > 50) return at + "key number " + std::to_string(f.fldindex) + " outside 1 … 50";
-        continue;
+        if (f.fldindex < 1 || f.fldindex > 50) bad = "a key entry's key number is outside 1 … 50";
+        break;
       default:
-        if (numericWidth(f.fldtype) == 0) return at + "unknown type '" + std::string(1, f.fldtype) + "'";
-        if (f.fldlen < numericWidth(f.fldtype)) return at + "length below the type's width";
+        if (numericWidth(f.fldtype) == 0) bad = "unknown field type";
+        else if (f.fldlen < numericWidth(f.fldtype)) bad = "length below the type's width";
     }
-    if (!f.fldptr) return at + "no place in the record image";
+    if (!bad && f.fldtype != 'X' && !f.fldptr) bad = "no place in the record image";
+    if (bad) return "field " + std::to_string(i) + " ('" + std::string(1, f.fldtype) + "'): " + bad;
   }
   return {};
 }
@@ -74,8 +75,11 @@ uint16_t fieldListSignature(const flddef* list) {
 }
 
 uint16_t recordChecksum(const uint8_t* record, size_t length) {
+  // Every step doubles the sum, so in 16 bits a byte 16 or more places before the end no longer
+  // counts: only the last 16 bytes need adding (the result is the same as over all of them).
+  size_t from = length > 4 + 16 ? length - 16 : 4;
   uint16_t c = 0;
-  for (size_t i = 4; i < length; ++i) c = uint16_t((c + int8_t(record[i])) * 2);
+  for (size_t i = from; i < length; ++i) c = uint16_t((c + int8_t(record[i])) * 2);
   return c;
 }
 
@@ -147,7 +151,18 @@ std::string decodeRecord(const flddef* list, const WordOrder& order, const uint8
   struct Piece {
     size_t field, at, len;
   };
-  std::vector<Piece> pieces;
+  // A record holds at most one piece per 2 bytes; small records stay off the heap.
+  Piece small[64];
+  std::vector<Piece> large;
+  size_t pieceCount = 0;
+  auto addPiece = [&](Piece p) {
+    if (pieceCount < 64) small[pieceCount] = p;
+    else {
+      if (large.empty()) large.assign(small, small + 64);
+      large.push_back(p);
+    }
+    ++pieceCount;
+  };
   size_t at = 5;
   for (;;) {
     if (at + 2 > length) return "record ends without its end mark";
@@ -178,12 +193,13 @@ std::string decodeRecord(const flddef* list, const WordOrder& order, const uint8
       if (at + len > length) return "record ends inside field " + std::to_string(pos);
       at += len;
     }
-    pieces.push_back({pos, valueAt, len});
+    addPiece({pos, valueAt, len});
   }
   if (at != length) return "record has " + std::to_string(length - at) + " bytes after its end mark";
   for (size_t i = 0; i < n; ++i)
     if (list[i].fldtype != 'X') std::memset(list[i].fldptr, 0, list[i].fldlen);
-  for (const Piece& p : pieces) std::memcpy(list[p.field].fldptr, in + p.at, p.len);
+  const Piece* pieces = pieceCount <= 64 ? small : large.data();
+  for (size_t i = 0; i < pieceCount; ++i) std::memcpy(list[pieces[i].field].fldptr, in + pieces[i].at, pieces[i].len);
   return {};
 }
 
