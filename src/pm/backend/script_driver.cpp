@@ -1,6 +1,5 @@
 #include "pm/backend/script_driver.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pm/core/caret.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"

@@ -1,6 +1,6 @@
 #include "pm/core/window_table.h"
 
-#include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace pm::detail {
@@ -114,7 +114,6 @@ void ensureRoots() {
         root->cy = 600;
     }
     root->style |= 0x80000000u;  // WS_VISIBLE
-    desktop().initialised = true;
 }
 
 void setUpdateRegion(Window& w, Region region) {

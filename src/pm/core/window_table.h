@@ -1,7 +1,6 @@
 // Internal: the window table and the state of the one desktop, shared by the core's modules.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +43,6 @@ struct Window {
 
 // Looks a handle up; null for an invalid, destroyed or pseudo handle.
 Window* lookup(HWND hwnd);
-// Same, but HWND_TOP/HWND_BOTTOM and null give null without complaint.
-inline bool isWindow(HWND hwnd) {
-    return lookup(hwnd) != nullptr;
-}
 
 // A new window in a fresh slot (never a handle used before).
 Window* allocateWindow();
@@ -61,7 +56,6 @@ void registerClass(WindowClass cls);
 // The state kept for the one desktop: focus, activation, capture, the number of windows with a
 // non-empty update region (so an idle queue need not walk the tree).
 struct DesktopState {
-    bool initialised = false;
     HWND focus;
     HWND focusHolder;  // told it gained the focus and not yet that it lost it
     HWND lastLost;     // the last window told it lost the focus
