@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -71,7 +72,14 @@ Args parseArgs(const std::vector<std::string>& words, std::size_t from,
 }
 
 std::string textErrorMessage(const std::string& path, const TextError& e) {
-    return path + (e.line() > 0 ? ":" + std::to_string(e.line()) : "") + ": " + e.bare();
+    return (path == "-" ? "standard input" : path) + (e.line() > 0 ? ":" + std::to_string(e.line()) : "") +
+           ": " + e.bare();
+}
+
+// A text source: a file, or standard input for "-".
+std::string readSource(const std::string& path, std::istream& in) {
+    if (path != "-") return readTextFile(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void emit(const Args& a, const std::string& text, std::ostream& out) {
@@ -89,12 +97,12 @@ const std::string& outputOf(const Args& a) {
 
 // ---- Task files ------------------------------------------------------------------------------------
 
-int cmdAsm(const Args& a, std::ostream&, std::ostream& err) {
+int cmdAsm(const Args& a, std::istream& in, std::ostream&, std::ostream& err) {
     const std::string& source = a.at(0, "the text file");
     a.expectCount(1);
     const std::string& target = outputOf(a);
     try {
-        writeFileAtomically(target, assembleTask(readTextFile(source)));
+        writeFileAtomically(target, assembleTask(readSource(source, in)));
     } catch (const TextError& e) {
         err << textErrorMessage(source, e) << "\n";
         return 1;
@@ -102,14 +110,14 @@ int cmdAsm(const Args& a, std::ostream&, std::ostream& err) {
     return 0;
 }
 
-int cmdDis(const Args& a, std::ostream& out, std::ostream&) {
+int cmdDis(const Args& a, std::istream&, std::ostream& out, std::ostream&) {
     const std::string& path = a.at(0, "the task file");
     a.expectCount(1);
     emit(a, disassembleTask(readBinaryFile(path)), out);
     return 0;
 }
 
-int cmdCheck(const Args& a, std::ostream& out, std::ostream& err) {
+int cmdCheck(const Args& a, std::istream&, std::ostream& out, std::ostream& err) {
     const std::string& path = a.at(0, "the task file");
     a.expectCount(1);
     const std::vector<std::uint8_t> bytes = readBinaryFile(path);
@@ -226,6 +234,7 @@ void printOverview(std::ostream& out) {
            "  users list|add|remove ...     the users file pass.usr\n"
            "  env asm|dis ...               environment files (general and printer records)\n"
            "  detail asm|dis ...            printer detail files (escape sequences)\n\n"
+           "A text source given as - is read from standard input.\n"
            "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
            "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
 }
@@ -243,7 +252,7 @@ bool printHelp(const std::string& name, std::ostream& out) {
     return false;
 }
 
-int cmdMenu(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int cmdMenu(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
     const Args a = parseArgs(words, 2, {"-o"});
     if (words.size() < 2) return printHelp("menu", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("menu", out), 0;
@@ -253,7 +262,7 @@ int cmdMenu(const std::vector<std::string>& words, std::ostream& out, std::ostre
         a.expectCount(1);
         const std::string& target = outputOf(a);
         try {
-            writeFileAtomically(target, runtime::encodeMenuFile(assembleMenu(readTextFile(source))));
+            writeFileAtomically(target, runtime::encodeMenuFile(assembleMenu(readSource(source, in))));
         } catch (const TextError& e) {
             err << textErrorMessage(source, e) << "\n";
             return 1;
@@ -321,7 +330,7 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
     throw UsageError("users takes list, add or remove, not " + sub);
 }
 
-int cmdDetail(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int cmdDetail(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
     const Args a = parseArgs(words, 2, {"-o"});
     if (words.size() < 2) return printHelp("detail", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("detail", out), 0;
@@ -331,7 +340,8 @@ int cmdDetail(const std::vector<std::string>& words, std::ostream& out, std::ost
         a.expectCount(1);
         const std::string& target = outputOf(a);
         try {
-            writeFileAtomically(target, print::encodePrinterDetailFile(assembleDetail(readTextFile(source))));
+            writeFileAtomically(target,
+                                print::encodePrinterDetailFile(assembleDetail(readSource(source, in))));
         } catch (const TextError& e) {
             err << textErrorMessage(source, e) << "\n";
             return 1;
@@ -350,7 +360,7 @@ int cmdDetail(const std::vector<std::string>& words, std::ostream& out, std::ost
     throw UsageError("detail takes asm or dis, not " + sub);
 }
 
-int cmdEnv(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+int cmdEnv(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
     const Args a = parseArgs(words, 2, {"-o"});
     if (words.size() < 2) return printHelp("env", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("env", out), 0;
@@ -361,7 +371,7 @@ int cmdEnv(const std::vector<std::string>& words, std::ostream& out, std::ostrea
         const std::string& target = outputOf(a);
         try {
             writeFileAtomically(target,
-                                runtime::encodeEnvironmentFile(assembleEnvironment(readTextFile(source))));
+                                runtime::encodeEnvironmentFile(assembleEnvironment(readSource(source, in))));
         } catch (const TextError& e) {
             err << textErrorMessage(source, e) << "\n";
             return 1;
@@ -380,7 +390,7 @@ int cmdEnv(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     if (sub == "detail") {
         std::vector<std::string> rest(words.begin() + 1, words.end());
         rest[0] = "detail";
-        return cmdDetail(rest, out, err);
+        return cmdDetail(rest, in, out, err);
     }
     throw UsageError("env takes asm, dis or detail, not " + sub);
 }
@@ -399,17 +409,18 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }
-        if (command == "menu") return cmdMenu(words, out, err);
+        if (command == "menu") return cmdMenu(words, in, out, err);
         if (command == "users") return cmdUsers(words, in, out, err);
-        if (command == "detail") return cmdDetail(words, out, err);
-        if (command == "env") return cmdEnv(words, out, err);
-        const std::map<std::string, std::function<int(const Args&, std::ostream&, std::ostream&)>> simple = {
-            {"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};
+        if (command == "detail") return cmdDetail(words, in, out, err);
+        if (command == "env") return cmdEnv(words, in, out, err);
+        const std::map<std::string,
+                       std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
+            simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};
         const auto it = simple.find(command);
         if (it == simple.end()) throw UsageError("unknown command '" + command + "'");
         const Args a = parseArgs(words, 1, {"-o"});
         if (a.help) return printHelp(command, out), 0;
-        return it->second(a, out, err);
+        return it->second(a, in, out, err);
     } catch (const UsageError& e) {
         err << "zephon " << command << ": " << e.what() << "\n";
         if (!printHelp(command, err)) err << "zephon --help lists the commands.\n";

@@ -46,6 +46,8 @@ TEST_F(Commands, TaskAsmDisCheck) {
     ASSERT_EQ(run({"dis", path("T.TSK"), "-o", path("again.txt")}), 0);
     ASSERT_EQ(run({"asm", path("again.txt"), "-o", path("T2.TSK")}), 0);
     EXPECT_EQ(readBinaryFile(path("T.TSK")), readBinaryFile(path("T2.TSK")));
+    EXPECT_EQ(run({"asm", "-", "-o", path("T3.TSK")}, readTextFile(path("again.txt"))), 0) << err_.str();
+    EXPECT_EQ(readBinaryFile(path("T.TSK")), readBinaryFile(path("T3.TSK")));
     EXPECT_EQ(run({"check", path("T.TSK")}), 0);
     EXPECT_NE(out_.str().find("no problems"), std::string::npos);
 }
