@@ -5,6 +5,7 @@
 // golden images do not depend on the installed fonts.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

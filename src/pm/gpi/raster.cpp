@@ -139,10 +139,10 @@ void Raster::mask(const ClipRegion& clip, int x, int yTop, int w, int h, const s
     for (const PixelRect& c : clip.rects()) {
         const PixelRect a = box.intersect(c);
         for (int y = a.y0; y < a.y1; ++y) {
-            const std::uint8_t* m = bits + static_cast<std::ptrdiff_t>(yTop - y) * w - x;
+            const std::uint8_t* m = bits + static_cast<std::ptrdiff_t>(yTop - y) * w;
             std::uint32_t* p = row(y);
             for (int px = a.x0; px < a.x1; ++px)
-                if (m[px]) p[px] = combine(p[px], rgb, mix);
+                if (m[px - x]) p[px] = combine(p[px], rgb, mix);
         }
     }
 }
