@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 namespace pm {
@@ -214,7 +215,7 @@ struct SdlDisplay::Impl {
         if (SDL_GetQueuedAudioSize(audio) / (2 * kAudioRate / 1000) > kMaxQueuedAudioMs) return;
         const ULONG samples = std::min<ULONG>(ms, 10000) * kAudioRate / 1000;
         std::vector<Sint16> wave(samples);
-        const double step = 2 * M_PI * std::min<ULONG>(std::max<ULONG>(frequency, 37), 10000) / kAudioRate;
+        const double step = 2 * std::numbers::pi * std::min<ULONG>(std::max<ULONG>(frequency, 37), 10000) / kAudioRate;
         const ULONG fade = std::min<ULONG>(samples / 4, kAudioRate / 200);  // 5 ms edges, no clicks
         for (ULONG i = 0; i < samples; ++i) {
             double amplitude = 6000;
