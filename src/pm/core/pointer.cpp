@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pm/core/host_driver.h"
+#include "pm/core/sys_values.h"
 #include "pm/core/trace.h"
 #include "pm/core/window_table.h"
 #include "pm/os/beep.h"
@@ -13,22 +14,14 @@ namespace {
 
 HPOINTER g_pointer = SPTR_ARROW;
 
-struct AlarmTone {
-    ULONG frequency;
-    ULONG milliseconds;
-    const char* name;
-};
-
-// Our choice of tones: a short high note for a warning, a lower one for a note, a low longer one
-// for an error, so the three can be told apart by ear.
-AlarmTone alarmTone(ULONG type) {
+const char* alarmName(ULONG type) {
     switch (type) {
         case WA_NOTE:
-            return {660, 80, "WA_NOTE"};
+            return "WA_NOTE";
         case WA_ERROR:
-            return {220, 150, "WA_ERROR"};
+            return "WA_ERROR";
         default:
-            return {880, 80, "WA_WARNING"};
+            return "WA_WARNING";
     }
 }
 
@@ -57,9 +50,12 @@ HPOINTER WinQueryPointer(HWND) {
 
 BOOL WinAlarm(HWND, ULONG rgfType) {
     if (rgfType > WA_ERROR) return FALSE;
-    const AlarmTone tone = alarmTone(rgfType);
-    if (tracing()) traceLine(std::string("alarm ") + tone.name);
-    DosBeep(tone.frequency, tone.milliseconds);
+    if (tracing()) traceLine(std::string("alarm ") + alarmName(rgfType));
+    if (!WinQuerySysValue(HWND_DESKTOP, SV_ALARM)) return TRUE;  // alarms turned off
+    static constexpr LONG kFrequency[] = {SV_WARNINGFREQ, SV_NOTEFREQ, SV_ERRORFREQ};
+    static constexpr LONG kDuration[] = {SV_WARNINGDURATION, SV_NOTEDURATION, SV_ERRORDURATION};
+    DosBeep(static_cast<unsigned>(WinQuerySysValue(HWND_DESKTOP, kFrequency[rgfType])),
+            static_cast<unsigned>(WinQuerySysValue(HWND_DESKTOP, kDuration[rgfType])));
     return TRUE;
 }
 

@@ -32,7 +32,8 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, PPOINTL pptl);
 inline constexpr ULONG WA_WARNING = 0;
 inline constexpr ULONG WA_NOTE = 1;
 inline constexpr ULONG WA_ERROR = 2;
-// Sounds the alarm (a short tone through DosBeep) and writes it to the trace.
+// Writes the alarm to the trace and sounds its tone through DosBeep (the SV_…FREQ and SV_…DURATION
+// system values; none when SV_ALARM is 0).
 BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 
 }  // namespace pm

@@ -183,6 +183,7 @@ BOOL WinTerminate(HAB) {
     detail::inputReset();
     detail::caretReset();
     detail::pointerReset();
+    detail::sysValuesReset();
     detail::desktop() = detail::DesktopState{};
     return TRUE;
 }

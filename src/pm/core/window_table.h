@@ -77,6 +77,7 @@ void queueReset();
 void inputReset();
 void caretReset();
 void pointerReset();
+void sysValuesReset();
 
 // Keeps invalidWindows right when an update region changes.
 void setUpdateRegion(Window& w, Region region);
