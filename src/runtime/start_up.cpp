@@ -1,0 +1,135 @@
+#include "runtime/start_up.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "interp/desktop_link.h"
+#include "interp/interp_services.h"
+#include "pm/core/trace.h"
+#include "pm/os/dos_path.h"
+#include "runtime/config.h"
+#include "runtime/field_dump.h"
+#include "runtime/run_record.h"
+#include "runtime/session.h"
+#include "runtime/string_table.h"
+#include "runtime/task_run.h"
+#include "task/environment.h"
+#include "values/message_request.h"
+
+namespace runtime {
+
+namespace {
+
+// The trace is opened here rather than by the display so that sessions can write their output into
+// it: both write through O_APPEND, so neither overwrites the other.
+class TraceFile {
+  public:
+    bool open(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        file_ = ::fdopen(fd, "a");
+        if (!file_) {
+            ::close(fd);
+            return false;
+        }
+        pm::setTraceFile(file_);
+        return true;
+    }
+    int fd() const { return file_ ? ::fileno(file_) : -1; }
+    ~TraceFile() {
+        if (!file_) return;
+        pm::setTraceFile(nullptr);
+        std::fclose(file_);
+    }
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+std::string upperCase(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The menu road is not built yet: say what was asked for instead of pretending to run it.
+int menuRoad(const std::optional<std::string>& argument) {
+    if (!argument)
+        std::fprintf(stderr, "rzephon: no task file given, and the menu road is not built yet\n");
+    else if (!develop.szWork.empty())
+        std::fprintf(stderr, "rzephon: %s is a menu file (%s); the menu road is not built yet\n",
+                     argument->c_str(), develop.szWork.c_str());
+    else
+        std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument->c_str());
+    return kExitTaskFile;
+}
+
+// Numbered messages raised by the conversions ("Illegal calculation") until the screens' own
+// message box takes them: the texts of the string table, shown the way the interpreter shows boxes.
+void showNumberedMessage(const values::MessageRequest& request) {
+    char caption[kStringBufferSize];
+    char text[kStringBufferSize];
+    GetString(334, caption);
+    GetString(request.sMessage, text);
+    if (!text[0]) std::snprintf(text, sizeof text, "message %d", request.sMessage);
+    interp::showBox(interp::hwndZepDesktop, text, caption, interp::kBoxOk);
+}
+
+}  // namespace
+
+ResolvedArgument resolveArgument(const std::string& argument) {
+    std::string name = upperCase(argument);
+    const bool task = name.find(".TSK") != std::string::npos;
+    const bool menu = name.find(".MNU") != std::string::npos;
+    if (task || menu) {
+        const std::size_t length = name.size();
+        if (task::FIndPath(name, length) == 0)
+            return {task ? ResolvedArgument::Task : ResolvedArgument::Menu, name};
+    }
+    return {};
+}
+
+int ZephonMain(const StartOptions& options) {
+    pm::setDriveMap(options.settings.drives);
+
+    TraceFile trace;
+    const std::string tracePath =
+        options.display.tracePath.empty() ? options.settings.trace : options.display.tracePath;
+    if (!tracePath.empty() && !trace.open(tracePath)) {
+        std::fprintf(stderr, "rzephon: cannot create the trace file %s\n", tracePath.c_str());
+        return kExitConfiguration;
+    }
+    setConfigMessageHook(
+        [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
+    setSessionSettings({options.settings.commandProcessor, trace.fd()});
+    values::setMessageHandler(showNumberedMessage);
+
+    if (const int r = OpenConfig(); r != 0) return r;
+    if (const int r = ReadEnvFile(); r != 0) return r;
+    fillDevelop(task::Zepenviron.Varn, task::Zepenviron.Language);
+
+    if (!options.argument) return menuRoad(options.argument);
+    const ResolvedArgument resolved = resolveArgument(*options.argument);
+    if (resolved.kind == ResolvedArgument::Menu) develop.szWork = resolved.path;
+    if (resolved.kind != ResolvedArgument::Task) return menuRoad(options.argument);
+    develop.szTskFile = resolved.path;
+
+    pm::DisplaySettings display = options.display;
+    display.tracePath.clear();
+    std::string error;
+    std::unique_ptr<pm::Display> screen = pm::Display::open(display, &error);
+    if (!screen) {
+        std::fprintf(stderr, "rzephon: %s\n", error.c_str());
+        return kExitConfiguration;
+    }
+    registerRuntimeScriptCommands();
+    setRunSettings({options.dumpFieldsPath, screen->script()});
+    const int status = main1();
+    setRunSettings({});
+    return status;
+}
+
+}  // namespace runtime

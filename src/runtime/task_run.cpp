@@ -1,0 +1,236 @@
+#include "runtime/task_run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "interp/app_messages.h"
+#include "interp/command_support.h"
+#include "interp/desktop_link.h"
+#include "interp/exec_window.h"
+#include "interp/interp_services.h"
+#include "interp/opcodes.h"
+#include "pm/backend/script_driver.h"
+#include "pm/core/messages.h"
+#include "pm/core/queue.h"
+#include "pm/core/trace.h"
+#include "pm/core/window.h"
+#include "runtime/field_dump.h"
+#include "runtime/run_record.h"
+#include "task/interp_state.h"
+#include "task/task_loader.h"
+#include "task/task_tables.h"
+
+namespace runtime {
+
+pm::HAB hab = 0;
+pm::HMQ hmq = 0;
+std::uint16_t bQmgCreate = 0;
+pm::HWND hwndTopMostInvisible;
+pm::HWND hwndControlFram;
+
+namespace {
+
+RunSettings gSettings;
+
+// How the current run is ending, when something other than the task ends it.
+struct RunEnd {
+    bool ended = false;
+    int code = kExitOk;
+    std::string message;
+};
+RunEnd gEnd;
+std::string gLoadFailure;
+
+void endRunWith(int code, const std::string& message) {
+    if (gEnd.ended) return;
+    gEnd = {true, code, message};
+}
+
+void warn(const std::string& text) {
+    std::fprintf(stderr, "rzephon: %s\n", text.c_str());
+    pm::traceLine("rzephon: " + text);
+}
+
+bool registerClasses() {
+    // The screen, edit, bitmap and field classes join this list as their layers are built; until
+    // then a task that declares a screen gets the interpreter's "no screen layer" failure.
+    return pm::WinRegisterClass(hab, kTopWindowClass, PelnarWinProc, pm::CS_SIZEREDRAW, 0) &&
+           pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, pm::CS_SIZEREDRAW,
+                                interp::kExecWindowData);
+}
+
+// The file commands have no layer yet: a task with data files is told so once, and each of its file
+// commands then fails with flag -1 (the interpreter's unregistered-family rule).
+void openTaskFiles() {
+    const int files = task::tableCount(task::SLOT_FILES) - 1;
+    if (files > 0)
+        warn("the task's " + std::to_string(files) +
+             " data file(s) are not opened: file commands are not built yet and will fail (flag -1)");
+}
+
+// The top window of a frame-less run: the window system has no frame controls yet, so a window and
+// its "frame" are the same window.
+pm::HWND frameOf(pm::HWND client) {
+    const pm::HWND parent = pm::WinQueryWindow(client, pm::QW_PARENT);
+    return parent && parent != pm::HWND_DESKTOP ? parent : client;
+}
+
+pm::MRESULT createRun(pm::HWND hwnd) {
+    if (task::sVirLoad(develop.szTskFile.c_str()) != task::kLoadOk) {
+        gLoadFailure = task::sVirLoadMessage();
+        return pm::MRFROMSHORT(1);  // refuse the window: no interpreter on a partly loaded program
+    }
+    openTaskFiles();
+    // The print engine has no layer yet; the interpreter's default is a task that prints nothing.
+    interp::ResetInterpreter();
+    interp::hwndZepDesktop = pm::HWND_DESKTOP;
+    const pm::HWND interpWindow =
+        pm::WinCreateWindow(pm::HWND_DESKTOP, interp::kExecWindowClass, "szText", pm::WS_CLIPCHILDREN, 0, 0,
+                            0, 0, hwnd, pm::HWND_TOP, 0, nullptr, nullptr);
+    if (!interpWindow) {
+        gLoadFailure = "the interpreter window cannot be created";
+        return pm::MRFROMSHORT(1);
+    }
+    hwndControlFram = frameOf(interpWindow);
+    pm::WinSetOwner(interpWindow, hwnd);
+    interp::postOrReport(hwnd, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID, "PelnarWinProc( ) - WM_CREATE");
+    return pm::MRESULT{};
+}
+
+// What the run waits for, for a headless run that stalls: the command the interpreter waits on.
+std::string describeInterpreterWait() {
+    if (pm::findOpenBox()) return {};  // the box says it best
+    const int pc = task::ExecArea.sPrgCount;
+    const task::_COMMANDSCTL* cmd = interp::commandRecord(pc);
+    if (!cmd) return {};
+    const char* name = interp::opcodeName(cmd->sCmdOpCode);
+    return "the end of command " + std::to_string(pc) + " (" + (name ? name : "external command") + ")";
+}
+
+void messageLoop() {
+    pm::QMSG qmsg;
+    for (;;) {
+        if (pm::WinGetMsg(hab, &qmsg, pm::NULLHANDLE, 0, 0)) {
+            pm::WinDispatchMsg(hab, &qmsg);
+            continue;
+        }
+        if (pm::queueEndedByHost()) return;  // no input will ever come: nobody to ask
+        if (KltExit(qmsg.hwnd)) return;
+        pm::WinDispatchMsg(hab, &qmsg);
+    }
+}
+
+// The task ended while the script had steps left: they run on the final state, so that checks and
+// dumps after the end still count. A step that gives input has nothing left to take it.
+void finishScript() {
+    pm::ScriptDriver* script = gSettings.script;
+    if (!script || gEnd.ended || script->finished()) return;
+    if (script->giveInput()) {
+        gEnd = {true, kExitScriptFailed,
+                "script: the run ended while the script still had input to give (a step after the end of the "
+                "run)"};
+        return;
+    }
+    if (gEnd.code == kExitWaiting) gEnd = {};  // every step has run: that is how a script should end
+}
+
+}  // namespace
+
+void setRunSettings(RunSettings settings) {
+    gSettings = std::move(settings);
+}
+
+void SetQmgCreate(std::uint16_t flag) {
+    bQmgCreate = flag;
+}
+
+pm::MRESULT PelnarWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+    switch (msg) {
+        case pm::WM_CREATE:
+            if (pm::MRESULT refused = createRun(hwnd); refused) return refused;
+            break;
+        case interp::AM_NEXT_STEP:
+            // sReturnCode is 0, 1 or 2 whenever the runtime sets it: the next command always follows.
+            interp::NextStep(interp::hwndCONTROL1Client);
+            break;
+        default:
+            break;
+    }
+    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+short KltExit(pm::HWND) {
+    // The section store (with its unsaved-changes question, strings 302 and 303) comes with the edit
+    // windows; a run without it has no section changes to lose.
+    CloseAll();
+    // Destroying the top window takes the desktop and the interpreter with it.
+    if (interp::hwndZepDesktop && interp::hwndZepDesktop != pm::HWND_DESKTOP)
+        pm::WinSetOwner(frameOf(interp::hwndZepDesktop), hwndTopMostInvisible);
+    if (hwndControlFram) pm::WinSetOwner(hwndControlFram, hwndTopMostInvisible);
+    return 1;
+}
+
+void CloseAll() {
+    // The section store's scratch file belongs to the edit windows, which are not built: there is
+    // no scratch file to close.
+}
+
+int main1() {
+    task::NewScr = 0;
+    if (!bQmgCreate) {
+        hab = pm::WinInitialize(0);
+        hmq = pm::WinCreateMsgQueue(hab, 0);
+    }
+    gEnd = {};
+    gLoadFailure.clear();
+    hwndControlFram = pm::NULLHANDLE;
+    int status = kExitOk;
+
+    if (!registerClasses() || !interp::RegisterAppMessages(hab)) {
+        warn("the window classes and application messages cannot be registered");
+        status = kExitConfiguration;
+    } else {
+        if (gSettings.script) {
+            gSettings.script->setEndHandler(endRunWith);
+            pm::setWaitDescriber(describeInterpreterWait);
+        }
+        hwndTopMostInvisible =
+            pm::WinCreateWindow(pm::HWND_DESKTOP, kTopWindowClass, "", pm::WS_CLIPCHILDREN, 0, 0, 0, 0,
+                                pm::NULLHANDLE, pm::HWND_TOP, 0, nullptr, nullptr);
+        if (!hwndTopMostInvisible) {
+            // The loader's message names the file.
+            warn(gLoadFailure.empty()
+                     ? "cannot run " + develop.szTskFile + ": the top window cannot be created"
+                     : "the task file is rejected: " + gLoadFailure);
+            status = kExitTaskFile;
+        } else {
+            messageLoop();
+            finishScript();
+            if (gEnd.ended) {
+                status = gEnd.code;
+                std::fprintf(stderr, "%s\n", gEnd.message.c_str());
+            }
+            if (!gSettings.dumpFieldsPath.empty()) {
+                std::string error;
+                if (!writeFieldDumpFile(gSettings.dumpFieldsPath, &error)) {
+                    warn(error);
+                    if (status == kExitOk) status = kExitConfiguration;
+                }
+            }
+        }
+    }
+
+    // The help instance belongs to the help layer, which is not built: there is none to end.
+    if (hwndTopMostInvisible) pm::WinDestroyWindow(hwndTopMostInvisible);
+    hwndTopMostInvisible = pm::NULLHANDLE;
+    hwndControlFram = pm::NULLHANDLE;
+    interp::hwndCONTROL1Client = pm::NULLHANDLE;
+    task::sVirWipe();
+    if (!bQmgCreate) {
+        pm::WinDestroyMsgQueue(hmq);
+        pm::WinTerminate(hab);
+    }
+    return status;
+}
+
+}  // namespace runtime

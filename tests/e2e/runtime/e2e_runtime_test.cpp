@@ -1,0 +1,276 @@
+// rzephon run as a user runs it: a directory with quorell.cfg, an environment file and task files
+// assembled from the text beside this test, the headless display, and what the run leaves behind
+// (exit code, messages, the field dump, the trace).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::readFile;
+using e2e::runProgram;
+using e2e::writeFile;
+
+const std::string kCases = E2E_CASES_DIR;
+
+class Runtime : public ::testing::Test {
+  public:  // the start-up cases set their directories up through it
+    e2e::TempDir dir;
+
+    // The directory as the application's own files name it: drive C is the Linux root.
+    std::string dosDir() const {
+        std::string s = "C:" + dir.path().string() + "/";
+        for (char& c : s)
+            if (c == '/') c = '\\';
+        return s;
+    }
+
+    void writeConfig(const std::string& envFile = "ZEPENV.DAT") {
+        writeFile(dir.path() / "quorell.cfg", "ZEPHON configuration\n\n\n\n FPATH=" + dosDir() + "TASKS\\-" +
+                                                  dosDir() + "OTHER\\ \n VARN=" + dosDir() +
+                                                  " \n ZEPENV=" + envFile + " \n");
+    }
+
+    void writeEnvironment(const std::string& language = "ENGLISH") {
+        writeFile(dir.path() / "env.txt",
+                  "general code=\"ZEPHON\" users=\"1\" language=" + language + " description=\"e2e\"\n");
+        const auto r = runProgram(ZEPHON_PROGRAM, {"env", "asm", "env.txt", "-o", "ZEPENV.DAT"}, dir.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    void assemble(const std::string& caseName, const fs::path& target) {
+        assembleText(kCases + "/" + caseName + ".txt", target);
+    }
+
+    void assembleText(const std::string& source, const fs::path& target) {
+        fs::create_directories((dir.path() / target).parent_path());
+        const auto r = runProgram(ZEPHON_PROGRAM, {"asm", source, "-o", target.string()}, dir.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    void install() {
+        writeConfig();
+        writeEnvironment();
+    }
+
+    e2e::ProcessResult rzephon(std::vector<std::string> args) {
+        args.insert(args.begin(), "--display=headless");
+        return runProgram(RZEPHON_PROGRAM, args, dir.path());
+    }
+};
+
+// ---- Start-up ------------------------------------------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::function<void(Runtime&)> setup;  // what the directory holds besides nothing
+    std::vector<std::string> args;
+    int exitCode;
+    const char* stderrHas;
+};
+
+class StartUp : public Runtime, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUp, ExitCodeAndMessage) {
+    const StartCase& c = GetParam();
+    c.setup(*this);
+    const auto r = rzephon(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << r.err;
+}
+
+const StartCase kStartCases[] = {
+    {"NoConfiguration", [](Runtime&) {}, {"calc.tsk"}, 1, "Quorell.cfg file is missing!"},
+    {"EnvironmentFileMissing",
+     [](Runtime& t) { t.writeConfig("NOENV.DAT"); },
+     {"calc.tsk"},
+     1,
+     "NOENV.DAT file is missing!"},
+    {"UnknownTask", [](Runtime& t) { t.install(); }, {"nosuch.tsk"}, 2, "nosuch.tsk"},
+    {"NoExtension", [](Runtime& t) { t.install(); }, {"calc"}, 2, "calc is no task file"},
+    {"MenuFile",
+     [](Runtime& t) {
+         t.install();
+         writeFile(t.dir.path() / "MAIN.MNU", "");
+     },
+     {"main.mnu"},
+     2,
+     "menu road is not built"},
+    {"NoArgument", [](Runtime& t) { t.install(); }, {}, 2, "no task file given"},
+    {"UnknownOption", [](Runtime& t) { t.install(); }, {"--bogus", "calc.tsk"}, 1, "unknown option --bogus"},
+    {"BadScreenSize", [](Runtime& t) { t.install(); }, {"--screen", "800by600", "calc.tsk"}, 1, "--screen"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runtime, StartUp, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Runtime, DamagedTaskIsRejectedWithTheLoadersMessage) {
+    install();
+    assemble("calc", "CALC.TSK");
+    const std::string whole = readFile(dir.path() / "CALC.TSK");
+    writeFile(dir.path() / "HALF.TSK", whole.substr(0, whole.size() / 4));
+
+    // The checker reports the problems the loader finds; the run names the first of them.
+    const auto check = runProgram(ZEPHON_PROGRAM, {"check", "HALF.TSK"}, dir.path());
+    ASSERT_NE(check.exitCode, 0);
+    const std::string report = check.out + check.err;
+    const std::string firstLine = report.substr(0, report.find('\n'));
+    const std::string problem = firstLine.substr(firstLine.find(": ") + 2);
+    ASSERT_FALSE(problem.empty()) << report;
+
+    const auto r = rzephon({"--dump-fields", "dump.txt", "half.tsk"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("HALF.TSK"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(problem), std::string::npos) << r.err << "\nexpected: " << problem;
+    EXPECT_FALSE(fs::exists(dir.path() / "dump.txt")) << "nothing was loaded, so nothing is dumped";
+}
+
+// The argument is taken in upper case and looked for in the current directory, then on the search
+// path; a name with both extensions counts as a task file.
+struct FindCase {
+    const char* name;
+    const char* file;  // where the task is put, relative to the directory
+    const char* argument;
+};
+
+class FindsTask : public Runtime, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindsTask, RunsIt) {
+    install();
+    assemble("calc", GetParam().file);
+    const auto r = rzephon({GetParam().argument});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+const FindCase kFindCases[] = {
+    {"LowerCaseArgument", "CALC.TSK", "calc.tsk"},
+    {"MixedCaseFile", "Calc.Tsk", "CALC.tsk"},
+    {"FirstSearchPathElement", "TASKS/CALC.TSK", "calc.tsk"},
+    {"LastSearchPathElement", "OTHER/CALC.TSK", "Calc.TSK"},
+    {"BothExtensions", "A.MNU.TSK", "a.mnu.tsk"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runtime, FindsTask, ::testing::ValuesIn(kFindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A task that computes --------------------------------------------------------------------------
+
+// cases/calc.dump holds the values worked out by hand from the commands of cases/calc.txt.
+TEST_F(Runtime, ComputedFieldsAndFlagsInTheDump) {
+    install();
+    assemble("calc", "CALC.TSK");
+    const auto r = rzephon({"--dump-fields", "dump.txt", "calc.tsk"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir.path() / "dump.txt"), readFile(kCases + "/calc.dump"));
+    // The division by zero tells the user and goes on.
+    EXPECT_NE(r.err.find("Illegal calculation"), std::string::npos) << r.err;
+}
+
+TEST_F(Runtime, DumpToStandardOutputKeepsWhatWasWrittenBefore) {
+    install();
+    assemble("calc", "CALC.TSK");
+    writeFile(dir.path() / "run.sh", std::string("echo before; exec ") + RZEPHON_PROGRAM +
+                                         " --display=headless --dump-fields /dev/stdout calc.tsk\n");
+    const auto r = runProgram("/bin/sh", {"run.sh"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "before\n" + readFile(kCases + "/calc.dump"));
+}
+
+TEST_F(Runtime, ScriptStepsLeftAtTheEndRunOnTheFinalValues) {
+    install();
+    assemble("calc", "CALC.TSK");
+    writeFile(dir.path() / "steps.txt",
+              "# checks after the task has ended\n"
+              "expect-field TOTAL \"     3751.50\"\n"
+              "expect-field 15 \"  30\"\n"  // the current element of the vector
+              "expect-field WDAY \"Wednesday\"\n"
+              "dump-fields script.dump\n");
+    const auto r = rzephon({"--script", "steps.txt", "calc.tsk"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir.path() / "script.dump"), readFile(kCases + "/calc.dump"));
+}
+
+struct ScriptFailure {
+    const char* name;
+    const char* script;
+    const char* stderrHas;
+};
+
+class FailingScript : public Runtime, public ::testing::WithParamInterface<ScriptFailure> {};
+
+TEST_P(FailingScript, EndsWithExitThreeAndStillDumps) {
+    install();
+    assemble("calc", "CALC.TSK");
+    writeFile(dir.path() / "steps.txt", GetParam().script);
+    const auto r = rzephon({"--script", "steps.txt", "--dump-fields", "dump.txt", "calc.tsk"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find(GetParam().stderrHas), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir.path() / "dump.txt"), readFile(kCases + "/calc.dump"));
+}
+
+const ScriptFailure kScriptFailures[] = {
+    {"WrongValue", "expect-field 2 \"     3751.50\"\nexpect-field NET \"3651.5\"\n",
+     "script line 2: expect-field NET \"3651.5\": field 4 shows \"     3651.50\""},
+    {"NoSuchField", "expect-field NOSUCH \"1\"\n", "the task has no field NOSUCH"},
+    {"UnknownCommand", "frobnicate 1\n", "unknown command 'frobnicate'"},
+    {"InputAfterTheEnd", "key Enter\n", "still had input to give"},
+    {"DumpNotWritable", "dump-fields /nonexistent/dir/d.txt\n", "cannot write the field dump"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runtime, FailingScript, ::testing::ValuesIn(kScriptFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Runtime, TraceRecordsTheBoxesOfTheRun) {
+    install();
+    assemble("calc", "CALC.TSK");
+    const auto r = rzephon({"--trace", "trace.txt", "calc.tsk"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string trace = readFile(dir.path() / "trace.txt");
+    EXPECT_NE(trace.find("msgbox \"Quorell MESSAGE\" \"Illegal calculation\""), std::string::npos) << trace;
+    EXPECT_NE(trace.find("AM_NEXT_STEP"), std::string::npos) << trace;
+}
+
+TEST_F(Runtime, HebrewLanguageNamesTheWeekdayInHebrew) {
+    writeConfig();
+    writeEnvironment("HEBREW");
+    assemble("calc", "CALC.TSK");
+    writeFile(dir.path() / "steps.txt", "expect-field WDAY \"רביעי    \"\n");
+    const auto r = rzephon({"--script", "steps.txt", "calc.tsk"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// ---- The loan example -------------------------------------------------------------------------------
+
+// The figures of a 12,000 loan over 12 months at 0.5 % a month, repaid in equal principal parts,
+// worked out by hand: interest 60, 55 ... 5 on the balances 12,000 ... 1,000.
+TEST_F(Runtime, LoanExampleComputesItsTable) {
+    install();
+    assembleText(std::string(EXAMPLES_DIR) + "/loan/loan.txt", "LOAN.TSK");
+    const auto r = rzephon({"--dump-fields", "dump.txt", "loan.tsk"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string dump = readFile(dir.path() / "dump.txt");
+    for (const char* line : {
+             "field 6 PART F \"   1000.00\"",
+             "field 11 TOTALINT F \"    390.00\"",
+             "field 12 DUES[0/12] D \"28/02/2025\"",
+             "field 12 DUES[2/12] D \"30/04/2025\"",
+             "field 12 DUES[11/12] D \"31/01/2026\"",
+             "field 13 PAYMENTS[0/12] F \"   1060.00\"",
+             "field 13 PAYMENTS[11/12] F \"   1005.00\"",
+             "field 14 BALANCES[0/12] F \"  11000.00\"",
+             "field 14 BALANCES[11/12] F \"      0.00\"",
+             "field 15 BYSIZE[0/12] F \"      5.00\"",
+             "field 15 BYSIZE[11/12] F \"     60.00\"",
+             "field 20 KIND X \"SHORT TERM  \"",
+         })
+        EXPECT_NE(dump.find(std::string(line) + "\n"), std::string::npos) << "missing: " << line << "\n"
+                                                                          << dump;
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The runtime's own modules in process: the field dump's format, sessions, the run record, the
+// string table and the window identifiers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "process_runner.h"
+#include "runtime/field_dump.h"
+#include "runtime/run_record.h"
+#include "runtime/session.h"
+#include "runtime/string_table.h"
+#include "runtime/window_ids.h"
+#include "task/field_storage.h"
+#include "task/interp_state.h"
+#include "task/task_loader.h"
+#include "zephon/task_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Field dump ------------------------------------------------------------------------------------
+
+class FieldDump : public ::testing::Test {
+  protected:
+    void load(const std::string& text) {
+        const std::vector<std::uint8_t> image = toolbox::assembleTask(text);
+        ASSERT_EQ(task::sVirLoadImage(image.data(), image.size(), "DUMP.TSK"), task::kLoadOk)
+            << task::sVirLoadMessage();
+        task::ResetInterpState();
+    }
+    void TearDown() override { task::sVirWipe(); }
+
+    static std::string flagsLine(const std::string& first) {
+        return "flags " + first + std::string(task::kFlagCount - first.size(), '=') + "\n";
+    }
+};
+
+TEST_F(FieldDump, EscapesWhatIsNotPrintableAscii) {
+    load(
+        "task name=\"D\" main=M\n"
+        "field N type=I display=5 value=-42\n"
+        "field Q type=X display=6 value=\"a\\\"b\\\\c\"\n"
+        "field HEB type=X display=4 value=\"שלום\"\n"
+        "field CTL type=X display=3 value=\"\\x01Z\\x7f\"\n"
+        "M: OP_END\n");
+    EXPECT_EQ(runtime::fieldDumpText(),
+              "field 0 N I \"  -42\"\n"
+              "field 1 Q X \"a\\\"b\\\\c \"\n"
+              "field 2 HEB X \"\\x99\\x8C\\x85\\x8D\"\n"
+              "field 3 CTL X \"\\x01Z\\x7F\"\n" +
+                  flagsLine(""));
+}
+
+TEST_F(FieldDump, VectorsElementByElementAndFlagsByState) {
+    load(
+        "task name=\"D\" main=M\n"
+        "field V type=I display=3 rep=4 count=3 current=1 value[0]=7 value[1]=8 value[2]=9 value[3]=6\n"
+        "field E type=X display=2 rep=3\n"
+        "M: OP_END\n");
+    task::Metagim[0] = 1;
+    task::Metagim[1] = -1;
+    task::Metagim[2] = 5;
+    EXPECT_EQ(runtime::fieldDumpText(),
+              "field 0 V[0/3] I \"  7\"\n"
+              "field 0 V[1/3] I \"  8\"\n"
+              "field 0 V[2/3] I \"  9\"\n"
+              "field 1 E[] X\n" +
+                  flagsLine("+--"));
+    // The dump reads every element through the current one and puts it back.
+    EXPECT_EQ(task::vectorCurrent(0), 1);
+}
+
+TEST_F(FieldDump, CountPastTheCapacityShowsOnlyTheCapacity) {
+    // The header is the task's own data: a count beyond the capacity must not walk off the field.
+    load(
+        "task name=\"D\" main=M\n"
+        "field V type=I display=2 rep=2 value[0]=1 value[1]=2\n"
+        "field AFTER type=I display=2 value=3\n"
+        "M: OP_END\n");
+    task::setVectorCount(0, 40);
+    EXPECT_EQ(runtime::fieldDumpText(),
+              "field 0 V[0/40] I \" 1\"\n"
+              "field 0 V[1/40] I \" 2\"\n"
+              "field 1 AFTER I \" 3\"\n" +
+                  flagsLine(""));
+}
+
+// ---- Sessions ----------------------------------------------------------------------------------------
+
+// Waits for a file the detached session writes; the session is not our child, so there is nothing
+// to wait on but its result.
+std::string awaitFile(const fs::path& path) {
+    for (int i = 0; i < 500 && !fs::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        text = e2e::readFile(path);
+        if (!text.empty() && text.back() == '\n') break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return text;
+}
+
+TEST(Session, CommandReachesTheProcessorAsOneArgument) {
+    e2e::TempDir dir;
+    const fs::path processor = dir.path() / "processor";
+    const fs::path out = dir.path() / "args.txt";
+    e2e::writeFile(processor, "#!/bin/sh\nprintf '%s|' \"$#\" \"$1\" \"$2\" > '" + out.string() +
+                                  ".tmp'\necho >> '" + out.string() + ".tmp'\nmv '" + out.string() +
+                                  ".tmp' '" + out.string() + "'\n");
+    fs::permissions(processor, fs::perms::owner_all);
+    runtime::setSessionSettings({processor.string(), -1});
+
+    // Quotes, a semicolon and $(...) stay text: no shell of ours ever sees the command.
+    const std::string command = "copy a.txt b.txt; echo $(id) 'x\"y'";
+    EXPECT_EQ(runtime::ZepStartSession(command), runtime::kSessionStarted);
+    EXPECT_EQ(awaitFile(out), "2|-c|" + command + "|\n");
+    runtime::setSessionSettings({});
+}
+
+TEST(Session, DefaultProcessorRunsTheCommandLine) {
+    e2e::TempDir dir;
+    runtime::setSessionSettings({});
+    const fs::path out = dir.path() / "done.txt";
+    EXPECT_EQ(runtime::ZepStartSession("echo ran > '" + out.string() + "'"), runtime::kSessionStarted);
+    EXPECT_EQ(awaitFile(out), "ran\n");
+}
+
+TEST(Session, MissingProcessorIsReported) {
+    runtime::setSessionSettings({"/nonexistent/shell", -1});
+    EXPECT_EQ(runtime::ZepStartSession("echo"), runtime::kSessionNoProcessor);
+    runtime::setSessionSettings({});
+}
+
+// ---- Run record, strings, identifiers ------------------------------------------------------------------
+
+TEST(RunRecord, HelpLibraryByLanguage) {
+    const struct {
+        const char* varn;
+        std::int16_t language;
+        const char* hlp;
+    } cases[] = {
+        {"C:\\APP\\", 1, "C:\\APP\\rzeph.hlp"},
+        {"C:\\APP\\   ", 2, "C:\\APP\\rzepe.hlp"},
+        {"C:\\APP\\", 3, ""},
+        {"C:\\APP\\", 0, ""},
+        // Only the first 50 characters of the directory count.
+        {"C:\\0123456789\\0123456789\\0123456789\\0123456789\\0123456789\\", 2,
+         "C:\\0123456789\\0123456789\\0123456789\\0123456789\\012rzepe.hlp"},
+    };
+    for (const auto& c : cases) {
+        runtime::develop.szWork = "LEFT.MNU";
+        runtime::fillDevelop(c.varn, c.language);
+        EXPECT_EQ(runtime::develop.hlp, c.hlp) << c.varn << " language " << c.language;
+        EXPECT_EQ(runtime::develop.szExten, "MNU");
+        EXPECT_EQ(runtime::develop.szTitle, "RUN ZEPHON ");
+        EXPECT_EQ(runtime::develop.szWork, "");
+    }
+}
+
+TEST(StringTable, NumberedTextsAndUnknownNumbers) {
+    char buffer[runtime::kStringBufferSize];
+    runtime::GetString(302, buffer);
+    EXPECT_STREQ(buffer, "Changes have been made !");
+    runtime::GetString(337, buffer);
+    EXPECT_STREQ(buffer, "Illegal calculation");
+    runtime::GetString(9999, buffer);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(WindowIds, StartAtThousandAndNeverRepeat) {
+    EXPECT_EQ(runtime::ZepGenerateWinId(), 1000);
+    std::uint16_t last = 1000;
+    for (int i = 0; i < 100; ++i) {
+        const std::uint16_t id = runtime::ZepGenerateWinId(7);
+        EXPECT_EQ(id, last + 1);
+        last = id;
+    }
+}
+
+}  // namespace
