@@ -426,7 +426,7 @@ void runFinds(benchmark::State& state, const std::string& engine, int n, const s
   Engine& e = *it->second;
   if (prepare) prepare(e);
   std::vector<int32_t> probes = shuffledKeys(n, 2);
-  for (int i = 0; i < 1000; ++i) e.find(probes[size_t(i)]);  // warm
+  for (int32_t k : probes) e.find(k);  // every engine measured with its caches warm
   size_t i = 0, done = 0, missing = 0;
   double total = 0;
   for (auto _ : state) {

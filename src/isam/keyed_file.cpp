@@ -320,7 +320,8 @@ int passparm::Impl::addRecord(const flddef* fields) {
       if (unique[b.keyn]) uniqueCheck(b.keyn, b.key.data(), b.len, INT32_MIN);
     FileHeader& h = pager.header();
     int32_t rec = 0;
-    if (options.reuseRecordNumbers) {
+    // The header counts the freed numbers; with none counted there is nothing to look up.
+    if (options.reuseRecordNumbers && h.hdelcnt > 0) {
       EntryKey fk{kKeyFreeNumbers, 0, INT32_MIN, kEmptyKey, 1};
       Cursor c = tree.seek(fk);
       EntryView v;

@@ -20,8 +20,17 @@ constexpr uint32_t kJournalHeader = 64;
 constexpr uint32_t kJournalPage = 4 + kBlockSize;
 constexpr size_t kMapLength = 4096;
 
-uint64_t fnv1a(uint64_t h, const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+// The journal's checksum: a multiply-xor hash over 8-byte words (the journal can be megabytes
+// for a batch, so bytes one by one would cost more than writing it).
+uint64_t journalSum(const uint8_t* p, size_t n) {
+  uint64_t h = 14695981039346656037ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    h ^= getLe64(p + i);
+    h *= 1099511628211ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) {
     h ^= p[i];
     h *= 1099511628211ull;
   }
@@ -303,7 +312,7 @@ void Pager::commit() {
       std::memcpy(p + 4, s.original.get(), kBlockSize);
       p += kJournalPage;
     }
-    putLe64(&journal[32], fnv1a(14695981039346656037ull, journal.data(), journal.size()));
+    putLe64(&journal[32], journalSum(journal.data(), journal.size()));
     if (!pwriteAll(journalFd_, journal.data(), journal.size(), 0))
       throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
     if (options_.durable) ::fdatasync(journalFd_);
@@ -377,7 +386,7 @@ void Pager::recoverLocked() {
     journal.resize(kJournalHeader + size_t(pages) * kJournalPage);
     uint64_t sum = getLe64(&journal[32]);
     putLe64(&journal[32], 0);
-    ok = fnv1a(14695981039346656037ull, journal.data(), journal.size()) == sum;
+    ok = journalSum(journal.data(), journal.size()) == sum;
   }
   if (!ok) damaged("a change was interrupted and the journal does not belong to it");
   const uint8_t* headerPage = nullptr;
