@@ -79,11 +79,16 @@ void destroyWindow(HWND hwnd) {
 
     auto& state = detail::desktop();
     if (WinIsChild(state.focus, hwnd)) {
-        // The focus leaves for the parent, or for the owner's top window when a top window goes.
+        // The focus leaves for the parent; when a top window goes (a message box, a dialog), it
+        // goes back to where it was in the owner's top window, as the user left it.
         HWND next = w->parent;
         if (isRoot(next)) {
             next = topWindowOf(w->owner);
-            if (next && (WinIsChild(next, hwnd) || !WinIsWindowVisible(next))) next = NULLHANDLE;
+            if (next && (next == hwnd || !WinIsWindowVisible(next))) next = NULLHANDLE;
+            if (const Window* top = lookup(next); top && lookup(top->lastFocus) &&
+                                                  WinIsChild(top->lastFocus, next) &&
+                                                  !WinIsChild(top->lastFocus, hwnd))
+                next = top->lastFocus;
         }
         WinSetFocus(HWND_DESKTOP, next);
     }

@@ -114,5 +114,19 @@ TEST_F(DestroyTest, FocusInsideDestroyedWindowMovesToItsParent) {
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), top);
 }
 
+TEST_F(DestroyTest, ClosingABoxGivesTheFocusBackWhereItWasInTheOwnersTopWindow) {
+    const HWND top = make(HWND_DESKTOP, 1, 0, 0, 300, 300);
+    const HWND field = make(top, 2, 0, 0, 50, 20);
+    make(top, 3, 0, 50, 50, 20);
+    WinSetFocus(HWND_DESKTOP, field);
+    const HWND box = make(HWND_DESKTOP, 10, 50, 50, 100, 60, WS_VISIBLE, field);
+    const HWND okButton = make(box, 11, 10, 10, 40, 20);
+    WinSetFocus(HWND_DESKTOP, okButton);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), box);
+    WinDestroyWindow(box);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), top);
+}
+
 }  // namespace
 }  // namespace pm
