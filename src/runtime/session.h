@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "pm/os/process.h"
+
 namespace runtime {
 
 struct SessionSettings {
@@ -23,5 +25,8 @@ inline constexpr int kSessionNoResources = 8;  // no process could be made
 
 // Starts `command`; returns once the command processor runs (0) or could not be started.
 int ZepStartSession(std::string_view command);
+
+// The runtime's process identifier, as the external routines put it into their pipe requests.
+using pm::GetProccesID;
 
 }  // namespace runtime
