@@ -150,7 +150,8 @@ BOOL WinQueryClassInfo(HAB hab, PCSZ pszClassName, PCLASSINFO pClassInfo);
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PSZ pch);
 
 // Creation sends WM_CREATE (a non-zero reply refuses it and the window goes), then, for a visible
-// window, invalidates it. hwndInsertBehind is HWND_TOP, HWND_BOTTOM or a sibling.
+// window, invalidates it. hwndInsertBehind is HWND_TOP, HWND_BOTTOM or a sibling. pPresParams, when
+// given, is a ULONG byte count followed by entries of (ULONG id, ULONG byte count, the bytes).
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx,
                      LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData,
                      PVOID pPresParams);

@@ -106,6 +106,22 @@ TEST_F(WindowWordsTest, PresentationParametersInheritFromTheParent) {
     EXPECT_EQ(WinQueryPresParam(child, PP_FOREGROUNDCOLORINDEX, 0, &found, sizeof value, &value, 0), 0u);
 }
 
+TEST_F(WindowWordsTest, PresentationParametersGivenAtCreation) {
+    // The block: its byte count, then (id, byte count, bytes) entries; the second entry claims more
+    // bytes than the block holds and is ignored.
+    const ULONG block[] = {12 + 12, PP_FOREGROUNDCOLORINDEX, 4, 6, PP_BACKGROUNDCOLORINDEX, 400, 1};
+    const HWND child = WinCreateWindow(w, "Spy", "", WS_VISIBLE, 0, 0, 5, 5, NULLHANDLE, HWND_TOP, 3, nullptr,
+                                       const_cast<ULONG*>(block));
+    LONG value = 0;
+    EXPECT_EQ(
+        WinQueryPresParam(child, PP_FOREGROUNDCOLORINDEX, 0, nullptr, sizeof value, &value, QPF_NOINHERIT),
+        sizeof value);
+    EXPECT_EQ(value, 6);
+    EXPECT_EQ(
+        WinQueryPresParam(child, PP_BACKGROUNDCOLORINDEX, 0, nullptr, sizeof value, &value, QPF_NOINHERIT),
+        0u);
+}
+
 TEST_F(WindowWordsTest, ClassesSubclassingAndNames) {
     CLASSINFO info;
     ASSERT_TRUE(WinQueryClassInfo(hab, "Spy", &info));
