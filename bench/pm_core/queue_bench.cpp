@@ -28,8 +28,8 @@ struct Program {
         pm::WinRegisterClass(hab, "CONTROL1", &stepProc, 0, 192);
         pm::WinRegisterUserMsg(hab, AM_STEP, pm::DTYP_USHORT, pm::RUM_IN, pm::DTYP_USHORT, pm::RUM_IN,
                                pm::DTYP_SHORT, "AM_EXECUTE");
-        hwnd = pm::WinCreateWindow(pm::HWND_OBJECT, "CONTROL1", "", 0, 0, 0, 0, 0, pm::NULLHANDLE, pm::HWND_TOP, 1,
-                                   nullptr, nullptr);
+        hwnd = pm::WinCreateWindow(pm::HWND_OBJECT, "CONTROL1", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
+                                   pm::HWND_TOP, 1, nullptr, nullptr);
     }
     ~Program() { pm::WinTerminate(hab); }
     pm::HAB hab;
@@ -68,7 +68,8 @@ BENCHMARK(BM_PostBurstThenDrain);
 
 void BM_SendMsg(benchmark::State& state) {
     Program p;
-    for (auto _ : state) benchmark::DoNotOptimize(pm::WinSendMsg(p.hwnd, AM_STEP, pm::MPFROMSHORT(1), pm::MPVOID));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pm::WinSendMsg(p.hwnd, AM_STEP, pm::MPFROMSHORT(1), pm::MPVOID));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SendMsg);

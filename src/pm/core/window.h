@@ -158,6 +158,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 // Destroys the window, its children and the windows it owns. The owned windows go first; then the
 // window hears WM_DESTROY (its children still there), then each child, topmost first, with its own
 // children after it. Safe to call from the window's own procedure, or again while it is going.
+// A focus inside it moves to its parent; for a top window, back to where it was in the owner's top
+// window (closing a box returns the user to the field they left).
 BOOL WinDestroyWindow(HWND hwnd);
 BOOL WinIsWindow(HAB hab, HWND hwnd);
 
