@@ -1,0 +1,103 @@
+#include "pm/controls/controls.h"
+
+#include <array>
+#include <string>
+
+#include "pm/controls/button.h"
+#include "pm/controls/entry_field.h"
+#include "pm/controls/frame.h"
+#include "pm/controls/list_box.h"
+#include "pm/controls/scroll_bar.h"
+#include "pm/controls/static_text.h"
+#include "pm/core/messages.h"
+#include "pm/core/queue.h"
+#include "pm/core/window.h"
+
+namespace pm {
+
+namespace {
+
+struct ClassEntry {
+    PCSZ name;
+    PFNWP proc;
+    ULONG style;
+};
+
+// One table registers every built-in class.
+const std::array kClasses{
+    ClassEntry{WC_BUTTON, ButtonWindowProc, CS_PARENTCLIP | CS_SYNCPAINT},
+    ClassEntry{WC_STATIC, StaticWindowProc, CS_PARENTCLIP | CS_SYNCPAINT},
+    ClassEntry{WC_ENTRYFIELD, EntryFieldWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
+    ClassEntry{WC_LISTBOX, ListBoxWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW | CS_CLIPCHILDREN},
+    ClassEntry{WC_SCROLLBAR, ScrollBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
+    ClassEntry{WC_FRAME, FrameWindowProc, CS_FRAME | CS_SIZEREDRAW | CS_CLIPCHILDREN | CS_MOVENOTIFY},
+    ClassEntry{WC_TITLEBAR, TitleBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
+};
+
+#define PM_CONTROL_MESSAGE(name, mp1, mp2) MessageInfo{name, #name, ParamKind::mp1, ParamKind::mp2},
+const std::array kMessageNames{
+    PM_CONTROL_MESSAGE(BM_CLICK, UShort, None)
+    PM_CONTROL_MESSAGE(BM_QUERYCHECKINDEX, None, None)
+    PM_CONTROL_MESSAGE(BM_QUERYHILITE, None, None)
+    PM_CONTROL_MESSAGE(BM_SETHILITE, UShort, None)
+    PM_CONTROL_MESSAGE(BM_QUERYCHECK, None, None)
+    PM_CONTROL_MESSAGE(BM_SETCHECK, UShort, None)
+    PM_CONTROL_MESSAGE(BM_SETDEFAULT, UShort, None)
+    PM_CONTROL_MESSAGE(EM_QUERYCHANGED, None, None)
+    PM_CONTROL_MESSAGE(EM_QUERYSEL, None, None)
+    PM_CONTROL_MESSAGE(EM_SETSEL, TwoShorts, None)
+    PM_CONTROL_MESSAGE(EM_SETTEXTLIMIT, UShort, None)
+    PM_CONTROL_MESSAGE(EM_CUT, None, None)
+    PM_CONTROL_MESSAGE(EM_COPY, None, None)
+    PM_CONTROL_MESSAGE(EM_CLEAR, None, None)
+    PM_CONTROL_MESSAGE(EM_PASTE, None, None)
+    PM_CONTROL_MESSAGE(EM_QUERYFIRSTCHAR, None, None)
+    PM_CONTROL_MESSAGE(EM_SETFIRSTCHAR, UShort, None)
+    PM_CONTROL_MESSAGE(EM_QUERYREADONLY, None, None)
+    PM_CONTROL_MESSAGE(EM_SETREADONLY, UShort, None)
+    PM_CONTROL_MESSAGE(EM_SETINSERTMODE, UShort, None)
+    PM_CONTROL_MESSAGE(LM_QUERYITEMCOUNT, None, None)
+    PM_CONTROL_MESSAGE(LM_INSERTITEM, Short, String)
+    PM_CONTROL_MESSAGE(LM_SETTOPINDEX, Short, None)
+    PM_CONTROL_MESSAGE(LM_DELETEITEM, Short, None)
+    PM_CONTROL_MESSAGE(LM_SELECTITEM, Short, UShort)
+    PM_CONTROL_MESSAGE(LM_QUERYSELECTION, Short, None)
+    PM_CONTROL_MESSAGE(LM_SETITEMTEXT, Short, String)
+    PM_CONTROL_MESSAGE(LM_QUERYITEMTEXTLENGTH, Short, None)
+    PM_CONTROL_MESSAGE(LM_QUERYITEMTEXT, TwoShorts, Pointer)
+    PM_CONTROL_MESSAGE(LM_SETITEMHANDLE, Short, ULong)
+    PM_CONTROL_MESSAGE(LM_QUERYITEMHANDLE, Short, None)
+    PM_CONTROL_MESSAGE(LM_SEARCHSTRING, TwoShorts, String)
+    PM_CONTROL_MESSAGE(LM_SETITEMHEIGHT, Short, None)
+    PM_CONTROL_MESSAGE(LM_QUERYTOPINDEX, None, None)
+    PM_CONTROL_MESSAGE(LM_DELETEALL, None, None)
+    PM_CONTROL_MESSAGE(SBM_SETSCROLLBAR, Short, TwoShorts)
+    PM_CONTROL_MESSAGE(SBM_SETPOS, Short, None)
+    PM_CONTROL_MESSAGE(SBM_QUERYPOS, None, None)
+    PM_CONTROL_MESSAGE(SBM_QUERYRANGE, None, None)
+    PM_CONTROL_MESSAGE(SBM_SETTHUMBSIZE, TwoShorts, None)
+    PM_CONTROL_MESSAGE(TBM_SETHILITE, UShort, None)
+    PM_CONTROL_MESSAGE(TBM_QUERYHILITE, None, None)
+};
+#undef PM_CONTROL_MESSAGE
+
+}  // namespace
+
+BOOL registerStandardControls(HAB hab) {
+    CLASSINFO info;
+    // WinTerminate forgets classes; the button class being there says the rest are too.
+    if (WinQueryClassInfo(hab, WC_BUTTON, &info) && info.pfnWindowProc == ButtonWindowProc) return TRUE;
+    for (const ClassEntry& c : kClasses)
+        if (!WinRegisterClass(hab, c.name, c.proc, c.style | CS_PUBLIC, 0)) return FALSE;
+    registerMessageNames(kMessageNames);
+    return TRUE;
+}
+
+MRESULT notifyOwner(HWND control, USHORT code) {
+    const HWND owner = WinQueryWindow(control, QW_OWNER);
+    if (!owner) return MRESULT{};
+    return WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(control, QWS_ID), code),
+                      MPFROMHWND(control));
+}
+
+}  // namespace pm
