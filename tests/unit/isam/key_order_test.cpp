@@ -93,6 +93,21 @@ TEST(KeyOrderTest, CompoundKeyIsItsSegmentsAfterATotalLength) {
   segs[0].maxlen = 1;
   n = buildKeyValue(kKeyCompound, segs, 2, fields, out, err);
   EXPECT_EQ(Bytes(out, out + n), (Bytes{4, 'A', 0, 'C', 0}));
+  // However long the fields, the key fits the callers' 242-byte key buffer: the text is cut and
+  // keeps its terminator, and a segment with no room left is dropped.
+  std::vector<unsigned char> longText(300, 'x');
+  longText.back() = 0;
+  fields[0] = {'S', 'N', 'N', 300, 0, longText.data()};
+  segs[0].maxlen = 0;
+  segs[1].fldoff = 1;
+  n = buildKeyValue(kKeyCompound, segs, 2, fields, out, err);
+  ASSERT_EQ(n, kKeyBufferLength);
+  EXPECT_EQ(out[0], kKeyBufferLength - 1);
+  EXPECT_EQ(out[n - 1], 0);
+  EXPECT_EQ(keyValueLength(kKeyCompound, out, n), n);
+  n = buildKeyValue(kKeyString, segs, 1, fields, out, err);
+  EXPECT_EQ(n, kKeyBufferLength);
+  EXPECT_EQ(keyValueLength(kKeyString, out, n), n);
   // A segment that names a field the list lacks.
   segs[1].fldoff = 7;
   EXPECT_EQ(buildKeyValue(kKeyCompound, segs, 2, fields, out, err), 0u);
