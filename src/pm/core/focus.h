@@ -4,6 +4,8 @@
 // top window (child of the desktop) changes, WM_ACTIVATE(FALSE, old) to the old top window and
 // WM_ACTIVATE(TRUE, new) to the new one; then WM_SETFOCUS(old, TRUE) to the window gaining it.
 // A handler may move the focus again; the last request wins and messages already sent stay sent.
+// Only a window that was told it gained the focus is told it lost it, and the gaining window's mp1
+// names the window that lost it last.
 // WinQueryFocus already answers the new window while these are sent, so a frame that hands the focus
 // to its client on WM_ACTIVATE should do so only when the focus is not already inside it.
 #pragma once
