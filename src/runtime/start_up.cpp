@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "data/file_commands.h"
 #include "interp/desktop_link.h"
 #include "interp/interp_services.h"
 #include "pm/core/trace.h"
@@ -126,6 +127,7 @@ int ZephonMain(const StartOptions& options) {
         return kExitConfiguration;
     }
     registerRuntimeScriptCommands();
+    data::registerDataCommands();
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
     setRunSettings({});

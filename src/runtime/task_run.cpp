@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/file_commands.h"
 #include "interp/app_messages.h"
 #include "interp/command_support.h"
 #include "interp/desktop_link.h"
@@ -59,15 +60,6 @@ bool registerClasses() {
                                 interp::kExecWindowData);
 }
 
-// The file commands have no layer yet: a task with data files is told so once, and each of its file
-// commands then fails with flag -1 (the interpreter's unregistered-family rule).
-void openTaskFiles() {
-    const int files = task::tableCount(task::SLOT_FILES) - 1;
-    if (files > 0)
-        warn("the task's " + std::to_string(files) +
-             " data file(s) are not opened: file commands are not built yet and will fail (flag -1)");
-}
-
 // The top window of a frame-less run: the window system has no frame controls yet, so a window and
 // its "frame" are the same window.
 pm::HWND frameOf(pm::HWND client) {
@@ -80,7 +72,7 @@ pm::MRESULT createRun(pm::HWND hwnd) {
         gLoadFailure = task::sVirLoadMessage();
         return pm::MRFROMSHORT(1);  // refuse the window: no interpreter on a partly loaded program
     }
-    openTaskFiles();
+    data::OpenTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
     // The print engine has no layer yet; the interpreter's default is a task that prints nothing.
     interp::ResetInterpreter();
     interp::hwndZepDesktop = pm::HWND_DESKTOP;
@@ -103,8 +95,25 @@ std::string describeInterpreterWait() {
     const int pc = task::ExecArea.sPrgCount;
     const task::_COMMANDSCTL* cmd = interp::commandRecord(pc);
     if (!cmd) return {};
+    const std::string at = " (command " + std::to_string(pc) + ")";
+    switch (cmd->sCmdOpCode) {
+        case interp::OP_ACCEPT:
+            return "an Accept on subscreen " + std::to_string(cmd->sParam1) + at;
+        case interp::OP_DISPLAY:
+            return "a Display of subscreen " + std::to_string(cmd->sParam1) + at;
+        case interp::OP_PUT_WIN:
+            return "window " + std::to_string(cmd->sParam1) + " to be shown" + at;
+        case interp::OP_EDIT:
+            return "edit window " + std::to_string(cmd->sParam1) + " to be left" + at;
+        case interp::OP_MESSAGE:
+            return "the answer to a message" + at;
+        case interp::OP_DIALOG:
+            return "a dialog to end" + at;
+        default:
+            break;
+    }
     const char* name = interp::opcodeName(cmd->sCmdOpCode);
-    return "the end of command " + std::to_string(pc) + " (" + (name ? name : "external command") + ")";
+    return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
 }
 
 void messageLoop() {
@@ -221,7 +230,11 @@ int main1() {
     }
 
     // The help instance belongs to the help layer, which is not built: there is none to end.
-    if (hwndTopMostInvisible) pm::WinDestroyWindow(hwndTopMostInvisible);
+    if (hwndTopMostInvisible) {
+        // Files the task left open are closed with the run, so that a next run finds them free.
+        data::CloseTaskFiles(hwndTopMostInvisible);
+        pm::WinDestroyWindow(hwndTopMostInvisible);
+    }
     hwndTopMostInvisible = pm::NULLHANDLE;
     hwndControlFram = pm::NULLHANDLE;
     interp::hwndCONTROL1Client = pm::NULLHANDLE;

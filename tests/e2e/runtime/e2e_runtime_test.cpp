@@ -245,6 +245,27 @@ TEST_F(Runtime, HebrewLanguageNamesTheWeekdayInHebrew) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The task's files are opened with the run and its file commands reach them.
+TEST_F(Runtime, DirectFileOfTheTaskIsOpenedWrittenAndRead) {
+    install();
+    assemble("items", "ITEMS.TSK");
+
+    // Without the file: the open is reported and both file commands fail with -1.
+    auto r = rzephon({"--dump-fields", "dump.txt", "items.tsk"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("Can Not Open ITEMS.DAT File"), std::string::npos) << r.err;
+    EXPECT_NE(readFile(dir.path() / "dump.txt").find("\nflags =--="), std::string::npos);
+
+    writeFile(dir.path() / "ITEMS.DAT", "");
+    r = rzephon({"--dump-fields", "dump.txt", "items.tsk"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string dump = readFile(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("field 0 ITEM X \"WIDGET  \"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\nflags ===="), std::string::npos) << dump;
+    // Record 3 on disk after two deleted (blank) records, 8 bytes each.
+    EXPECT_EQ(readFile(dir.path() / "ITEMS.DAT"), std::string(16, ' ') + "WIDGET  ");
+}
+
 // ---- The loan example -------------------------------------------------------------------------------
 
 // The figures of a 12,000 loan over 12 months at 0.5 % a month, repaid in equal principal parts,
