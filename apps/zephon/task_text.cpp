@@ -856,7 +856,7 @@ FieldValues valuesOf(const _FldStruct& f, const std::vector<std::uint8_t>& pool)
             if (!nonzero(off, f.sLength)) continue;
             if (auto t = renderValue(f.Format.cType, &pool[off], f.sLength)) v.values.emplace_back(i, *t);
         }
-    } else if (nonzero(at, f.sLength)) {
+    } else if (nonzero(at, f.sLength) || f.Format.cType == 'B') {  // zero bytes of a B field are -128
         if (auto t = renderValue(f.Format.cType, &pool[at], f.sLength)) v.values.emplace_back(-1, *t);
     }
     return v;
@@ -1216,13 +1216,39 @@ void nameFields(const task::TaskProgram& p, Context& ctx) {
     }
 }
 
+// A record's line with its number (the one the loader's check and the runtime's messages give) as a
+// comment in a column of its own.
+std::string numbered(std::string row, std::size_t index, const std::string& note = "") {
+    if (row.size() < 64) row.resize(64, ' ');
+    return row + "  # " + std::to_string(index) + note + "\n";
+}
+
 template <class R>
 void writeTable(std::string& out, const char* keyword, const std::vector<R>& records, const Schema<R>& schema,
                 const Context& ctx, const char* comment) {
     if (records.empty()) return;
     out += std::string("\n# ") + comment + "\n";
     for (std::size_t i = 0; i < records.size(); ++i)
-        out += keyword + writeAttributes(records[i], schema, ctx) + "\n";
+        out += numbered(keyword + writeAttributes(records[i], schema, ctx), i);
+}
+
+// What a command calls, for the reader: the task of a task call, the routine of an external command.
+std::string callNote(const _COMMANDSCTL& c, const task::TaskProgram& p) {
+    const auto ext = [&p](long long index) -> const _ExternalCommand* {
+        return index >= 0 && index < static_cast<long long>(p.extCommands.size())
+                   ? &p.extCommands[static_cast<std::size_t>(index)]
+                   : nullptr;
+    };
+    if (c.sCmdOpCode == interp::OP_CALL_TASK) {
+        if (const _ExternalCommand* e = ext(c.sParam1)) {
+            const auto* server = reinterpret_cast<const std::uint8_t*>(e->acServer);
+            return ": calls task " + std::to_string(task::getI16(server));
+        }
+    } else if (c.sCmdOpCode <= 0) {
+        if (const _ExternalCommand* e = ext(-static_cast<long long>(c.sCmdOpCode)))
+            return ": " + quoteBytes(trimPadded(e->acName, ' '));
+    }
+    return "";
 }
 
 std::string disassemble(std::span<const std::uint8_t> bytes) {
@@ -1267,8 +1293,7 @@ std::string disassemble(std::span<const std::uint8_t> bytes) {
         if (v.current) row += " current=" + std::to_string(*v.current);
         for (const auto& [index, token] : v.values)
             row += (index < 0 ? " value=" : " value[" + std::to_string(index) + "]=") + renderToken(token);
-        if (ctx.fieldName[i].empty()) row += "   # $" + std::to_string(i);
-        out += row + "\n";
+        out += numbered(row, i, ctx.fieldName[i].empty() ? ", written $" + std::to_string(i) : "");
         values.push_back(std::move(v));
     }
     Extras extras;
@@ -1321,7 +1346,7 @@ std::string disassemble(std::span<const std::uint8_t> bytes) {
         std::string row = it != ctx.labelAt.end() ? it->second + ":" : "";
         row += " ";
         if (row.size() < 12) row.resize(12, ' ');
-        out += row + renderCommand(p.commands[i], ctx) + "\n";
+        out += numbered(row + renderCommand(p.commands[i], ctx), i, callNote(p.commands[i], p));
     }
 
     // The directory and stray bytes, when the file is not laid out the way the assembler lays it out.
