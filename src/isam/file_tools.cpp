@@ -321,6 +321,10 @@ VerifyReport verifyFile(const std::string& path, const FileLayout* layout) {
     rep.notes.push_back("header counts " + std::to_string(h.hdelcnt) + " deleted records, " + std::to_string(freed.size()) + " numbers are free");
 
   if (layout) {
+    for (const KeySpec& ks : layout->keys)
+      if (ks.keyn >= kKeyNumberCount || baseKeyType(h.hindtyp[ks.keyn]) != baseKeyType(ks.keytype))
+        problem("layout: key " + std::to_string(ks.keyn) + " is of type " + std::to_string(ks.keytype) +
+                (ks.keyn < kKeyNumberCount ? ", the file says " + std::to_string(h.hindtyp[ks.keyn]) : std::string()));
     BoundLayout bound(*layout);
     std::string le = checkFieldList(bound.fields());
     if (!le.empty()) {

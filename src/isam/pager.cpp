@@ -131,15 +131,22 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
     if (!err.empty()) damaged(err);
     if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
       // A change in progress, or one whose writer died: only the change lock tells.
-      waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kExclusive);
-      try {
-        readBlock0(block0_);
-        if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
-      } catch (...) {
-        unlockBytes(fd_, kChangeLockByte, 1);
-        throw;
-      }
+      lockChange(LockMode::kShared);
+      readBlock0(block0_);
       unlockBytes(fd_, kChangeLockByte, 1);
+      if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
+        if (options.readOnly)
+          throw StoreError(kErrReadOnly, path + ": a change was interrupted; open the file read-write once to undo it");
+        lockChange(LockMode::kExclusive);
+        try {
+          readBlock0(block0_);
+          if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
+        } catch (...) {
+          unlockBytes(fd_, kChangeLockByte, 1);
+          throw;
+        }
+        unlockBytes(fd_, kChangeLockByte, 1);
+      }
       err = decodeHeader(block0_, header_, order_);
       if (!err.empty()) damaged(err);
     }
@@ -191,6 +198,11 @@ void Pager::evictIfNeeded() {
   }
 }
 
+void Pager::lockChange(LockMode mode) {
+  if (!waitLockBytes(fd_, kChangeLockByte, 1, mode))
+    throw StoreError(kErrIo, path_ + ": cannot lock the file: " + sysError());
+}
+
 void Pager::refreshHeaderLocked() {
   readBlock0(block0_);
   FileHeader h;
@@ -210,14 +222,16 @@ void Pager::beginRead() {
   if (!options_.shared || readLocked_) return;
   evictIfNeeded();
   if (!mustRefresh_ && mappedMarker() != kWriteMarker && mappedCounter() == cachedCounter_) return;
-  waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);
+  lockChange(LockMode::kShared);
   readLocked_ = true;
   readBlock0(block0_);
   if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
     // The writer is gone (we hold the lock): undo its change before reading.
     unlockBytes(fd_, kChangeLockByte, 1);
     readLocked_ = false;
-    waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kExclusive);
+    if (options_.readOnly)
+      throw StoreError(kErrReadOnly, path_ + ": a change was interrupted; open the file read-write once to undo it");
+    lockChange(LockMode::kExclusive);
     try {
       readBlock0(block0_);
       if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
@@ -241,8 +255,7 @@ void Pager::beginWrite() {
   endRead();
   evictIfNeeded();
   if (options_.shared) {
-    if (!waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kExclusive))
-      throw StoreError(kErrIo, path_ + ": cannot lock for a change: " + sysError());
+    lockChange(LockMode::kExclusive);
     try {
       readBlock0(block0_);
       if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
@@ -437,7 +450,7 @@ Pager::Slot& Pager::slotFor(int32_t number) {
             std::to_string(header_.hnext - 1) + ")");
   if (Slot* s = cached(number)) return *s;
   if (options_.shared && !readLocked_ && !writing_) {
-    waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);
+    lockChange(LockMode::kShared);
     readLocked_ = true;
     readBlock0(block0_);
     if (order_.get32(block0_) != cachedCounter_ || order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "isam/byte_locks.h"
 #include "isam/file_format.h"
 #include "isam/node.h"
 
@@ -94,6 +95,7 @@ class Pager {
   Slot* cached(int32_t number);
   void loadInto(Slot& slot, int32_t number);
   void readBlock0(uint8_t* block);
+  void lockChange(LockMode mode);  // waits; throws when the lock cannot be had
   void refreshHeaderLocked();
   void recoverLocked();
   void invalidateCache();

@@ -356,6 +356,35 @@ TEST_F(KeyedFileTest, DamagedFilesAreRefusedAndNotWritten) {
   }
 }
 
+// An index entry that points at the wrong record is sound as a tree but wrong against the
+// records: only the check with the layout sees it.
+TEST_F(KeyedFileTest, VerifyChecksEveryKeyAgainstEveryRecord) {
+  {
+    OpenFile f(customerLayout());
+    ASSERT_EQ(f.open(path), 0);
+    for (int32_t n = 1; n <= 5; ++n) ASSERT_EQ(f.add(n * 10, "N", "C"), 0);
+  }
+  std::vector<uint8_t> b = readAll(path);
+  ASSERT_EQ(b.size(), 2048u);  // one leaf
+  uint8_t* leaf = &b[1024];
+  bool moved = false;
+  for (size_t at = 18, i = 0; i < getLe16(leaf + 14) && !moved; ++i, at += leaf[at] + 1u)
+    if (leaf[at + 1] == 1 && leaf[at + 3] == 3) {  // key 1's entry for record 3
+      leaf[at + 3] = 9;                              // now names a record that does not exist
+      moved = true;
+    }
+  ASSERT_TRUE(moved);
+  writeAll(path, b);
+  EXPECT_TRUE(verifyFile(path, nullptr).ok());  // structure alone is sound
+  FileLayout l = customerLayout();
+  VerifyReport rep = verifyFile(path, &l);
+  std::string all = problems(rep);
+  EXPECT_NE(all.find("record 3 has no entry in key 1"), std::string::npos) << all;
+  EXPECT_NE(all.find("1 index entries belong to no record"), std::string::npos) << all;
+  l.keys[1].keytype = kKeyLong;
+  EXPECT_NE(problems(verifyFile(path, &l)).find("layout: key 2"), std::string::npos);
+}
+
 TEST_F(KeyedFileTest, InterruptedChangeWithoutJournalIsRefused) {
   std::vector<uint8_t> b = readAll(path);
   b[1010] = 13245 & 0xFF;
