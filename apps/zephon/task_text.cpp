@@ -871,6 +871,7 @@ std::string renderToken(const Token& t) {
 struct Poke {
     std::size_t at = 0;
     std::vector<std::uint8_t> bytes;
+    int line = 0;
 };
 
 // What the text says beside the tables: pool size, pokes, explicit layout.
@@ -896,8 +897,8 @@ std::vector<std::uint8_t> buildPool(const task::TaskProgram& program, const std:
         applyValues(program.fields[i], values[i], pool, renderFieldRef(static_cast<long long>(i), ctx));
     for (const Poke& p : extras.pokes) {
         if (p.at + p.bytes.size() > pool.size())
-            throw TextError(0, "poke at " + std::to_string(p.at) + " runs past the pool of " +
-                                   std::to_string(pool.size()) + " bytes");
+            throw TextError(p.line, "poke at " + std::to_string(p.at) + " runs past the pool of " +
+                                        std::to_string(pool.size()) + " bytes");
         std::copy(p.bytes.begin(), p.bytes.end(), pool.begin() + static_cast<std::ptrdiff_t>(p.at));
     }
     return pool;
@@ -1114,7 +1115,7 @@ std::vector<std::uint8_t> assemble(std::string_view text) {
                 throw TextError(n, "poke is written poke at=<offset> hex=<bytes>");
             extras.pokes.push_back(
                 {static_cast<std::size_t>(parseInteger(at->value.text, 0, 0xFFFF, n, "at")),
-                 fromHex(hex->value.text, n, "hex")});
+                 fromHex(hex->value.text, n, "hex"), n});
         } else if (kw == "gap") {
             const Attribute* at = one("at");
             const Attribute* hex = one("hex");

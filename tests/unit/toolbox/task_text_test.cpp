@@ -259,6 +259,7 @@ TEST(TaskText, AssemblerErrorsNameTheirLine) {
         {"field V type=I display=2 at=10\npool size=4\nOP_END\nfield W type=I display=2 value=1 at=10\n", 4,
          "outside the variable pool"},
         {"LONELY:\n", 1, "names no command"},
+        {"field A type=I display=2\npoke at=1 hex=0102\n", 2, "runs past the pool of 2 bytes"},
         {"field V type=X display=60000 rep=60000 at=0\n", 0, "at most 65535"},
         {"field V type=X display=60000 rep=60000\n", 1, "would pass 64 KB"},
         {"field A type=I display=2\nfield A type=I display=2\nOP_MOVE_NUM A - A\n", 3,
