@@ -85,8 +85,9 @@ std::vector<HWND> items(HWND dlg) {
     return out;
 }
 
+// The item's own visibility: a dialog is still hidden while WM_INITDLG picks the first item.
 bool canTakeFocus(HWND w) {
-    return WinIsWindowVisible(w) && !isWindowInputDisabled(w);
+    return (WinQueryWindowULong(w, QWL_STYLE) & WS_VISIBLE) && !(WinQueryWindowULong(w, QWL_STYLE) & WS_DISABLED);
 }
 
 // The item of the dialog that holds hwnd (hwnd itself, or the item a child of which it is).
@@ -303,8 +304,8 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     const HWND focusBefore = WinQueryFocus(HWND_DESKTOP);
     const HWND focusInDialog = WinIsChild(focusBefore, hwndDlg) ? focusBefore : NULLHANDLE;
     WinSetWindowPos(hwndDlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
-    if (focusInDialog) WinSetFocus(HWND_DESKTOP, focusInDialog);
-    else if (!WinIsChild(WinQueryFocus(HWND_DESKTOP), hwndDlg))
+    if (focusInDialog && focusInDialog != hwndDlg) WinSetFocus(HWND_DESKTOP, focusInDialog);
+    else if (!itemHolding(hwndDlg, WinQueryFocus(HWND_DESKTOP)))
         focusItem(hwndDlg, WinEnumDlgItem(hwndDlg, NULLHANDLE, EDI_FIRSTTABITEM), false);
 
     const HAB hab = WinQueryAnchorBlock(hwndDlg);
