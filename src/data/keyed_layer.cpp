@@ -175,6 +175,17 @@ KeyedFileDescription BuildShrLn() {
 
 int OpeFile(int unit, const std::string& name, int mode) {
     if (unit < 0 || unit >= kKeyedUnits) return 0;
+    const std::optional<std::filesystem::path> path = pm::resolveForReading(name);
+    if (!path) {
+        CloseFile(unit);
+        sLastError[static_cast<std::size_t>(unit)] = name + ": no such file";
+        return 0;
+    }
+    return OpeFileAt(unit, *path, mode);
+}
+
+int OpeFileAt(int unit, const std::filesystem::path& path, int mode) {
+    if (unit < 0 || unit >= kKeyedUnits) return 0;
     CloseFile(unit);
     _CI2FileHndl& h = aCI2FileHndl[unit];
     std::string& error = sLastError[static_cast<std::size_t>(unit)];
@@ -182,11 +193,6 @@ int OpeFile(int unit, const std::string& name, int mode) {
     KeyedFileDescription d;
     if (mode == -1) d = BuildShrLn();
     else if (!BuildFileLists(unit, d, error)) return 0;
-    const std::optional<std::filesystem::path> path = pm::resolveForReading(name);
-    if (!path) {
-        error = name + ": no such file";
-        return 0;
-    }
     try {
         h.CI2File = std::make_unique<isam::passparm>();
         h.lists = std::make_unique<isam::BoundLayout>(d.layout);
@@ -199,7 +205,7 @@ int OpeFile(int unit, const std::string& name, int mode) {
     h.usCopyLen = std::move(d.copyLengths);
     h.usRecordLength = d.recordLength;
     const int access = mode == 0 ? isam::kAccessReadOnly : isam::kAccessReadWrite;
-    if (isam::dbopen(*h.CI2File, path->c_str(), szWorkBuff, static_cast<int>(kWorkBufferSize),
+    if (isam::dbopen(*h.CI2File, path.c_str(), szWorkBuff, static_cast<int>(kWorkBufferSize),
                      isam::kFileModeShared, access, h.lists->keys()) != 0) {
         error = h.CI2File->lastError();
         CloseFile(unit);

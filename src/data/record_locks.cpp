@@ -88,14 +88,14 @@ bool ownerAlive(std::int32_t owner) {
     return isam::bytesLockedElsewhere(state.fd, kLiveLockBase + static_cast<std::uint64_t>(owner), 1);
 }
 
-// Every owner in the file, in key 3's order.
+// Every record of the file, in key 3's order. Reads take no library lock, and a release here
+// would search the owner again and so go back to the owner's first record: the walk would not end.
 std::vector<_LockRecordStrct> allRecords() {
     std::vector<_LockRecordStrct> out;
     _LockRecordStrct r = makeRecord(nullptr, nullptr, nullptr, 0, INT_MIN);
     if (op(kIsamFindGreater, r, kKey3) != 0) return out;
     do {
         out.push_back(r);
-        release(r, kKey3);
     } while (op(kIsamNext, r, kKey3) == 0);
     return out;
 }
@@ -123,20 +123,18 @@ std::set<std::int32_t> staleOwners() {
     return stale;
 }
 
-// Opens the lock file found as `name` on unit 90 and takes the liveness lock. Without a byte-lock
-// descriptor the requests could not be made atomic, so the open fails.
-bool openLockFile(const std::string& name, std::string& error) {
-    char area[kFileNameArea] = {};
-    std::memcpy(area, name.data(), std::min(name.size(), kFileNameArea - 1));
-    if (ioisamV(kIsamOpenLockFile, kUnit, area, 'N', static_cast<short>(std::strlen(area))) != 0) {
-        error = keyedLastError(kUnit);
-        if (error.empty()) error = name + ": cannot be opened";
+// Opens the lock file on unit 90 and takes the liveness lock. Without a byte-lock descriptor the
+// requests could not be made atomic, so the open then fails.
+bool openLockFile(const std::filesystem::path& path, std::string& error) {
+    if (OpeFileAt(kUnit, path, -1) != 1) {
+        error = path.string() + ": " + keyedLastError(kUnit);
         return false;
     }
-    const std::optional<std::filesystem::path> path = pm::resolveForReading(name);
-    state.fd = path ? ::open(path->c_str(), O_RDWR | O_CLOEXEC) : -1;
+    dbf[kUnit].db_code = 'N';
+    asPrevKey[kUnit] = -1;
+    state.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (state.fd < 0) {
-        error = name + ": cannot be opened for its byte locks";
+        error = path.string() + ": cannot be opened for its byte locks";
         ioisamV(kIsamClose, kUnit, nullptr, 0, 0);
         return false;
     }
@@ -168,7 +166,9 @@ short ShInit(short systemCode) {
     state.sIsInit = true;
     std::string name = kLockFileName;
     std::string error;
-    if (searchFPath(name) != 0 || !openLockFile(name, error)) return -1;
+    if (searchFPath(name) != 0) return -1;
+    const std::optional<std::filesystem::path> path = pm::resolveForReading(name);
+    if (!path || !openLockFile(*path, error)) return -1;
     RequestLock lock;
     for (std::int32_t owner : staleOwners()) removeOwner(owner, nullptr);
     return 1;
@@ -254,13 +254,13 @@ void rLockExit() {
     state.sIsInit = false;
 }
 
-int listLocks(const std::string& name, std::vector<LockEntry>& out, std::string& error) {
+int listLocks(const std::filesystem::path& path, std::vector<LockEntry>& out, std::string& error) {
     out.clear();
     if (state.open) {
         error = "the lock file is already open in this process";
         return -1;
     }
-    if (!openLockFile(name, error)) return -1;
+    if (!openLockFile(path, error)) return -1;
     for (const _LockRecordStrct& r : allRecords()) {
         LockEntry e;
         const auto text = [&](std::size_t at, std::size_t n) {
@@ -278,13 +278,13 @@ int listLocks(const std::string& name, std::vector<LockEntry>& out, std::string&
     return 0;
 }
 
-int clearLocks(const std::string& name, bool staleOnly, std::size_t& removed, std::string& error) {
+int clearLocks(const std::filesystem::path& path, bool staleOnly, std::size_t& removed, std::string& error) {
     removed = 0;
     if (state.open) {
         error = "the lock file is already open in this process";
         return -1;
     }
-    if (!openLockFile(name, error)) return -1;
+    if (!openLockFile(path, error)) return -1;
     int r = 0;
     {
         RequestLock lock;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ short ShrRqt(short request, const char* resource, short keyLength, const char* k
 // 1, or -1 when a delete failed. Closes the lock file.
 short shExit();
 
-// ---- For the tool box: a lock file by name, opened on unit 90 for the call only ----
+// ---- For the tool box: a lock file by its Linux path, opened on unit 90 for the call only ----
 
 struct LockEntry {
     std::string sysnam, majnam, minnam;
@@ -52,8 +53,8 @@ struct LockEntry {
     bool stale = false;  // no live process holds the owner's byte lock
 };
 
-int listLocks(const std::string& name, std::vector<LockEntry>& out, std::string& error);
+int listLocks(const std::filesystem::path& path, std::vector<LockEntry>& out, std::string& error);
 // Removes every lock, or with staleOnly those of processes that are gone; `removed` counts them.
-int clearLocks(const std::string& name, bool staleOnly, std::size_t& removed, std::string& error);
+int clearLocks(const std::filesystem::path& path, bool staleOnly, std::size_t& removed, std::string& error);
 
 }  // namespace data
