@@ -191,8 +191,14 @@ MRESULT onChar(HWND hwnd, ListState& s, MPARAM mp1, MPARAM mp2) {
     const LONG rows = rowsShown(hwnd, s);
     if ((c.fs & KC_VIRTUALKEY) && !(c.fs & KC_ALT)) {
         switch (c.vkey) {
-            case VK_UP: userSelect(hwnd, s, s.cursor - 1); return MRFROMLONG(TRUE);
-            case VK_DOWN: userSelect(hwnd, s, s.cursor + 1); return MRFROMLONG(TRUE);
+            case VK_UP:
+            case VK_DOWN: {
+                // With nothing chosen yet the first arrow chooses the item the cursor is on.
+                const bool none = !multiple(hwnd) && std::none_of(s.items.begin(), s.items.end(),
+                                                                  [](const Item& it) { return it.selected; });
+                userSelect(hwnd, s, none ? s.cursor : s.cursor + (c.vkey == VK_UP ? -1 : 1));
+                return MRFROMLONG(TRUE);
+            }
             case VK_PAGEUP: userSelect(hwnd, s, s.cursor - rows); return MRFROMLONG(TRUE);
             case VK_PAGEDOWN: userSelect(hwnd, s, s.cursor + rows); return MRFROMLONG(TRUE);
             case VK_HOME: userSelect(hwnd, s, 0); return MRFROMLONG(TRUE);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "pm/core/input.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
+#include "pm/core/update.h"
 #include "pm/core/window.h"
 #include "pm/gpi/font.h"
 
