@@ -11,6 +11,7 @@
 #include "interp/desktop_link.h"
 #include "interp/interp_services.h"
 #include "pm/core/trace.h"
+#include "pm/dialogs/message_box.h"
 #include "pm/os/dos_path.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
@@ -107,6 +108,10 @@ int ZephonMain(const StartOptions& options) {
         [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
     values::setMessageHandler(showNumberedMessage);
+    interp::runServices().messageBox = [](pm::HWND owner, const std::string& text, const std::string& caption,
+                                          pm::ULONG style) {
+        return pm::WinMessageBox(pm::HWND_DESKTOP, owner, text.c_str(), caption.c_str(), 0, style);
+    };
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;

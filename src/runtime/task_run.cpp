@@ -11,10 +11,12 @@
 #include "interp/interp_services.h"
 #include "interp/opcodes.h"
 #include "pm/backend/script_driver.h"
+#include "pm/controls/frame.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
+#include "pm/resources/resources.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "task/interp_state.h"
@@ -60,8 +62,11 @@ bool registerClasses() {
                                 interp::kExecWindowData);
 }
 
-// The top window of a frame-less run: the window system has no frame controls yet, so a window and
-// its "frame" are the same window.
+// Both run windows are invisible standard frames with the shell's frame controls.
+constexpr pm::ULONG kRunFrameFlags = pm::FCF_TITLEBAR | pm::FCF_SYSMENU | pm::FCF_SIZEBORDER |
+                                     pm::FCF_MINMAX | pm::FCF_SHELLPOSITION | pm::FCF_TASKLIST;
+
+// The frame a client window sits in (the window itself when it has none).
 pm::HWND frameOf(pm::HWND client) {
     const pm::HWND parent = pm::WinQueryWindow(client, pm::QW_PARENT);
     return parent && parent != pm::HWND_DESKTOP ? parent : client;
@@ -76,17 +81,25 @@ pm::MRESULT createRun(pm::HWND hwnd) {
     // The print engine has no layer yet; the interpreter's default is a task that prints nothing.
     interp::ResetInterpreter();
     interp::hwndZepDesktop = pm::HWND_DESKTOP;
-    const pm::HWND interpWindow =
-        pm::WinCreateWindow(pm::HWND_DESKTOP, interp::kExecWindowClass, "szText", pm::WS_CLIPCHILDREN, 0, 0,
-                            0, 0, hwnd, pm::HWND_TOP, 0, nullptr, nullptr);
-    if (!interpWindow) {
+    pm::ULONG flags = kRunFrameFlags;
+    pm::HWND interpWindow;
+    hwndControlFram = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, interp::kExecWindowClass, "szText",
+                                             pm::WS_CLIPCHILDREN, ZepHmod, 0, &interpWindow);
+    if (!hwndControlFram) {
         gLoadFailure = "the interpreter window cannot be created";
         return pm::MRFROMSHORT(1);
     }
-    hwndControlFram = frameOf(interpWindow);
+    // The interpreter hands every command back to its owner, this window.
     pm::WinSetOwner(interpWindow, hwnd);
     interp::postOrReport(hwnd, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID, "PelnarWinProc( ) - WM_CREATE");
     return pm::MRESULT{};
+}
+
+// Destroying the top window then takes the desktop and the interpreter with it.
+void ownRunWindows() {
+    if (interp::hwndZepDesktop && interp::hwndZepDesktop != pm::HWND_DESKTOP)
+        pm::WinSetOwner(frameOf(interp::hwndZepDesktop), hwndTopMostInvisible);
+    if (hwndControlFram) pm::WinSetOwner(hwndControlFram, hwndTopMostInvisible);
 }
 
 // What the run waits for, for a headless run that stalls: the command the interpreter waits on.
@@ -118,7 +131,9 @@ std::string describeInterpreterWait() {
 
 void messageLoop() {
     pm::QMSG qmsg;
-    for (;;) {
+    // A script that ended (a failed step, a wait with no step left) ends the run where it stands,
+    // even when a modal loop that noticed it has let its command go on.
+    while (!gEnd.ended) {
         if (pm::WinGetMsg(hab, &qmsg, pm::NULLHANDLE, 0, 0)) {
             pm::WinDispatchMsg(hab, &qmsg);
             continue;
@@ -172,10 +187,7 @@ short KltExit(pm::HWND) {
     // The section store (with its unsaved-changes question, strings 302 and 303) comes with the edit
     // windows; a run without it has no section changes to lose.
     CloseAll();
-    // Destroying the top window takes the desktop and the interpreter with it.
-    if (interp::hwndZepDesktop && interp::hwndZepDesktop != pm::HWND_DESKTOP)
-        pm::WinSetOwner(frameOf(interp::hwndZepDesktop), hwndTopMostInvisible);
-    if (hwndControlFram) pm::WinSetOwner(hwndControlFram, hwndTopMostInvisible);
+    ownRunWindows();
     return 1;
 }
 
@@ -195,6 +207,7 @@ int main1() {
     hwndControlFram = pm::NULLHANDLE;
     int status = kExitOk;
 
+    pm::installResources();
     if (!registerClasses() || !interp::RegisterAppMessages(hab)) {
         warn("the window classes and application messages cannot be registered");
         status = kExitConfiguration;
@@ -203,9 +216,10 @@ int main1() {
             gSettings.script->setEndHandler(endRunWith);
             pm::setWaitDescriber(describeInterpreterWait);
         }
-        hwndTopMostInvisible =
-            pm::WinCreateWindow(pm::HWND_DESKTOP, kTopWindowClass, "", pm::WS_CLIPCHILDREN, 0, 0, 0, 0,
-                                pm::NULLHANDLE, pm::HWND_TOP, 0, nullptr, nullptr);
+        pm::ULONG flags = kRunFrameFlags;
+        pm::HWND client;
+        hwndTopMostInvisible = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, kTopWindowClass, "",
+                                                      pm::WS_CLIPCHILDREN, ZepHmod, 0, &client);
         if (!hwndTopMostInvisible) {
             // The loader's message names the file.
             warn(gLoadFailure.empty()
@@ -233,6 +247,7 @@ int main1() {
     if (hwndTopMostInvisible) {
         // Files the task left open are closed with the run, so that a next run finds them free.
         data::CloseTaskFiles(hwndTopMostInvisible);
+        ownRunWindows();  // also when the run ended without the quit message (a stalled script)
         pm::WinDestroyWindow(hwndTopMostInvisible);
     }
     hwndTopMostInvisible = pm::NULLHANDLE;

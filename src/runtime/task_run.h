@@ -31,6 +31,9 @@ struct RunSettings {
 };
 void setRunSettings(RunSettings settings);
 
+// The module whose resources every loader reads: the running program.
+inline constexpr pm::ULONG ZepHmod = 0;
+
 extern pm::HAB hab;
 extern pm::HMQ hmq;
 extern std::uint16_t bQmgCreate;       // the caller owns hab and hmq (the menu road)

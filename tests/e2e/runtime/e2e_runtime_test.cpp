@@ -59,6 +59,13 @@ class Runtime : public ::testing::Test {
         writeEnvironment();
     }
 
+    // calc.txt divides by zero once: its "Illegal calculation" box waits for an answer.
+    std::vector<std::string> answeringBox(std::vector<std::string> args) {
+        writeFile(dir.path() / "answer.txt", "expect-box \"Illegal calculation\"\nanswer OK\n");
+        args.insert(args.begin(), {"--script", "answer.txt"});
+        return args;
+    }
+
     e2e::ProcessResult rzephon(std::vector<std::string> args) {
         args.insert(args.begin(), "--display=headless");
         return runProgram(RZEPHON_PROGRAM, args, dir.path());
@@ -144,7 +151,7 @@ class FindsTask : public Runtime, public ::testing::WithParamInterface<FindCase>
 TEST_P(FindsTask, RunsIt) {
     install();
     assemble("calc", GetParam().file);
-    const auto r = rzephon({GetParam().argument});
+    const auto r = rzephon(answeringBox({GetParam().argument}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
@@ -165,18 +172,32 @@ INSTANTIATE_TEST_SUITE_P(Runtime, FindsTask, ::testing::ValuesIn(kFindCases),
 TEST_F(Runtime, ComputedFieldsAndFlagsInTheDump) {
     install();
     assemble("calc", "CALC.TSK");
-    const auto r = rzephon({"--dump-fields", "dump.txt", "calc.tsk"});
+    const auto r = rzephon(answeringBox({"--dump-fields", "dump.txt", "calc.tsk"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir.path() / "dump.txt"), readFile(kCases + "/calc.dump"));
-    // The division by zero tells the user and goes on.
-    EXPECT_NE(r.err.find("Illegal calculation"), std::string::npos) << r.err;
+}
+
+// With nobody to answer the box, the run cannot go on: it says what it waits for and still dumps.
+TEST_F(Runtime, HeadlessRunWaitingWithNoStepLeftEndsWithExitFour) {
+    install();
+    assemble("calc", "CALC.TSK");
+    const auto r = rzephon({"--dump-fields", "dump.txt", "calc.tsk"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("\"Quorell MESSAGE\": \"Illegal calculation\""), std::string::npos) << r.err;
+    // Stopped at the division: the product is there, the commands after it have not run.
+    const std::string dump = readFile(dir.path() / "dump.txt");
+    EXPECT_NE(dump.find("field 2 TOTAL F \"     3751.50\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("field 9 FULL X \"\"\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("field 19 STEPS I \"   0\"\n"), std::string::npos) << dump;
 }
 
 TEST_F(Runtime, DumpToStandardOutputKeepsWhatWasWrittenBefore) {
     install();
     assemble("calc", "CALC.TSK");
-    writeFile(dir.path() / "run.sh", std::string("echo before; exec ") + RZEPHON_PROGRAM +
-                                         " --display=headless --dump-fields /dev/stdout calc.tsk\n");
+    writeFile(dir.path() / "answer.txt", "answer OK\n");
+    writeFile(dir.path() / "run.sh",
+              std::string("echo before; exec ") + RZEPHON_PROGRAM +
+                  " --display=headless --script answer.txt --dump-fields /dev/stdout calc.tsk\n");
     const auto r = runProgram("/bin/sh", {"run.sh"}, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "before\n" + readFile(kCases + "/calc.dump"));
@@ -186,6 +207,7 @@ TEST_F(Runtime, ScriptStepsLeftAtTheEndRunOnTheFinalValues) {
     install();
     assemble("calc", "CALC.TSK");
     writeFile(dir.path() / "steps.txt",
+              "answer OK\n"
               "# checks after the task has ended\n"
               "expect-field TOTAL \"     3751.50\"\n"
               "expect-field 15 \"  30\"\n"  // the current element of the vector
@@ -207,7 +229,7 @@ class FailingScript : public Runtime, public ::testing::WithParamInterface<Scrip
 TEST_P(FailingScript, EndsWithExitThreeAndStillDumps) {
     install();
     assemble("calc", "CALC.TSK");
-    writeFile(dir.path() / "steps.txt", GetParam().script);
+    writeFile(dir.path() / "steps.txt", std::string("answer OK\n") + GetParam().script);
     const auto r = rzephon({"--script", "steps.txt", "--dump-fields", "dump.txt", "calc.tsk"});
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_NE(r.err.find(GetParam().stderrHas), std::string::npos) << r.err;
@@ -216,7 +238,7 @@ TEST_P(FailingScript, EndsWithExitThreeAndStillDumps) {
 
 const ScriptFailure kScriptFailures[] = {
     {"WrongValue", "expect-field 2 \"     3751.50\"\nexpect-field NET \"3651.5\"\n",
-     "script line 2: expect-field NET \"3651.5\": field 4 shows \"     3651.50\""},
+     "script line 3: expect-field NET \"3651.5\": field 4 shows \"     3651.50\""},
     {"NoSuchField", "expect-field NOSUCH \"1\"\n", "the task has no field NOSUCH"},
     {"UnknownCommand", "frobnicate 1\n", "unknown command 'frobnicate'"},
     {"InputAfterTheEnd", "key Enter\n", "still had input to give"},
@@ -229,10 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Runtime, FailingScript, ::testing::ValuesIn(kScriptFail
 TEST_F(Runtime, TraceRecordsTheBoxesOfTheRun) {
     install();
     assemble("calc", "CALC.TSK");
-    const auto r = rzephon({"--trace", "trace.txt", "calc.tsk"});
+    const auto r = rzephon(answeringBox({"--trace", "trace.txt", "calc.tsk"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string trace = readFile(dir.path() / "trace.txt");
-    EXPECT_NE(trace.find("msgbox \"Quorell MESSAGE\" \"Illegal calculation\""), std::string::npos) << trace;
+    EXPECT_NE(trace.find("\"Quorell MESSAGE\" \"Illegal calculation\""), std::string::npos) << trace;
     EXPECT_NE(trace.find("AM_NEXT_STEP"), std::string::npos) << trace;
 }
 
@@ -240,7 +262,7 @@ TEST_F(Runtime, HebrewLanguageNamesTheWeekdayInHebrew) {
     writeConfig();
     writeEnvironment("HEBREW");
     assemble("calc", "CALC.TSK");
-    writeFile(dir.path() / "steps.txt", "expect-field WDAY \"רביעי    \"\n");
+    writeFile(dir.path() / "steps.txt", "answer OK\nexpect-field WDAY \"רביעי    \"\n");
     const auto r = rzephon({"--script", "steps.txt", "calc.tsk"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
@@ -251,9 +273,9 @@ TEST_F(Runtime, DirectFileOfTheTaskIsOpenedWrittenAndRead) {
     assemble("items", "ITEMS.TSK");
 
     // Without the file: the open is reported and both file commands fail with -1.
-    auto r = rzephon({"--dump-fields", "dump.txt", "items.tsk"});
+    writeFile(dir.path() / "answer.txt", "expect-box \"Can Not Open ITEMS.DAT File\"\nanswer OK\n");
+    auto r = rzephon({"--script", "answer.txt", "--dump-fields", "dump.txt", "items.tsk"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("Can Not Open ITEMS.DAT File"), std::string::npos) << r.err;
     EXPECT_NE(readFile(dir.path() / "dump.txt").find("\nflags =--="), std::string::npos);
 
     writeFile(dir.path() / "ITEMS.DAT", "");
