@@ -7,6 +7,7 @@
 #include "pm/controls/entry_field.h"
 #include "pm/controls/frame.h"
 #include "pm/controls/list_box.h"
+#include "pm/controls/mle.h"
 #include "pm/controls/scroll_bar.h"
 #include "pm/controls/static_text.h"
 #include "pm/core/messages.h"
@@ -29,6 +30,7 @@ const std::array kClasses{
     ClassEntry{WC_STATIC, StaticWindowProc, CS_PARENTCLIP | CS_SYNCPAINT},
     ClassEntry{WC_ENTRYFIELD, EntryFieldWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
     ClassEntry{WC_LISTBOX, ListBoxWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW | CS_CLIPCHILDREN},
+    ClassEntry{WC_MLE, MleWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW | CS_CLIPCHILDREN},
     ClassEntry{WC_SCROLLBAR, ScrollBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
     ClassEntry{WC_FRAME, FrameWindowProc, CS_FRAME | CS_SIZEREDRAW | CS_CLIPCHILDREN | CS_MOVENOTIFY},
     ClassEntry{WC_TITLEBAR, TitleBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
@@ -71,6 +73,20 @@ const std::array kMessageNames{
     PM_CONTROL_MESSAGE(LM_SETITEMHEIGHT, Short, None)
     PM_CONTROL_MESSAGE(LM_QUERYTOPINDEX, None, None)
     PM_CONTROL_MESSAGE(LM_DELETEALL, None, None)
+    PM_CONTROL_MESSAGE(MLM_SETTEXTLIMIT, Long, None)
+    PM_CONTROL_MESSAGE(MLM_SETWRAP, ULong, None)
+    PM_CONTROL_MESSAGE(MLM_SETREADONLY, ULong, None)
+    PM_CONTROL_MESSAGE(MLM_QUERYTEXTLENGTH, None, None)
+    PM_CONTROL_MESSAGE(MLM_SETIMPORTEXPORT, Pointer, ULong)
+    PM_CONTROL_MESSAGE(MLM_IMPORT, Pointer, ULong)
+    PM_CONTROL_MESSAGE(MLM_EXPORT, Pointer, Pointer)
+    PM_CONTROL_MESSAGE(MLM_DELETE, Long, Long)
+    PM_CONTROL_MESSAGE(MLM_INSERT, String, None)
+    PM_CONTROL_MESSAGE(MLM_SETSEL, Long, Long)
+    PM_CONTROL_MESSAGE(MLM_QUERYSEL, UShort, None)
+    PM_CONTROL_MESSAGE(MLM_SETTEXTCOLOR, Long, None)
+    PM_CONTROL_MESSAGE(MLM_SETBACKCOLOR, Long, None)
+    PM_CONTROL_MESSAGE(MLM_SETFIRSTCHAR, Long, None)
     PM_CONTROL_MESSAGE(SBM_SETSCROLLBAR, Short, TwoShorts)
     PM_CONTROL_MESSAGE(SBM_SETPOS, Short, None)
     PM_CONTROL_MESSAGE(SBM_QUERYPOS, None, None)
