@@ -124,6 +124,12 @@ TEST_F(Commands, MenuEnvAndDetailFiles) {
     ASSERT_EQ(run({"env", "asm", path("e.txt"), "-o", path("ENV.DAT")}), 0) << err_.str();
     ASSERT_EQ(run({"env", "dis", path("ENV.DAT")}), 0);
     EXPECT_NE(out_.str().find("type=LASER"), std::string::npos);
+    std::ofstream(path("BAD.DAT"), std::ios::binary) << std::string(77, ' ');
+    EXPECT_EQ(run({"env", "dis", path("BAD.DAT")}), 1);
+    EXPECT_NE(err_.str().find("BAD.DAT: "), std::string::npos) << err_.str();
+    std::ofstream(path("BAD.USR"), std::ios::binary) << std::string(81, ' ');
+    EXPECT_EQ(run({"users", "list", path("BAD.USR")}), 1);
+    EXPECT_NE(err_.str().find("not a whole number of 80-byte records"), std::string::npos) << err_.str();
 
     write("d.txt", "record \"\"\nrecord \"\"\nrecord \"\"\nesc 0 hex=1B45\n");
     ASSERT_EQ(run({"detail", "asm", path("d.txt"), "-o", path("L.DET")}), 0) << err_.str();
