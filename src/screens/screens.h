@@ -1,0 +1,17 @@
+// The screens layer's entry points for the run: its window classes, the hooks it fills in the
+// layers below (the desktop's creation, message boxes, help, conversion messages) and its script
+// commands.
+#pragma once
+
+#include "pm/core/types.h"
+
+namespace screens {
+
+// Registers "kltDesktop", "Line", "TEXT WINDOW", "AC_HEBREW", "AC_DATE", "AC_NUMERIC" and the
+// read-only field class; false when one registration failed.
+bool RegisterScreenClasses(pm::HAB hab);
+// Fills interp::runServices() (New_Scrn, messageBox, ZepKltDisplayHelp), installs the message
+// handler of the conversions and registers the script command click-field.
+void InstallScreenServices();
+
+}  // namespace screens

@@ -1,0 +1,547 @@
+#include "screens/text_field.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interp/app_messages.h"
+#include "pm/core/caret.h"
+#include "pm/core/focus.h"
+#include "pm/core/input.h"
+#include "pm/core/messages.h"
+#include "pm/core/pointer.h"
+#include "pm/core/queue.h"
+#include "pm/core/update.h"
+#include "pm/core/window.h"
+#include "pm/gpi/drawing.h"
+#include "pm/gpi/presentation_space.h"
+#include "pm/gpi/text.h"
+#include "pm/gpi/window_paint.h"
+#include "screens/display_services.h"
+#include "screens/field_common.h"
+#include "screens/message_box.h"
+#include "screens/text_window.h"
+#include "task/task_tables.h"
+#include "values/display_conversions.h"
+
+namespace screens {
+
+namespace {
+
+// The erasing string: runs of 80 blanks wipe the text area before each drawing.
+constexpr char kCleaner[81] = "                                                                                ";
+
+pm::FONTMETRICS metrics(pm::HPS hps) {
+    pm::FONTMETRICS fm;
+    pm::GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    return fm;
+}
+
+pm::RECTL textArea(pm::HWND hwnd, pm::HPS hps) {
+    pm::RECTL r;
+    ZepSetWinRect(hwnd, hps, &r);
+    return r;
+}
+
+// Colours, clip and erasing common to both directions; returns the baseline.
+pm::LONG prepareAndErase(pm::HPS hps, const pm::RECTL& area, const _ZepHebrStrData* d) {
+    const pm::FONTMETRICS fm = metrics(hps);
+    pm::GpiSetColor(hps, d->Atr[0]);
+    pm::GpiSetBackColor(hps, d->Atr[1]);
+    pm::GpiSetBackMix(hps, pm::BM_OVERPAINT);
+    const pm::LONG baseline = static_cast<short>(fm.lLowerCaseDescent) + static_cast<short>(fm.lMaxDescender);
+    const int runs = d->cleanLength / 80 + 1;
+    for (int r = 0; r < runs; ++r) {
+        pm::POINTL at{area.xLeft + r * 80 * d->blankWidth, baseline};
+        pm::GpiCharStringPosAt(hps, &at, &area, pm::CHS_CLIP, 80, kCleaner, nullptr);
+    }
+    return baseline;
+}
+
+bool hasFocus(pm::HWND hwnd) {
+    return pm::WinQueryFocus(pm::HWND_DESKTOP) == hwnd;
+}
+
+bool typeAccepts(char type, pm::USHORT chr) {
+    const bool digit = chr >= '0' && chr <= '9';
+    switch (type) {
+        case 'B':
+        case 'I':
+        case 'L': return digit;
+        case 'F':
+        case 'R': return digit || chr == '.';
+        default: return true;
+    }
+}
+
+void slideLeftToRight(pm::HWND hwnd, _ZepHebrStrData* d) {
+    pm::WindowPS ps(hwnd);
+    TxtStrDispCount(hwnd, ps.hps(), d, pm::WM_CHAR);
+    // The left edge never passes the caret, so a window too narrow for one character cannot loop.
+    while (d->RightChar < d->kltIndex && d->RightChar < d->Size && d->LeftChar < d->kltIndex) {
+        ++d->LeftChar;
+        TxtStrDispCount(hwnd, ps.hps(), d, pm::WM_CHAR);
+        scrollStepPause();
+    }
+    while (d->kltIndex < d->LeftChar) {
+        --d->LeftChar;
+        TxtStrDispCount(hwnd, ps.hps(), d, pm::WM_CHAR);
+        scrollStepPause();
+    }
+}
+
+void resetView(_ZepHebrStrData* d, bool rightToLeft, bool toStart) {
+    if (rightToLeft || !toStart) {
+        d->kltIndex = static_cast<std::int16_t>(d->Size - 1);
+        d->CursorPos[0] = static_cast<std::int16_t>((d->Size - 1) * d->blankWidth);
+    } else {
+        d->kltIndex = 0;
+        d->CursorPos[0] = 0;
+    }
+    d->RightChar = static_cast<std::int16_t>(d->Size - 1);
+    d->LeftChar = 0;
+}
+
+void blanksForNuls(_ZepHebrStrData* d) {
+    for (int i = 0; i < d->Size; ++i)
+        if (d->String[i] == '\0') d->String[i] = ' ';
+    d->String[d->Size] = '\0';
+}
+
+pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, bool rtl) {
+    auto* d = fieldData<_ZepHebrStrData>(hwnd);
+    if (!d && msg != pm::WM_DESTROY && msg != pm::WM_CLOSE) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+        case interp::AM_CREATE_FIELDS:
+            measureFieldFont(hwnd, d);
+            if (rtl) {
+                d->kltIndex = static_cast<std::int16_t>(d->Size - 1);
+                pm::WindowPS ps(hwnd);
+                d->CursorPos[0] = static_cast<std::int16_t>(textArea(hwnd, ps.hps()).xRight);
+            }
+            return pm::MRESULT{};
+        case pm::WM_PAINT: {
+            pm::PaintPS ps(hwnd);
+            if (!ps) return pm::MRESULT{};
+            pm::WinFillRect(ps.hps(), &ps.rect(), d->Atr[1]);
+            pm::RECTL whole;
+            pm::WinQueryWindowRect(hwnd, &whole);
+            ZepRect(ps.hps(), &whole);
+            if (rtl) {
+                HebStrDispCount(hwnd, ps.hps(), d, pm::WM_PAINT);
+            } else {
+                TxtStrDispCount(hwnd, ps.hps(), d, pm::WM_PAINT);
+                d->CursorPos[0] = 0;
+            }
+            return pm::MRESULT{};
+        }
+        case pm::WM_SETFOCUS:
+            if (pm::SHORT1FROMMP(mp2)) {
+                d->CursorPos[1] = 2;
+                pm::WinCreateCursor(hwnd, d->CursorPos[0], 2, 0, d->CursorHeight, pm::CURSOR_FLASH, nullptr);
+                pm::WinShowCursor(hwnd, pm::TRUE);
+            } else {
+                removeCaret(hwnd);
+            }
+            return pm::MRESULT{};
+        case pm::WM_BUTTON1DOWN:
+        case pm::WM_BUTTON1DBLCLK:
+            d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
+            d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
+            if (!hasFocus(hwnd)) {
+                if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_ASKFOCUS,
+                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
+                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
+                                      rtl ? "HebWndProc(): case WM_BUTTON1DOWN" : "TextWndProc(): case WM_BUTTON1DOWN");
+                    return pm::MRFROMSHORT(1);
+                }
+                return pm::MRESULT{};
+            }
+            {
+                removeCaret(hwnd);
+                pm::WindowPS ps(hwnd);
+                if (rtl)
+                    HebCurs2Index(hwnd, ps.hps(), d);
+                else
+                    TxtCurs2Index(hwnd, ps.hps(), d);
+                placeFieldCaret(hwnd, d, rtl);
+            }
+            return pm::MRESULT{};
+        case pm::WM_BUTTON2DOWN: {
+            // Both directions abandon the input on a right click: the line window decides whether
+            // the field lies in the active subscreen.
+            const pm::HWND parent = pm::WinQueryWindow(hwnd, pm::QW_PARENT);
+            if (!pm::WinPostMsg(parent, interp::AM_BUTTON2,
+                                pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
+                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, "TextWndProc(): case WM_BUTTON2DOWN");
+                return pm::MRFROMSHORT(1);
+            }
+            return pm::MRESULT{};
+        }
+        case pm::WM_CHAR: {
+            const pm::CHARMSG c = pm::charMsg(mp1, mp2);
+            if (c.fs & pm::KC_KEYUP) {
+                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+                return pm::MRESULT{};
+            }
+            if ((c.fs & pm::KC_CHAR) && !(c.fs & pm::KC_VIRTUALKEY) && !typeAccepts(fieldType(d), c.chr))
+                return pm::MRESULT{};
+            pm::WinShowCursor(hwnd, pm::FALSE);
+            const short used = rtl ? HebCharInput(hwnd, c.fs, c.chr, c.vkey, d) : TxtCharInput(hwnd, c.fs, c.chr, c.vkey, d);
+            pm::WinShowCursor(hwnd, pm::TRUE);
+            if (used) return pm::MRESULT{};
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        }
+        case interp::AM_GIVEFOCUS: {
+            pm::WinSetFocus(pm::HWND_DESKTOP, hwnd);
+            removeCaret(hwnd);
+            pm::WindowPS ps(hwnd);
+            if (rtl) {
+                HebCurs2Index(hwnd, ps.hps(), d);
+                HebStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
+            } else {
+                TxtCurs2Index(hwnd, ps.hps(), d);
+                TxtStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
+            }
+            placeFieldCaret(hwnd, d, rtl);
+            return pm::MRESULT{};
+        }
+        case interp::AM_SHOW_VALUE: {
+            char text[kStringCells + 2] = {};
+            values::TransField(text, static_cast<short>(d->sFieldID), values::TRANS_FIELD_TO_TEXT, sizeof text);
+            std::memcpy(d->String, text, static_cast<std::size_t>(d->Size));
+            blanksForNuls(d);
+            return pm::MRESULT{};
+        }
+        case interp::AM_INITIALIZE: {
+            const pm::MRESULT r = pm::WinSendMsg(hwnd, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
+            pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
+            return r;
+        }
+        case interp::AM_CHECK_VALUE: {
+            resetView(d, rtl, false);
+            unsigned char scratch[kStringCells * 2] = {};
+            const task::_FldFormat& fmt = task::pFldStruct[d->sFieldID].Format;
+            if (values::TransText2Num(d->String, scratch, fmt, static_cast<std::size_t>(d->Size) + 1) != 0) {
+                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
+                return pm::MRFROMSHORT(1);
+            }
+            return pm::MRESULT{};
+        }
+        case interp::AM_STORE_VALUE:
+            resetView(d, rtl, true);
+            if (!rtl) blanksForNuls(d);
+            if (values::TransField(d->String, static_cast<short>(d->sFieldID), values::TRANS_TEXT_TO_FIELD,
+                                   static_cast<std::size_t>(d->Size) + 1) != 0) {
+                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
+                return pm::MRFROMSHORT(1);
+            }
+            return pm::MRESULT{};
+        case pm::WM_DESTROY:
+        case pm::WM_CLOSE:
+            if (!d) {
+                showMessageBox(pm::HWND_DESKTOP, hwnd, rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
+                               rtl ? "HebWndProc" : "TextWndProc", 0, pm::MB_OK);
+            } else {
+                pm::WinSetWindowPtr(hwnd, 0, nullptr);
+                delete d;
+            }
+            // A field never ends the run: closing one only releases it.
+            if (msg == pm::WM_CLOSE) return pm::MRESULT{};
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default: return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace
+
+char fieldType(const _ZepHebrStrData* d) {
+    if (d->sFieldID >= task::tableCount(task::SLOT_FIELDS)) return static_cast<char>(d->Style);
+    return task::pFldStruct[d->sFieldID].Format.cType;
+}
+
+bool isVirtualKey(pm::USHORT fs, pm::USHORT chr) {
+    return (fs & pm::KC_VIRTUALKEY) && chr != ' ';
+}
+
+void measureFieldFont(pm::HWND hwnd, _ZepHebrStrData* d) {
+    pm::WindowPS ps(hwnd);
+    const pm::FONTMETRICS fm = metrics(ps.hps());
+    d->CursorHeight = static_cast<std::int16_t>(fm.lMaxBaselineExt);
+    const pm::RECTL area = textArea(hwnd, ps.hps());
+    d->blankWidth = static_cast<std::int16_t>(charWidth(ps.hps(), ' '));
+    d->cleanLength = d->blankWidth > 0 ? static_cast<std::int16_t>(area.xRight / d->blankWidth + 2) : 2;
+    d->kltInsMode = 1;
+}
+
+void placeFieldCaret(pm::HWND hwnd, const _ZepHebrStrData* d, bool rightToLeft) {
+    placeCaret(hwnd, d->CursorPos[0], d->CursorWidth, d->CursorHeight, d->kltInsMode != 0, rightToLeft);
+}
+
+void TxtStrDispCount(pm::HWND hwnd, pm::HPS hps, _ZepHebrStrData* d, pm::ULONG msg) {
+    if (msg != pm::WM_PAINT) ShowTextWin(d->String, static_cast<std::size_t>(d->Size), 0);
+    const pm::RECTL area = textArea(hwnd, hps);
+    const pm::LONG baseline = prepareAndErase(hps, area, d);
+    d->CursorPos[0] = static_cast<std::int16_t>(area.xLeft);
+    d->RightChar = static_cast<std::int16_t>(d->Size - 1);
+    pm::LONG sum = 0;
+    for (int i = d->LeftChar; i < d->Size; ++i) {
+        const pm::LONG w = charWidth(hps, d->String[i]);
+        if (i == d->kltIndex) {
+            d->CursorWidth = static_cast<std::int16_t>(w);
+            d->CursorPos[0] = static_cast<std::int16_t>(d->CursorPos[0] + sum);
+        }
+        sum += w;
+        if (sum > area.xRight) break;
+        d->RightChar = static_cast<std::int16_t>(i);
+    }
+    if (d->kltIndex >= 0 && d->kltIndex < d->Size)
+        d->CursorWidth = static_cast<std::int16_t>(charWidth(hps, d->String[d->kltIndex]));
+    if (d->LeftChar < d->Size) {
+        pm::POINTL at{area.xLeft, baseline};
+        pm::GpiCharStringPosAt(hps, &at, &area, pm::CHS_CLIP, d->Size - d->LeftChar, d->String + d->LeftChar, nullptr);
+    }
+}
+
+void HebStrDispCount(pm::HWND hwnd, pm::HPS hps, _ZepHebrStrData* d, pm::ULONG msg) {
+    if (msg != pm::WM_PAINT) ShowTextWin(d->String, static_cast<std::size_t>(d->Size), 0);
+    const pm::RECTL area = textArea(hwnd, hps);
+    const pm::LONG baseline = prepareAndErase(hps, area, d);
+    d->CursorPos[0] = static_cast<std::int16_t>(area.xRight);
+    pm::LONG pos = area.xRight;
+    for (int k = d->RightChar; k >= 0; --k) {
+        const pm::LONG w = charWidth(hps, d->String[k]);
+        pos -= w;
+        d->LeftChar = static_cast<std::int16_t>(k);
+        if (d->kltIndex < k) d->CursorPos[0] = static_cast<std::int16_t>(d->CursorPos[0] - w);
+        if (!(pos > area.xLeft + 2)) break;
+    }
+    d->sStart = static_cast<std::int16_t>(pos);
+    if (d->kltIndex >= 0 && d->kltIndex < d->Size)
+        d->CursorWidth = static_cast<std::int16_t>(charWidth(hps, d->String[d->kltIndex]));
+    const int count = d->RightChar - d->LeftChar + 1;
+    if (count > 0) {
+        pm::POINTL at{pos, baseline};
+        pm::GpiCharStringPosAt(hps, &at, &area, pm::CHS_CLIP, count, d->String + d->LeftChar, nullptr);
+    }
+}
+
+void TxtCurs2Index(pm::HWND hwnd, pm::HPS hps, _ZepHebrStrData* d) {
+    const pm::RECTL area = textArea(hwnd, hps);
+    pm::LONG x = area.xLeft;
+    pm::LONG w = 0;
+    int i = std::max<int>(d->LeftChar, 0);
+    for (; i < d->Size; ++i) {
+        w = charWidth(hps, d->String[i]);
+        if (d->CursorPos[0] < x + w) break;
+        x += w;
+    }
+    // Right of the text the caret lands on the last cell, not beyond it.
+    if (i >= d->Size && d->Size > 0) x -= w;
+    d->CursorPos[0] = static_cast<std::int16_t>(x);
+    d->CursorPos[1] = 2;
+    d->CursorWidth = static_cast<std::int16_t>(w);
+    d->kltIndex = static_cast<std::int16_t>(std::clamp(i, 0, std::max(0, d->Size - 1)));
+}
+
+void HebCurs2Index(pm::HWND hwnd, pm::HPS hps, _ZepHebrStrData* d) {
+    const pm::RECTL area = textArea(hwnd, hps);
+    pm::LONG x = area.xRight;
+    int s = 0;
+    switch (d->Style) {
+        case 'L':
+        case 'I':
+        case 'B': {
+            s = d->RightChar;
+            for (int j = 0; j < d->RightChar; ++j)
+                if (d->String[j] != ' ') {
+                    s = j - 1;
+                    break;
+                }
+            break;
+        }
+        case 'F':
+        case 'R': s = d->kltIndex - 1; break;
+        default: s = 0; break;
+    }
+    // The caret never goes further left than the cell right of the limit: index 1 of a text, the
+    // first digit of an integer, the present cell of a decimal number.
+    pm::LONG w = -1;
+    int i = 0;
+    for (; i < d->RightChar - s - 1; ++i) {
+        w = charWidth(hps, d->String[d->RightChar - i]);
+        if (x - w < d->CursorPos[0]) break;
+        x -= w;
+    }
+    d->CursorPos[0] = static_cast<std::int16_t>(x);
+    d->CursorPos[1] = 2;
+    d->kltIndex = static_cast<std::int16_t>(std::max(d->RightChar - i, 0));
+    if (w < 0) w = charWidth(hps, d->String[d->kltIndex]);
+    d->CursorWidth = static_cast<std::int16_t>(w);
+}
+
+short TxtCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey, _ZepHebrStrData* d) {
+    const int size = d->Size;
+    if (size <= 0) return 0;
+    int k = d->kltIndex;
+    short result = 0;
+    char* s = d->String;
+    if (isVirtualKey(fs, chr)) {
+        switch (vkey) {
+            case pm::VK_BACKSPACE:
+                if (k == 0) {
+                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+                    break;
+                }
+                std::memmove(s + k - 1, s + k, static_cast<std::size_t>(size - k));
+                s[size - 1] = ' ';
+                --k;
+                if (k < d->LeftChar) d->LeftChar = static_cast<std::int16_t>(std::max(0, d->LeftChar - 1));
+                break;
+            case pm::VK_DELETE:
+                std::memmove(s + k, s + k + 1, static_cast<std::size_t>(size - k - 1));
+                s[size - 1] = ' ';
+                break;
+            case pm::VK_HOME: k = 0; break;
+            case pm::VK_END: k = size - 1; break;
+            case pm::VK_LEFT:
+                result = 1;
+                if (k == 0) {
+                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+                    break;
+                }
+                --k;
+                if (k < d->LeftChar && d->LeftChar > 0) --d->LeftChar;
+                break;
+            case pm::VK_RIGHT:
+                result = 1;
+                if (k == size - 1) {
+                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+                    break;
+                }
+                ++k;
+                if (k > d->RightChar) ++d->LeftChar;
+                break;
+            case pm::VK_INSERT: d->kltInsMode = d->kltInsMode ? 0 : 1; break;
+            case pm::VK_ESC: break;
+            default: return 0;
+        }
+    } else {
+        const char c = static_cast<char>(chr & 0xFF);
+        bool store = true;
+        if (d->kltInsMode) {
+            if (s[size - 1] == ' ')
+                std::memmove(s + k + 1, s + k, static_cast<std::size_t>(size - 1 - k));
+            else
+                store = false;
+        }
+        if (store) {
+            s[k] = c;
+            if (k < size - 1)
+                ++k;
+            else
+                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+        } else {
+            pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+        }
+    }
+    d->kltIndex = static_cast<std::int16_t>(k);
+    slideLeftToRight(hwnd, d);
+    placeFieldCaret(hwnd, d, false);
+    return result;
+}
+
+short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey, _ZepHebrStrData* d) {
+    const int size = d->Size;
+    if (size <= 0) return 0;
+    int k = d->kltIndex;
+    short result = 0;
+    char* s = d->String;
+    if (isVirtualKey(fs, chr)) {
+        switch (vkey) {
+            case pm::VK_BACKSPACE:
+                if (k == size - 1) {
+                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+                    break;
+                }
+                std::memmove(s + 1, s, static_cast<std::size_t>(k + 1));
+                s[0] = ' ';
+                ++k;
+                if (k >= d->RightChar) d->RightChar = static_cast<std::int16_t>(std::min(size - 1, d->RightChar + 1));
+                break;
+            case pm::VK_DELETE:
+                std::memmove(s + 1, s, static_cast<std::size_t>(k));
+                s[0] = ' ';
+                break;
+            case pm::VK_END: k = 0; break;
+            case pm::VK_HOME: k = size - 1; break;
+            case pm::VK_LEFT:
+                result = 1;
+                if (k == 0) {
+                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+                    break;
+                }
+                --k;
+                if (k < d->LeftChar && d->LeftChar > 0) --d->RightChar;
+                break;
+            case pm::VK_RIGHT:
+                result = 1;
+                if (k == size - 1) {
+                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+                    break;
+                }
+                ++k;
+                if (k > d->RightChar) ++d->RightChar;
+                break;
+            case pm::VK_INSERT: d->kltInsMode = d->kltInsMode ? 0 : 1; break;
+            default: return 0;
+        }
+    } else {
+        const char c = static_cast<char>(chr & 0xFF);
+        bool store = true;
+        if (d->kltInsMode) {
+            if (s[0] == ' ')
+                std::memmove(s, s + 1, static_cast<std::size_t>(k));
+            else
+                store = false;
+        }
+        if (store) {
+            s[k] = c;
+            if (k > 0)
+                --k;
+            else
+                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+        } else {
+            pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+        }
+    }
+    d->kltIndex = static_cast<std::int16_t>(k);
+    slideRightToLeft(hwnd, d);
+    placeFieldCaret(hwnd, d, true);
+    return result;
+}
+
+void slideRightToLeft(pm::HWND hwnd, _ZepHebrStrData* d) {
+    pm::WindowPS ps(hwnd);
+    HebStrDispCount(hwnd, ps.hps(), d, pm::WM_CHAR);
+    auto limit = [d] { return d->kltIndex == 0 ? pm::LONG{2} : pm::LONG{d->sStart}; };
+    while (d->CursorPos[0] < limit() + d->CursorWidth && d->RightChar > d->kltIndex && d->RightChar > 0) {
+        --d->RightChar;
+        HebStrDispCount(hwnd, ps.hps(), d, pm::WM_CHAR);
+        scrollStepPause();
+    }
+    while (d->RightChar < d->kltIndex && d->RightChar < d->Size - 1) {
+        ++d->RightChar;
+        HebStrDispCount(hwnd, ps.hps(), d, pm::WM_CHAR);
+        scrollStepPause();
+    }
+}
+
+pm::MRESULT TextWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+    return fieldProc(hwnd, msg, mp1, mp2, false);
+}
+
+pm::MRESULT HebWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+    return fieldProc(hwnd, msg, mp1, mp2, true);
+}
+
+}  // namespace screens

@@ -1,0 +1,88 @@
+#include "screens/text_window.h"
+
+#include <string>
+
+#include "interp/desktop_link.h"
+#include "pm/controls/controls.h"
+#include "pm/controls/entry_field.h"
+#include "pm/core/trace.h"
+#include "pm/core/window.h"
+#include "pm/gpi/gpi_types.h"
+#include "pm/gpi/presentation_space.h"
+#include "pm/gpi/text.h"
+#include "pm/gpi/window_paint.h"
+#include "screens/screen_hooks.h"
+
+namespace screens {
+
+namespace {
+pm::HWND hwndEntry;
+short bStatus = 0;
+
+// Multi-line edit styles of the strip.
+constexpr pm::ULONG MLS_WORDWRAP = 0x0001;
+constexpr pm::ULONG MLS_BORDER = 0x0002;
+constexpr pm::ULONG MLS_READONLY = 0x0010;
+}  // namespace
+
+short CheckTextWindow() {
+    if (bStatus) {
+        if (hwndEntry) pm::WinDestroyWindow(hwndEntry);
+        hwndEntry = pm::NULLHANDLE;
+        bStatus = 0;
+        return 0;
+    }
+    const pm::HWND desk = interp::hwndZepDesktop;
+    const pm::USHORT id = ZepGenerateWinId();
+    hwndEntry = pm::WinCreateWindow(desk, pm::WC_MLE, "", MLS_READONLY | MLS_BORDER | MLS_WORDWRAP |
+                                    pm::WS_CLIPSIBLINGS, 100, 100, 400, 20, desk, pm::HWND_BOTTOM, id,
+                                    nullptr, nullptr);
+    if (!hwndEntry) {
+        // Until the multi-line class exists a read-only entry field carries the one line.
+        pm::traceLine("screens: text window as a read-only entry field (no multi-line edit class)");
+        hwndEntry = pm::WinCreateWindow(desk, pm::WC_ENTRYFIELD, "", pm::ES_READONLY | pm::WS_CLIPSIBLINGS, 100,
+                                        100, 400, 20, desk, pm::HWND_BOTTOM, id, nullptr, nullptr);
+    }
+    if (hwndEntry) {
+        pm::LONG blue = 1, yellow = 6;
+        pm::WinSetPresParam(hwndEntry, pm::PP_BACKGROUNDCOLORINDEX, sizeof blue, &blue);
+        pm::WinSetPresParam(hwndEntry, pm::PP_FOREGROUNDCOLORINDEX, sizeof yellow, &yellow);
+    }
+    bStatus = 1;
+    return 1;
+}
+
+void SetTextWinDimension() {
+    if (!hwndEntry) return;
+    pm::FONTMETRICS fm;
+    {
+        pm::WindowPS ps(hwndEntry);
+        pm::GpiQueryFontMetrics(ps.hps(), sizeof fm, &fm);
+    }
+    const pm::LONG h = 3 * fm.lMaxDescender + fm.lMaxBaselineExt;
+    pm::RECTL desk;
+    pm::WinQueryWindowRect(interp::hwndZepDesktop, &desk);
+    pm::WinSetWindowPos(hwndEntry, pm::HWND_TOP, 0, desk.yTop - h - 5, desk.xRight - desk.xLeft, h,
+                        pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_ZORDER | pm::SWP_SHOW);
+}
+
+void ShowTextWin(const char* text, std::size_t length, short) {
+    if (!bStatus || !hwndEntry) return;
+    const std::string line(text, length);
+    pm::WinSetWindowText(hwndEntry, line.c_str());
+}
+
+pm::HWND textWindowHandle() {
+    return hwndEntry;
+}
+
+bool textWindowOn() {
+    return bStatus != 0;
+}
+
+void resetTextWindow() {
+    hwndEntry = pm::NULLHANDLE;
+    bStatus = 0;
+}
+
+}  // namespace screens
