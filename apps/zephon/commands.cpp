@@ -10,11 +10,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include "interp/opcodes.h"
 #include "print/printer_detail_file.h"
 #include "runtime/environment_file.h"
 #include "runtime/menu_file.h"
 #include "runtime/users_file.h"
 #include "task/task_check.h"
+#include "task/task_file_codec.h"
 #include "zephon/detail_text.h"
 #include "zephon/env_text.h"
 #include "zephon/file_io.h"
@@ -117,12 +119,37 @@ int cmdDis(const Args& a, std::istream&, std::ostream& out, std::ostream&) {
     return 0;
 }
 
+// " [OP_ADD]" after a problem of a command, " [field \"PRICE\"]" after one of a field.
+std::string recordNote(const task::TaskFileProblem& p, const task::TaskProgram& program) {
+    if (p.record < 0) return "";
+    const auto index = static_cast<std::size_t>(p.record);
+    if (p.table == "pCommandsCtl" && index < program.commands.size()) {
+        const std::int16_t op = program.commands[index].sCmdOpCode;
+        const char* name = interp::opcodeName(op);
+        return " [" +
+               (op <= 0 ? "EXT:" + std::to_string(-op)
+                : name  ? std::string(name)
+                        : "OP_" + std::to_string(op)) +
+               "]";
+    }
+    if (p.table == "pFldStruct" && index < program.fields.size())
+        return " [field " + quoteBytes(trimPadded(program.fields[index].cDescription, ' ')) + "]";
+    return "";
+}
+
 int cmdCheck(const Args& a, std::istream&, std::ostream& out, std::ostream& err) {
     const std::string& path = a.at(0, "the task file");
     a.expectCount(1);
     const std::vector<std::uint8_t> bytes = readBinaryFile(path);
     const std::vector<task::TaskFileProblem> problems = task::checkTaskFile(bytes.data(), bytes.size());
-    for (const task::TaskFileProblem& p : problems) err << path << ": " << task::formatProblem(p) << "\n";
+    // The records the problems name, as the text form shows them, when the tables can be read.
+    task::TaskFileImage image;
+    std::vector<task::TaskFileProblem> unreadable;
+    task::TaskProgram program;
+    if (task::decodeTaskFileImage(bytes.data(), bytes.size(), image, unreadable))
+        task::decodeTaskProgram(image, program);
+    for (const task::TaskFileProblem& p : problems)
+        err << path << ": " << task::formatProblem(p) << recordNote(p, program) << "\n";
     if (!problems.empty()) {
         err << path << ": " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
         return 1;

@@ -1,5 +1,6 @@
 #include "zephon/users_tool.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "zephon/file_io.h"
@@ -41,6 +42,14 @@ std::string listUsers(const std::vector<_Record>& records) {
                       records[i].cEof == kUsersEndMark ? "#" : "");
         std::string row = head + quoteBytes(trimPadded(records[i].cRemark, ' '));
         if (i > mark) row += "   (after the end mark: never read)";
+        for (std::size_t j = 0; j < i && i <= mark; ++j)
+            if (std::equal(records[j].cUserPassword, records[j].cUserPassword + runtime::kPasswordSize,
+                           records[i].cUserPassword) &&
+                std::equal(records[j].cSysCode, records[j].cSysCode + runtime::kPasswordSize,
+                           records[i].cSysCode)) {
+                row += "   (same passwords as record " + std::to_string(j) + ": never matched)";
+                break;
+            }
         out += row + "\n";
     }
     if (mark == records.size())

@@ -10,7 +10,8 @@
 
 namespace toolbox {
 
-// One line per record, with the records the runtime never reaches (after the "#" mark) marked.
+// One line per record, with the records the runtime never reaches marked: those after the "#" mark
+// and those whose passwords an earlier record already has.
 std::string listUsers(const std::vector<runtime::_Record>& records);
 
 // The records with a new user after the last record the runtime reads, which becomes the marked

@@ -59,6 +59,7 @@ TEST_F(Commands, CheckListsEveryProblemAndFails) {
     const std::string report = err_.str();
     EXPECT_NE(report.find("BAD.TSK: "), std::string::npos);
     EXPECT_NE(report.find(" problems"), std::string::npos) << report;
+    EXPECT_NE(report.find("[OP_ADD]"), std::string::npos) << report;
     std::size_t lines = 0;
     for (const char c : report) lines += c == '\n';
     EXPECT_GE(lines, 4u) << report;  // the labels, the three operands, the summary

@@ -94,6 +94,10 @@ TEST(UsersFile, ListingNeverShowsPasswords) {
     for (const char* secret : {"SECRET", "GENPASS"})
         EXPECT_EQ(listing.find(secret), std::string::npos) << listing;
     EXPECT_NE(listing.find("\"boss\""), std::string::npos);
+    EXPECT_EQ(listing.find("never"), std::string::npos) << listing;
+
+    const std::string shadowed = listUsers(addUser(r, "SECRET1", "GENPASS", 9, "again"));
+    EXPECT_NE(shadowed.find("(same passwords as record 0: never matched)"), std::string::npos) << shadowed;
 }
 
 TEST(UsersFile, PartialRecordsAreRejected) {
