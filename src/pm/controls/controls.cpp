@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pm/controls/button.h"
+#include "pm/controls/combo_box.h"
 #include "pm/controls/entry_field.h"
 #include "pm/controls/frame.h"
 #include "pm/controls/list_box.h"
@@ -30,6 +31,7 @@ const std::array kClasses{
     ClassEntry{WC_STATIC, StaticWindowProc, CS_PARENTCLIP | CS_SYNCPAINT},
     ClassEntry{WC_ENTRYFIELD, EntryFieldWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
     ClassEntry{WC_LISTBOX, ListBoxWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW | CS_CLIPCHILDREN},
+    ClassEntry{WC_COMBOBOX, ComboBoxWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_CLIPCHILDREN},
     ClassEntry{WC_MLE, MleWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW | CS_CLIPCHILDREN},
     ClassEntry{WC_SCROLLBAR, ScrollBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
     ClassEntry{WC_FRAME, FrameWindowProc, CS_FRAME | CS_SIZEREDRAW | CS_CLIPCHILDREN | CS_MOVENOTIFY},
@@ -87,6 +89,9 @@ const std::array kMessageNames{
     PM_CONTROL_MESSAGE(MLM_SETTEXTCOLOR, Long, None)
     PM_CONTROL_MESSAGE(MLM_SETBACKCOLOR, Long, None)
     PM_CONTROL_MESSAGE(MLM_SETFIRSTCHAR, Long, None)
+    PM_CONTROL_MESSAGE(CBM_SHOWLIST, UShort, None)
+    PM_CONTROL_MESSAGE(CBM_HILITE, UShort, None)
+    PM_CONTROL_MESSAGE(CBM_ISLISTSHOWING, None, None)
     PM_CONTROL_MESSAGE(SBM_SETSCROLLBAR, Short, TwoShorts)
     PM_CONTROL_MESSAGE(SBM_SETPOS, Short, None)
     PM_CONTROL_MESSAGE(SBM_QUERYPOS, None, None)

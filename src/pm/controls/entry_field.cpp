@@ -282,7 +282,8 @@ MRESULT onChar(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
         }
     }
     const auto ch = static_cast<unsigned char>(c.chr & 0xff);
-    if (ch < 0x20 || ch == 0x7f) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    // A read-only field passes typed characters on (a drop-down list chooses by them).
+    if (ch < 0x20 || ch == 0x7f || s.readonly) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
     typeChar(hwnd, s, static_cast<char>(ch));
     return MRFROMLONG(TRUE);
 }
