@@ -28,7 +28,7 @@ SessionSettings& current() {
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
     }
-    ::execv(path, argv);
+    ::execvp(path, argv);  // a processor named without a directory is looked for on PATH
     const int err = errno;
     [[maybe_unused]] const ssize_t n = ::write(errorPipe, &err, sizeof err);
     _exit(127);

@@ -12,7 +12,7 @@
 namespace runtime {
 
 struct SessionSettings {
-    std::string commandProcessor = "/bin/sh";  // run as: commandProcessor -c COMMAND
+    std::string commandProcessor = "/bin/sh";  // run as: commandProcessor -c COMMAND (a bare name: on PATH)
     int outputFd = -1;  // where the session's output goes (the trace file); -1: /dev/null
 };
 

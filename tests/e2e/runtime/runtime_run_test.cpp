@@ -122,12 +122,16 @@ TEST(Session, CommandReachesTheProcessorAsOneArgument) {
     runtime::setSessionSettings({});
 }
 
-TEST(Session, DefaultProcessorRunsTheCommandLine) {
-    e2e::TempDir dir;
+TEST(Session, ProcessorByPathOrByNameRunsTheCommandLine) {
+    for (const char* processor : {"/bin/sh", "sh"}) {
+        e2e::TempDir dir;
+        runtime::setSessionSettings({processor, -1});
+        const fs::path out = dir.path() / "done.txt";
+        EXPECT_EQ(runtime::ZepStartSession("echo ran > '" + out.string() + "'"), runtime::kSessionStarted)
+            << processor;
+        EXPECT_EQ(awaitFile(out), "ran\n") << processor;
+    }
     runtime::setSessionSettings({});
-    const fs::path out = dir.path() / "done.txt";
-    EXPECT_EQ(runtime::ZepStartSession("echo ran > '" + out.string() + "'"), runtime::kSessionStarted);
-    EXPECT_EQ(awaitFile(out), "ran\n");
 }
 
 TEST(Session, MissingProcessorIsReported) {
