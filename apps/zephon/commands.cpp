@@ -20,6 +20,8 @@
 #include "zephon/detail_text.h"
 #include "zephon/env_text.h"
 #include "zephon/file_io.h"
+#include "zephon/isam_command.h"
+#include "zephon/locks_command.h"
 #include "zephon/menu_text.h"
 #include "zephon/task_text.h"
 #include "zephon/text_syntax.h"
@@ -440,6 +442,8 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
         if (command == "users") return cmdUsers(words, in, out, err);
         if (command == "detail") return cmdDetail(words, in, out, err);
         if (command == "env") return cmdEnv(words, in, out, err);
+        if (command == "isam") return runIsamCommand(words, in, out, err);
+        if (command == "locks") return runLocksCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
             simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};
