@@ -345,6 +345,8 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
             pm::WinQueryWindowRect(hwnd, &whole);
             ZepRect(ps.hps(), &whole);
             draw(hwnd, ps.hps(), d, pm::WM_PAINT);
+            // As in the text field: a focus grant without a click starts at the first digit.
+            d->CursorPos[0] = 0;
             return pm::MRESULT{};
         }
         case pm::WM_SETFOCUS:

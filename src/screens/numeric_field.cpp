@@ -193,6 +193,14 @@ bool characterMayEnter(_ZepHebrStrData* d, char c, int& k) {
     return true;
 }
 
+// A zero that only stood for an empty number gives way to the digits typed after it ("012.00"
+// reads "12.00"); the value is the same, the field reads as the user typed it.
+void dropLeadingZeros(char* s, int size) {
+    int i = 0;
+    while (i < size && s[i] == ' ') ++i;
+    while (i + 1 < size && s[i] == '0' && s[i + 1] >= '0' && s[i + 1] <= '9') s[i++] = ' ';
+}
+
 }  // namespace
 
 short WhereIsDecimalPoint(const _ZepHebrStrData* d) {
@@ -297,6 +305,7 @@ short NumericCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT 
         } else if (s[0] == ' ' || s[0] == '0') {
             std::memmove(s, s + 1, static_cast<std::size_t>(k));
             s[k] = c;
+            dropLeadingZeros(s, size);
         } else {
             alarm();
         }
