@@ -106,14 +106,20 @@ class DataTask {
     }
     task::TaskProgram& program() { return p_; }
 
-    // Loads the program; false (with the loader's message) when it does not load.
-    bool load() {
+    // The task file of the program (empty when it cannot be laid out).
+    std::vector<std::uint8_t> encode() {
         loose();
-        p_.varPool.resize(p_.varPool.size() + 16, 0);
+        if (!padded_) p_.varPool.resize(p_.varPool.size() + 16, 0);
+        padded_ = true;
         task::TaskFileImage image;
         std::vector<task::TaskFileProblem> problems;
-        if (!task::layoutTaskFileImage(p_, image, problems)) return false;
-        const std::vector<std::uint8_t> bytes = task::encodeTaskFileImage(image);
+        if (!task::layoutTaskFileImage(p_, image, problems)) return {};
+        return task::encodeTaskFileImage(image);
+    }
+    // Loads the program; false (with the loader's message) when it does not load.
+    bool load() {
+        const std::vector<std::uint8_t> bytes = encode();
+        if (bytes.empty()) return false;
         const short r = task::sVirLoadImage(bytes.data(), bytes.size(), "data test");
         EXPECT_EQ(r, 0) << task::sVirLoadMessage();
         return r == 0;
@@ -122,6 +128,7 @@ class DataTask {
   private:
     task::TaskProgram p_;
     int current_ = -1;
+    bool padded_ = false;
 };
 
 // Field access in the loaded pool.

@@ -322,3 +322,27 @@ TEST_F(KeyedFileTest, TheDispatcherRoutesOnlyUnitsOpenedWithTheLetterN) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace data_test;
+
+TEST_F(KeyedFileTest, TheInterpreterReachesTheFileAndLockCommandsOnceRegistered) {
+    build();
+    openWith({{1, "ADAMS", "HAIFA"}});
+    interp::clearCommandHandlers();
+    data::registerDataCommands();
+    for (int op : {11, 12, 13, 14, 15, 16, 19, 100, 51, 52, 53})
+        EXPECT_NE(interp::registeredHandler(op), nullptr) << op;
+    EXPECT_TRUE(interp::runServices().rLockExit);
+
+    setNumber(num_, 1);
+    task::Metagim[kFlag] = 99;
+    EXPECT_EQ((*interp::registeredHandler(11))(command(11, byNumber_), 0, pm::HWND{}), interp::kNext);
+    EXPECT_EQ(task::Metagim[kFlag], 0);
+    EXPECT_EQ((*interp::registeredHandler(100))(command(100), 0, pm::HWND{}), interp::kStop);
+    EXPECT_EQ(run(command(11, byNumber_)), -1) << "the end of the task closed the file";
+    interp::clearCommandHandlers();
+}
+
+}  // namespace
