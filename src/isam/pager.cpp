@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "isam/byte_locks.h"
@@ -108,6 +109,12 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
   if (fd_ < 0 && options.readOnly && (errno == EACCES || errno == EROFS))
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw StoreError(kErrIo, path + ": cannot open: " + sysError());
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    realPath_ = real;
+    std::free(real);
+  } else {
+    realPath_ = path;
+  }
   try {
     if (fileSize() < 2 * kBlockSize)
       damaged("file has " + std::to_string(fileSize()) + " bytes, less than a header and one node");

@@ -102,11 +102,13 @@ class Pager {
   void evictIfNeeded();
   uint32_t mappedCounter() const;
   uint16_t mappedMarker() const;
-  std::string journalPath() const { return path_ + "-journal"; }
+  // Beside the file under its real name, so that opens through different links share it.
+  std::string journalPath() const { return realPath_ + "-journal"; }
   void openJournal();
   [[noreturn]] void damaged(const std::string& what) const;
 
   std::string path_;
+  std::string realPath_;
   PagerOptions options_;
   KeyCatalog* catalog_ = nullptr;
   int fd_ = -1;
