@@ -8,6 +8,7 @@
 #include "pm/controls/entry_field.h"
 #include "pm/controls/frame.h"
 #include "pm/controls/list_box.h"
+#include "pm/controls/menu.h"
 #include "pm/controls/mle.h"
 #include "pm/controls/scroll_bar.h"
 #include "pm/controls/static_text.h"
@@ -34,6 +35,7 @@ const std::array kClasses{
     ClassEntry{WC_COMBOBOX, ComboBoxWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_CLIPCHILDREN},
     ClassEntry{WC_MLE, MleWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW | CS_CLIPCHILDREN},
     ClassEntry{WC_SCROLLBAR, ScrollBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
+    ClassEntry{WC_MENU, MenuWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SAVEBITS},
     ClassEntry{WC_FRAME, FrameWindowProc, CS_FRAME | CS_SIZEREDRAW | CS_CLIPCHILDREN | CS_MOVENOTIFY},
     ClassEntry{WC_TITLEBAR, TitleBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
 };
@@ -92,6 +94,18 @@ const std::array kMessageNames{
     PM_CONTROL_MESSAGE(CBM_SHOWLIST, UShort, None)
     PM_CONTROL_MESSAGE(CBM_HILITE, UShort, None)
     PM_CONTROL_MESSAGE(CBM_ISLISTSHOWING, None, None)
+    PM_CONTROL_MESSAGE(MM_INSERTITEM, Pointer, String)
+    PM_CONTROL_MESSAGE(MM_DELETEITEM, TwoShorts, None)
+    PM_CONTROL_MESSAGE(MM_QUERYITEM, TwoShorts, Pointer)
+    PM_CONTROL_MESSAGE(MM_QUERYITEMCOUNT, None, None)
+    PM_CONTROL_MESSAGE(MM_STARTMENUMODE, UShort, UShort)
+    PM_CONTROL_MESSAGE(MM_ENDMENUMODE, None, None)
+    PM_CONTROL_MESSAGE(MM_REMOVEITEM, TwoShorts, None)
+    PM_CONTROL_MESSAGE(MM_SELECTITEM, TwoShorts, TwoShorts)
+    PM_CONTROL_MESSAGE(MM_SETITEMTEXT, UShort, String)
+    PM_CONTROL_MESSAGE(MM_QUERYITEMATTR, TwoShorts, UShort)
+    PM_CONTROL_MESSAGE(MM_SETITEMATTR, TwoShorts, TwoShorts)
+    PM_CONTROL_MESSAGE(MM_ISITEMVALID, TwoShorts, None)
     PM_CONTROL_MESSAGE(SBM_SETSCROLLBAR, Short, TwoShorts)
     PM_CONTROL_MESSAGE(SBM_SETPOS, Short, None)
     PM_CONTROL_MESSAGE(SBM_QUERYPOS, None, None)

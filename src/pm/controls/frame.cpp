@@ -6,6 +6,7 @@
 #include "pm/controls/control_paint.h"
 #include "pm/controls/control_state.h"
 #include "pm/controls/controls.h"
+#include "pm/controls/menu.h"
 #include "pm/controls/scroll_bar.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
@@ -51,6 +52,9 @@ ControlStates<TitleState>& titles() {
     static ControlStates<TitleState> s;
     return s;
 }
+
+FrameMenuLoader menuLoader = nullptr;
+FrameIconLoader iconLoader = nullptr;
 
 LONG titleHeight() {
     return controlLineHeight() + 6;
@@ -182,26 +186,117 @@ void formatFrame(HWND frame) {
     WinQueryWindowRect(frame, &r);
     const RECTL in = insetRect(r, frameBorderWidth(frame));
     const RECTL client = frameClientRect(frame);
-    placeChild(frame, FID_TITLEBAR, {in.xLeft, in.yTop - titleHeight(), in.xRight, in.yTop});
+    // The title row: the system menu at the left, the min / max buttons at the right.
+    const LONG th = titleHeight();
+    LONG titleLeft = in.xLeft, titleRight = in.xRight;
+    if (WinWindowFromID(frame, FID_SYSMENU)) {
+        placeChild(frame, FID_SYSMENU, {in.xLeft, in.yTop - th, in.xLeft + th, in.yTop});
+        titleLeft += th;
+    }
+    if (HWND minmax = WinWindowFromID(frame, FID_MINMAX)) {
+        const LONG n = SHORT1FROMMR(WinSendMsg(minmax, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+        titleRight -= n * th;
+        placeChild(frame, FID_MINMAX, {titleRight, in.yTop - th, in.xRight, in.yTop});
+    }
+    placeChild(frame, FID_TITLEBAR, {titleLeft, in.yTop - th, titleRight, in.yTop});
     placeChild(frame, FID_MENU, {in.xLeft, client.yTop, in.xRight, client.yTop + controlLineHeight() + 4});
     placeChild(frame, FID_VERTSCROLL, {client.xRight, client.yBottom, client.xRight + kScrollBarSize, client.yTop});
     placeChild(frame, FID_HORZSCROLL, {client.xLeft, client.yBottom - kScrollBarSize, client.xRight, client.yBottom});
     placeChild(frame, FID_CLIENT, client);
 }
 
+void setFrameResourceLoaders(FrameMenuLoader menus, FrameIconLoader icons) {
+    menuLoader = menus;
+    iconLoader = icons;
+}
+
+namespace {
+
+void addSysCommand(HWND menu, USHORT id, PCSZ text, USHORT style = MIS_TEXT | MIS_SYSCOMMAND) {
+    MENUITEM mi;
+    mi.afStyle = style;
+    mi.id = id;
+    WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(text));
+}
+
+void createSystemMenu(HWND frame, ULONG flags) {
+    const HWND bar = createMenu(frame, frame, MS_TITLEBUTTON | WS_VISIBLE, FID_SYSMENU);
+    const HWND pull = createMenu(frame, bar, 0, SC_SYSMENU);
+    addSysCommand(pull, SC_RESTORE, "~Restore");
+    addSysCommand(pull, SC_MOVE, "~Move");
+    if (flags & FCF_SIZEBORDER) addSysCommand(pull, SC_SIZE, "~Size");
+    if (flags & FCF_MINBUTTON) addSysCommand(pull, SC_MINIMIZE, "Mi~nimize");
+    if (flags & FCF_MAXBUTTON) addSysCommand(pull, SC_MAXIMIZE, "Ma~ximize");
+    addSysCommand(pull, 0, "", MIS_SEPARATOR);
+    addSysCommand(pull, SC_CLOSE, "~Close");
+    MENUITEM mi;
+    mi.afStyle = MIS_TEXT | MIS_SUBMENU;
+    mi.id = SC_SYSMENU;
+    mi.hwndSubMenu = pull;
+    WinSendMsg(bar, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(""));
+    WinShowWindow(bar, TRUE);
+}
+
+void createMinMax(HWND frame, ULONG flags) {
+    const HWND buttons = createMenu(frame, frame, MS_TITLEBUTTON, FID_MINMAX);
+    if (flags & FCF_MINBUTTON) addSysCommand(buttons, SC_MINIMIZE, "");
+    if (flags & FCF_MAXBUTTON) addSysCommand(buttons, SC_MAXIMIZE, "");
+    WinShowWindow(buttons, TRUE);
+}
+
+// The messages frame controls send their owner, the frame, that belong to the client.
+bool forClient(ULONG msg) {
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_HELP:
+        case WM_INITMENU:
+        case WM_MENUSELECT:
+        case WM_MENUEND:
+        case WM_CONTROL:
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool onFrameChar(HWND hwnd, FrameState& s, MPARAM mp1, MPARAM mp2) {
+    const CHARMSG c = charMsg(mp1, mp2);
+    if (c.fs & KC_KEYUP) return false;
+    QMSG q;
+    q.hwnd = hwnd;
+    q.msg = WM_CHAR;
+    q.mp1 = mp1;
+    q.mp2 = mp2;
+    if ((s.accel && WinTranslateAccel(0, hwnd, s.accel, &q)) || WinTranslateAccel(0, hwnd, WinQueryAccelTable(0, NULLHANDLE), &q)) {
+        WinPostMsg(hwnd, q.msg, q.mp1, q.mp2);
+        return true;
+    }
+    const HWND menu = WinWindowFromID(hwnd, FID_MENU);
+    if ((c.fs & KC_VIRTUALKEY) && c.vkey == VK_F10 && !(c.fs & (KC_SHIFT | KC_CTRL | KC_ALT)) && menu)
+        return WinSendMsg(menu, MM_STARTMENUMODE, MPFROMSHORT(FALSE), MPVOID).v != 0;
+    if ((c.fs & KC_ALT) && (c.fs & KC_VIRTUALKEY) && c.vkey == VK_SPACE)
+        if (HWND sys = WinWindowFromID(hwnd, FID_SYSMENU))
+            return WinSendMsg(sys, MM_STARTMENUMODE, MPFROMSHORT(TRUE), MPVOID).v != 0;
+    if ((c.fs & KC_ALT) && (c.fs & KC_CHAR) && menu && (c.chr & 0xff) > ' ')
+        return WinSendMsg(menu, MM_STARTMENUMODE, MPFROMSHORT(TRUE), MPFROMSHORT(c.chr & 0xff)).v != 0;
+    return false;
+}
+
+}  // namespace
+
 void setFrameMovable(HWND frame, bool movable) {
     if (FrameState* s = frames().find(frame)) s->movable = movable;
 }
 
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, PCSZ pszClientClass,
-                        PCSZ pszTitle, ULONG flClientStyle, ULONG /*hmod*/, ULONG /*idResources*/,
-                        HWND* phwndClient) {
+                        PCSZ pszTitle, ULONG flClientStyle, ULONG hmod, ULONG idResources, HWND* phwndClient) {
     if (phwndClient) *phwndClient = NULLHANDLE;
     if (!registerStandardControls(WinQueryAnchorBlock(hwndParent))) return NULLHANDLE;
     ULONG flags = pflCreateFlags ? *pflCreateFlags : 0;
-    // Not built by this layer: reported back by clearing them.
-    flags &= ~(FCF_MENU | FCF_SYSMENU | FCF_MINMAX | FCF_ICON | FCF_ACCELTABLE);
-    if (pflCreateFlags) *pflCreateFlags = flags;
+    // No accelerator table is kept among the resources: reported back by clearing the flag.
+    flags &= ~FCF_ACCELTABLE;
     const bool visible = flStyle & WS_VISIBLE;
     const HWND frame = WinCreateWindow(hwndParent, WC_FRAME, pszTitle, (flStyle & ~WS_VISIBLE) | WS_CLIPCHILDREN,
                                        0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0, &flags, nullptr);
@@ -209,6 +304,16 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, P
     if (flags & FCF_TITLEBAR)
         WinCreateWindow(frame, WC_TITLEBAR, pszTitle, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR,
                         nullptr, nullptr);
+    if (flags & FCF_SYSMENU) createSystemMenu(frame, flags);
+    if (flags & FCF_MINMAX) createMinMax(frame, flags);
+    if ((flags & FCF_MENU) && !(menuLoader && menuLoader(frame, hmod, idResources))) flags &= ~FCF_MENU;
+    if (flags & FCF_ICON) {
+        const HPOINTER icon = iconLoader ? iconLoader(HWND_DESKTOP, hmod, idResources) : 0;
+        if (icon) WinSendMsg(frame, WM_SETICON, MPFROMLONG(icon), MPVOID);
+        else flags &= ~FCF_ICON;
+    }
+    if (pflCreateFlags) *pflCreateFlags = flags;
+    if (FrameState* st = frames().find(frame)) st->flags = flags;
     if (flags & FCF_VERTSCROLL)
         WinCreateWindow(frame, WC_SCROLLBAR, nullptr, WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, frame, HWND_TOP,
                         FID_VERTSCROLL, nullptr, nullptr);
@@ -251,7 +356,14 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     FrameState* sp = frames().find(hwnd);
     if (!sp) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     FrameState& s = *sp;
+    if (forClient(msg)) {
+        const HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+        return client ? WinSendMsg(client, msg, mp1, mp2) : MRESULT{};
+    }
     switch (msg) {
+        case WM_CHAR:
+            if (onFrameChar(hwnd, s, mp1, mp2)) return MRFROMLONG(TRUE);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_PAINT:
             paintFrame(hwnd);
             return MRESULT{};

@@ -46,6 +46,7 @@ inline constexpr USHORT SC_MAXIMIZE = 0x8003;
 inline constexpr USHORT SC_CLOSE = 0x8004;
 inline constexpr USHORT SC_NEXT = 0x8005;
 inline constexpr USHORT SC_RESTORE = 0x8008;
+inline constexpr USHORT SC_SYSMENU = 0x8007;
 
 inline constexpr ULONG TBM_SETHILITE = 0x01e3;
 inline constexpr ULONG TBM_QUERYHILITE = 0x01e4;
@@ -53,10 +54,16 @@ inline constexpr ULONG TBM_QUERYHILITE = 0x01e4;
 // Creates a frame (parent HWND_DESKTOP or any window) with the frame controls *pflCreateFlags
 // asks for and, when a client class is given, its client (identifier FID_CLIENT, owner the
 // frame). FCF_SHELLPOSITION places and sizes it; otherwise it starts empty and the caller
-// positions it. Flags this layer does not build (a menu, the system menu, the min/max buttons,
-// an icon or accelerators from resources) are left out of *pflCreateFlags on return.
+// positions it. FCF_MENU and FCF_ICON take menu and icon idResources through the loaders the
+// resources install; flags that could not be honoured (no loader, no such resource, and
+// FCF_ACCELTABLE, which has no resource here) are left out of *pflCreateFlags on return.
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, PCSZ pszClientClass,
                         PCSZ pszTitle, ULONG flClientStyle, ULONG hmod, ULONG idResources, HWND* phwndClient);
+
+// What WinCreateStdWindow loads menus and icons with (the resources install them).
+using FrameMenuLoader = HWND (*)(HWND frame, ULONG hmod, ULONG idMenu);
+using FrameIconLoader = HPOINTER (*)(HWND desktop, ULONG hmod, ULONG idIcon);
+void setFrameResourceLoaders(FrameMenuLoader menuLoader, FrameIconLoader iconLoader);
 
 // Frames moved by their title bar unless this says no (message boxes without MB_MOVEABLE).
 void setFrameMovable(HWND frame, bool movable);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pm/controls/control_paint.h"
+#include "pm/controls/frame.h"
 #include "pm/controls/static_text.h"
 #include "pm/dialogs/dialog.h"
 #include "pm/gpi/bitmap.h"
@@ -115,6 +116,7 @@ HBITMAP GpiLoadBitmap(HPS hps, ULONG hmod, ULONG id, LONG cx, LONG cy) {
 void installResources() {
     setDialogTemplateSource(findDialogTemplate);
     setIconPainter(paintResourceIcon);
+    setFrameResourceLoaders(WinLoadMenu, WinLoadPointer);
 }
 
 }  // namespace pm

@@ -2,6 +2,11 @@
 // 3 (the desktop), 5 (the report viewer) and 80 (the welcome window).
 #include <array>
 
+#include "pm/controls/frame.h"
+#include "pm/controls/menu.h"
+#include "pm/core/queue.h"
+#include "pm/core/window.h"
+
 #include "pm/resources/resources.h"
 
 namespace pm {
@@ -52,6 +57,37 @@ const MenuTemplate* findMenuTemplate(ULONG hmod, ULONG id) {
     for (const MenuTemplate* m : kMenus)
         if (m->id == id) return m;
     return nullptr;
+}
+
+namespace {
+
+void addItems(HWND frame, HWND menu, const std::vector<MenuItemTemplate>& items) {
+    for (const MenuItemTemplate& t : items) {
+        MENUITEM mi;
+        mi.afStyle = static_cast<USHORT>(t.style | ((t.style & MIS_SEPARATOR) ? 0 : MIS_TEXT));
+        mi.afAttribute = t.attribute;
+        mi.id = t.id;
+        if (!t.submenu.empty() || (menu && (WinQueryWindowULong(menu, QWL_STYLE) & MS_ACTIONBAR))) {
+            // Every action-bar item of these menus is a pull-down, even one its owner fills later.
+            mi.hwndSubMenu = createMenu(frame, menu, 0, t.id);
+            addItems(frame, mi.hwndSubMenu, t.submenu);
+        }
+        WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(t.text));
+    }
+}
+
+}  // namespace
+
+HWND WinLoadMenu(HWND hwndFrame, ULONG hmod, ULONG idMenu) {
+    const MenuTemplate* t = findMenuTemplate(hmod, idMenu);
+    if (!t || !WinIsWindow(0, hwndFrame)) return NULLHANDLE;
+    if (HWND old = WinWindowFromID(hwndFrame, FID_MENU)) WinDestroyWindow(old);
+    const HWND bar = createMenu(hwndFrame, hwndFrame, MS_ACTIONBAR, FID_MENU);
+    if (!bar) return NULLHANDLE;
+    addItems(hwndFrame, bar, t->items);
+    WinShowWindow(bar, TRUE);
+    formatFrame(hwndFrame);
+    return bar;
 }
 
 }  // namespace pm

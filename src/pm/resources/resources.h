@@ -40,7 +40,12 @@ struct MenuTemplate {
 };
 const MenuTemplate* findMenuTemplate(ULONG hmod, ULONG id);
 
-// Makes WinLoadDlg find these templates and icon statics draw these icons. Idempotent.
+// Builds menu idMenu as the frame's action bar (FID_MENU, owned by the frame) with its
+// pull-downs, and lays the frame out again. Null for an unknown menu or a window that is gone.
+HWND WinLoadMenu(HWND hwndFrame, ULONG hmod, ULONG idMenu);
+
+// Makes WinLoadDlg find these templates, WinCreateStdWindow these menus and icons, and icon
+// statics draw these icons. Idempotent.
 void installResources();
 
 }  // namespace pm
