@@ -262,7 +262,10 @@ void printOverview(std::ostream& out) {
            "  menu asm|dis|check ...        menu files (.MNU)\n"
            "  users list|add|remove ...     the users file pass.usr\n"
            "  env asm|dis ...               environment files (general and printer records)\n"
-           "  detail asm|dis ...            printer detail files (escape sequences)\n\n"
+           "  detail asm|dis ...            printer detail files (escape sequences)\n"
+           "Keyed files and locks\n"
+           "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
+           "  locks list|clear ...          record locks held in the lock file\n\n"
            "A text source given as - is read from standard input.\n"
            "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
            "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
@@ -435,6 +438,8 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
     try {
         if (command == "help") {
             if (words.size() < 2) return printOverview(out), 0;
+            if (words[1] == "isam") return runIsamCommand({"isam", "--help"}, in, out, err);
+            if (words[1] == "locks") return runLocksCommand({"locks", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }

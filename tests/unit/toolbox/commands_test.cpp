@@ -80,7 +80,7 @@ TEST_F(Commands, UsageErrorsAndHelp) {
     EXPECT_EQ(run({"asm", path("t.txt")}), 2);  // no -o
     EXPECT_NE(err_.str().find("missing -o"), std::string::npos);
     EXPECT_EQ(run({"menu", "fly"}), 2);
-    for (const char* command : {"asm", "dis", "check", "menu", "users", "env", "detail"}) {
+    for (const char* command : {"asm", "dis", "check", "menu", "users", "env", "detail", "isam", "locks"}) {
         EXPECT_EQ(run({"help", command}), 0) << command;
         EXPECT_NE(out_.str().find("usage: zephon"), std::string::npos) << command;
         EXPECT_EQ(run({command, "--help"}), 0) << command;
