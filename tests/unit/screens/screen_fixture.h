@@ -17,6 +17,8 @@
 #include "interp/interp_services.h"
 #include "pm/backend/testing.h"
 #include "pm/core/focus.h"
+#include "pm/core/input.h"
+#include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
@@ -162,6 +164,7 @@ class ScreenTest : public ::testing::Test {
         pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_PUT_WIN, pm::MPFROMSHORT(static_cast<pm::USHORT>(w)),
                        pm::MPVOID);
         session_.runUntilIdle();
+        resumes().clear();  // the window-shown answer
     }
     // An Accept on subscreen `s`, as the interpreter starts one.
     void accept(short s) {
