@@ -237,7 +237,7 @@ void ConvertBuff(int unit, std::uint8_t* buffer, int direction) {
     if (!h || !buffer) return;
     if (direction == 1) std::memset(h->lists->image(), 0, h->lists->imageLength());
     const isam::flddef* f = h->lists->fields();
-    for (std::size_t i = 0; f[i].fldtype != 'X' && f[i].fldtype != 'E' && i < h->psFldOff.size(); ++i) {
+    for (std::size_t i = 0; i < h->psFldOff.size() && f[i].fldtype != 'X' && f[i].fldtype != 'E'; ++i) {
         std::uint8_t* image = f[i].fldptr;
         std::uint8_t* field = buffer + h->psFldOff[i];
         if (direction == 1) std::memcpy(image, field, h->usCopyLen[i]);

@@ -222,7 +222,8 @@ short shExit() {
 }
 
 short rLock1(const task::_COMMANDSCTL& command) {
-    const std::string system = fieldBytes(command.sParam1);
+    std::string system = fieldBytes(command.sParam1);
+    system.resize(std::max(system.size(), kNameLength), ' ');  // ShrRqt reads 8 characters
     std::string resource;
     if (task::pExtCmnStruct && command.sParam2 >= 0 && command.sParam2 < task::tableCount(task::SLOT_EXT_COMMANDS))
         resource.assign(task::pExtCmnStruct[command.sParam2].acName, kNameLength);
@@ -243,7 +244,7 @@ short rLock1(const task::_COMMANDSCTL& command) {
     if (!resource.empty()) {
         if (!state.sIsInit) ShInit(0);
         result = ShrRqt(request, resource.data(), static_cast<short>(std::min(key.size(), kKeyLength)), key.data(), 0,
-                        system.c_str());
+                        system.data());
     }
     if (command.GotoMtg != -1) task::setFlag(command.GotoMtg, result < 0 ? 1 : 0);
     return 0;
