@@ -8,10 +8,7 @@
 #include <unistd.h>
 
 #include "data/file_commands.h"
-#include "interp/desktop_link.h"
-#include "interp/interp_services.h"
 #include "pm/core/trace.h"
-#include "pm/dialogs/message_box.h"
 #include "pm/os/dos_path.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
@@ -19,8 +16,10 @@
 #include "runtime/session.h"
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
+#include "runtime/window_ids.h"
+#include "screens/screen_hooks.h"
+#include "screens/screens.h"
 #include "task/environment.h"
-#include "values/message_request.h"
 
 namespace runtime {
 
@@ -69,15 +68,18 @@ int menuRoad(const std::optional<std::string>& argument) {
     return kExitTaskFile;
 }
 
-// Numbered messages raised by the conversions ("Illegal calculation") until the screens' own
-// message box takes them: the texts of the string table, shown the way the interpreter shows boxes.
-void showNumberedMessage(const values::MessageRequest& request) {
-    char caption[kStringBufferSize];
-    char text[kStringBufferSize];
-    GetString(334, caption);
-    GetString(request.sMessage, text);
-    if (!text[0]) std::snprintf(text, sizeof text, "message %d", request.sMessage);
-    interp::showBox(interp::hwndZepDesktop, text, caption, interp::kBoxOk);
+// What the screens take from the run: the identifier counter, the string table, the help library
+// and the document name.
+void installScreenHooks() {
+    screens::ScreenHooks& hooks = screens::screenHooks();
+    hooks.generateWinId = [] { return ZepGenerateWinId(); };
+    hooks.getString = [](short id) {
+        char text[kStringBufferSize];
+        GetString(id, text);
+        return std::string(text);
+    };
+    hooks.helpLibrary = develop.hlp;
+    hooks.documentName = develop.szWork;
 }
 
 }  // namespace
@@ -107,15 +109,12 @@ int ZephonMain(const StartOptions& options) {
     setConfigMessageHook(
         [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
-    values::setMessageHandler(showNumberedMessage);
-    interp::runServices().messageBox = [](pm::HWND owner, const std::string& text, const std::string& caption,
-                                          pm::ULONG style) {
-        return pm::WinMessageBox(pm::HWND_DESKTOP, owner, text.c_str(), caption.c_str(), 0, style);
-    };
+    screens::InstallScreenServices();
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;
     fillDevelop(task::Zepenviron.Varn, task::Zepenviron.Language);
+    installScreenHooks();
 
     if (!options.argument) return menuRoad(options.argument);
     const ResolvedArgument resolved = resolveArgument(*options.argument);

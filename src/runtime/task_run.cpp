@@ -19,6 +19,8 @@
 #include "pm/resources/resources.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
+#include "screens/help.h"
+#include "screens/screens.h"
 #include "task/interp_state.h"
 #include "task/task_loader.h"
 #include "task/task_tables.h"
@@ -55,11 +57,11 @@ void warn(const std::string& text) {
 }
 
 bool registerClasses() {
-    // The screen, edit, bitmap and field classes join this list as their layers are built; until
-    // then a task that declares a screen gets the interpreter's "no screen layer" failure.
+    // The edit, bitmap and choice-field classes join this list as their layers are built.
     return pm::WinRegisterClass(hab, kTopWindowClass, PelnarWinProc, pm::CS_SIZEREDRAW, 0) &&
            pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, pm::CS_SIZEREDRAW,
-                                interp::kExecWindowData);
+                                interp::kExecWindowData) &&
+           screens::RegisterScreenClasses(hab);
 }
 
 // Both run windows are invisible standard frames with the shell's frame controls.
@@ -243,7 +245,7 @@ int main1() {
         }
     }
 
-    // The help instance belongs to the help layer, which is not built: there is none to end.
+    screens::ZepKltDestroyHelp();
     if (hwndTopMostInvisible) {
         // Files the task left open are closed with the run, so that a next run finds them free.
         data::CloseTaskFiles(hwndTopMostInvisible);

@@ -267,6 +267,38 @@ TEST_F(Runtime, HebrewLanguageNamesTheWeekdayInHebrew) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// ---- A task with a screen ---------------------------------------------------------------------------
+
+// The script types into the screen; each Enter ends the Accept and the task computes again. When the
+// script is through, the run says which Accept it waits at.
+TEST_F(Runtime, ScreenTaskTakesTheScriptsInputAndStallsAtTheNextAccept) {
+    install();
+    assemble("order", "ORDER.TSK");
+    writeFile(dir.path() / "steps.txt",
+              "key Enter\n"
+              "expect-field Sum \"      4.50\"\n"
+              "key Backspace\n"
+              "type \"3\"\n"
+              "key Enter\n"
+              "expect-field Count \"   3\"\n"
+              "expect-field Sum \"      6.75\"\n");
+    const auto r = rzephon({"--script", "steps.txt", "--dump-fields", "dump.txt", "order.tsk"});
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_NE(r.err.find("after line 7; the program waits for an Accept on subscreen 1 (command 2)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(readFile(dir.path() / "dump.txt").find("field 3 Sum F \"      6.75\"\n"), std::string::npos);
+}
+
+TEST_F(Runtime, QuitEndsARunThatWaitsForInput) {
+    install();
+    assemble("order", "ORDER.TSK");
+    writeFile(dir.path() / "steps.txt", "key Enter\nquit\n");
+    const auto r = rzephon({"--script", "steps.txt", "--dump-fields", "dump.txt", "order.tsk"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(readFile(dir.path() / "dump.txt").find("field 3 Sum F \"      4.50\"\n"), std::string::npos);
+}
+
 // The task's files are opened with the run and its file commands reach them.
 TEST_F(Runtime, DirectFileOfTheTaskIsOpenedWrittenAndRead) {
     install();
