@@ -101,7 +101,8 @@ int create(const Options& o, std::ostream& out) {
     const isam::FileLayout layout = taskLayout(*o.task, *o.unit);
     std::string error;
     if (isam::createFile(path, layout, error) != 0) throw ToolError(error);
-    out << path << ": created with " << layout.keys.size() << (layout.keys.size() == 1 ? " key\n" : " keys\n");
+    out << path << ": created with " << layout.keys.size()
+        << (layout.keys.size() == 1 ? " key\n" : " keys\n");
     return 0;
 }
 
@@ -160,13 +161,15 @@ int stat(const Options& o, std::ostream& out) {
         << "record locks   " << s.locks << "\n"
         << "update counter " << s.updateCount << "\n";
     for (std::size_t k = 1; k < s.entriesPerKey.size(); ++k)
-        if (s.entriesPerKey[k] != 0 && k <= 50) out << "key " << k << " entries  " << s.entriesPerKey[k] << "\n";
+        if (s.entriesPerKey[k] != 0 && k <= 50)
+            out << "key " << k << " entries  " << s.entriesPerKey[k] << "\n";
     return 0;
 }
 
 }  // namespace
 
-int runIsamCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
+int runIsamCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
     try {
         if (words.size() < 2 || words[1] == "--help" || words[1] == "-h") {
             (words.size() < 2 ? err : out) << kIsamHelp;

@@ -9,6 +9,7 @@
 namespace toolbox {
 
 // words[0] is "isam". Exit code: 0 done, 1 failed or problems found, 2 a usage error.
-int runIsamCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err);
+int runIsamCommand(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace toolbox

@@ -33,10 +33,14 @@ int runLocksCommand(const std::vector<std::string>& words, std::ostream& out, st
     for (std::size_t i = 2; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "--help" || w == "-h") return out << kLocksHelp, 0;
-        if (w == "--stale" && sub == "clear") stale = true;
-        else if (!w.empty() && w[0] == '-') return usage(err, "unknown option " + w);
-        else if (path.empty()) path = w;
-        else return usage(err, "unexpected argument '" + w + "'");
+        if (w == "--stale" && sub == "clear")
+            stale = true;
+        else if (!w.empty() && w[0] == '-')
+            return usage(err, "unknown option " + w);
+        else if (path.empty())
+            path = w;
+        else
+            return usage(err, "unexpected argument '" + w + "'");
     }
     if (path.empty()) path = data::kLockFileName;
     std::string error;
@@ -47,8 +51,8 @@ int runLocksCommand(const std::vector<std::string>& words, std::ostream& out, st
             return 1;
         }
         for (const data::LockEntry& e : locks)
-            out << e.sysnam << " " << e.majnam << " " << e.minnam << " " << std::setw(10) << e.owner << " " << e.type
-                << (e.stale ? " stale" : "") << "\n";
+            out << e.sysnam << " " << e.majnam << " " << e.minnam << " " << std::setw(10) << e.owner << " "
+                << e.type << (e.stale ? " stale" : "") << "\n";
         out << locks.size() << (locks.size() == 1 ? " lock\n" : " locks\n");
         return 0;
     }

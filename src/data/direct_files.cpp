@@ -26,9 +26,13 @@ _DircFile* openUnit(int unit, char organization) {
     return &d;
 }
 
-std::size_t storedLength(const _DircFile& d) { return std::size_t{d.usRecordLength} - 4; }
+std::size_t storedLength(const _DircFile& d) {
+    return std::size_t{d.usRecordLength} - 4;
+}
 
-bool validNumber(std::int32_t n) { return n >= 1 && n <= kMaxRecordNumber; }
+bool validNumber(std::int32_t n) {
+    return n >= 1 && n <= kMaxRecordNumber;
+}
 
 // Reads disk record n (from 1) of an S or T unit into the record image.
 bool readDisk(const _DircFile& d, std::int32_t n, std::uint8_t* record) {
@@ -88,8 +92,11 @@ void clearFields(int unit, std::uint8_t* record, std::size_t length) {
                 std::memcpy(place, zero, width < f.sLength ? width : f.sLength);
                 break;
             }
-            case 'X': std::memset(place, ' ', f.sLength); break;
-            default: break;
+            case 'X':
+                std::memset(place, ' ', f.sLength);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -127,8 +134,10 @@ int OpenDirect(char organization, int unit, std::uint16_t count, std::string& na
             r = kDirNoRecord;
         }
     }
-    if (r == kDirOk) d.cOrganization = organization;
-    else d = _DircFile{};
+    if (r == kDirOk)
+        d.cOrganization = organization;
+    else
+        d = _DircFile{};
     return r;
 }
 
@@ -207,7 +216,9 @@ int WriteDRec(int unit, char organization, std::uint8_t* record) {
     return r;
 }
 
-int ReWriteDRec(int unit, char organization, std::uint8_t* record) { return WriteDRec(unit, organization, record); }
+int ReWriteDRec(int unit, char organization, std::uint8_t* record) {
+    return WriteDRec(unit, organization, record);
+}
 
 int DelDRec(int unit, char organization, std::uint8_t* record) {
     _DircFile* d = openUnit(unit, organization);

@@ -26,11 +26,19 @@ namespace {
 constexpr short kFileReference = 250;  // sParam1 above this names unit sParam1 - 250
 constexpr std::size_t kReopenNameArea = 50;
 
-bool isKeyed(char organization) { return organization == 'I' || organization == 'R'; }
-bool isDirect(char organization) { return organization == 'S' || organization == 'T' || organization == 'V'; }
-bool isBlankEntry(const task::_FilStruct& f) { return f.cDicType == ' ' || f.cDicType == 0; }
+bool isKeyed(char organization) {
+    return organization == 'I' || organization == 'R';
+}
+bool isDirect(char organization) {
+    return organization == 'S' || organization == 'T' || organization == 'V';
+}
+bool isBlankEntry(const task::_FilStruct& f) {
+    return f.cDicType == ' ' || f.cDicType == 0;
+}
 
-int fileCount() { return task::pFilStruct ? task::tableCount(task::SLOT_FILES) : 0; }
+int fileCount() {
+    return task::pFilStruct ? task::tableCount(task::SLOT_FILES) : 0;
+}
 
 // The record buffer of a unit, or nullptr when it does not lie inside the variable pool.
 std::uint8_t* recordBuffer(const task::_FilStruct& f) {
@@ -53,8 +61,10 @@ std::string fieldText(short field) {
     if (f.Format.cType != 'X') {
         const double v = values::TransInpToDouble(static_cast<std::uint16_t>(field));
         char text[32];
-        if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(text, sizeof text, "%.0f", v);
-        else std::snprintf(text, sizeof text, "%g", v);
+        if (v == std::floor(v) && std::fabs(v) < 1e15)
+            std::snprintf(text, sizeof text, "%.0f", v);
+        else
+            std::snprintf(text, sizeof text, "%g", v);
         return text;
     }
     const std::uint8_t* value = nullptr;
@@ -76,7 +86,9 @@ void clearRecordBuffer(const task::_FilStruct& file) {
     }
 }
 
-void failureBeep() { pm::DosBeep(300, 250); }
+void failureBeep() {
+    pm::DosBeep(300, 250);
+}
 
 short openUnit(int unit, pm::HWND hwnd, bool messages) {
     task::_FilStruct& file = task::pFilStruct[unit];
@@ -110,7 +122,8 @@ short openUnit(int unit, pm::HWND hwnd, bool messages) {
         dbf[unit].db_code = 0;
         if (name.find('\\') == std::string::npos && !(name.size() > 1 && name[1] == ':'))
             task::FIndPath(name, name.size());
-        r = static_cast<short>(OpenDirect(file.cOrganization, unit, file.usNoOfRecords, name, file.usRecordLength));
+        r = static_cast<short>(
+            OpenDirect(file.cOrganization, unit, file.usNoOfRecords, name, file.usRecordLength));
         if (r != 0 && messages) {
             failureBeep();
             interp::showBox(hwnd, "Can Not Open " + name + " File", "", interp::kBoxOk);
@@ -120,11 +133,13 @@ short openUnit(int unit, pm::HWND hwnd, bool messages) {
     return r;
 }
 
-short runKeyed(const task::_COMMANDSCTL& command, short unit, short key, bool byKey, std::vector<std::uint8_t>& work) {
+short runKeyed(const task::_COMMANDSCTL& command, short unit, short key, bool byKey,
+               std::vector<std::uint8_t>& work) {
     const short length = static_cast<short>(work.size());
     std::uint8_t* w = work.data();
     const auto readThenUnlock = [&](short byKeyOp, short byFileOp) {
-        const short r = byKey ? ioisamV(byKeyOp, unit, w, key, length) : ioisamV(byFileOp, unit, w, key, length);
+        const short r =
+            byKey ? ioisamV(byKeyOp, unit, w, key, length) : ioisamV(byFileOp, unit, w, key, length);
         // Reading never leaves a record locked. The release keeps the read position: a search
         // for the record's key (operation 11) would go back to the first of its duplicates, and a
         // walk over duplicates would never get past the second.
@@ -132,10 +147,14 @@ short runKeyed(const task::_COMMANDSCTL& command, short unit, short key, bool by
         return r;
     };
     switch (command.sCmdOpCode) {
-        case interp::OP_FIND: return ioisamV(kIsamFindEqual, unit, w, key, length);
-        case interp::OP_READ_NEXT: return readThenUnlock(kIsamFindGreater, kIsamNext);
-        case interp::OP_READ_PREV: return readThenUnlock(kIsamFindLess, kIsamPrevious);
-        case interp::OP_ADD_RECORD: return ioisamV(kIsamAdd, unit, w, 0, length);
+        case interp::OP_FIND:
+            return ioisamV(kIsamFindEqual, unit, w, key, length);
+        case interp::OP_READ_NEXT:
+            return readThenUnlock(kIsamFindGreater, kIsamNext);
+        case interp::OP_READ_PREV:
+            return readThenUnlock(kIsamFindLess, kIsamPrevious);
+        case interp::OP_ADD_RECORD:
+            return ioisamV(kIsamAdd, unit, w, 0, length);
         case interp::OP_REWRITE:
         case interp::OP_DELETE_RECORD: {
             // The find reads the stored record into a copy; the change itself is made with the
@@ -143,16 +162,18 @@ short runKeyed(const task::_COMMANDSCTL& command, short unit, short key, bool by
             std::vector<std::uint8_t> found = work;
             short r = ioisamV(kIsamFindEqual, unit, found.data(), 0, length);
             if (r != 0) return r;
-            return ioisamV(command.sCmdOpCode == interp::OP_REWRITE ? kIsamRewrite : kIsamDelete, unit, w, 0, length);
+            return ioisamV(command.sCmdOpCode == interp::OP_REWRITE ? kIsamRewrite : kIsamDelete, unit, w, 0,
+                           length);
         }
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
 // Writes record n - 1 ... down to the old count + 1 as deleted records, so that a direct file has
 // no undefined records below its highest one. Done on a copy: the delete clears the fields.
-void writeGapRecords(short unit, char organization, const std::vector<std::uint8_t>& work, std::int32_t before,
-                     std::int32_t after) {
+void writeGapRecords(short unit, char organization, const std::vector<std::uint8_t>& work,
+                     std::int32_t before, std::int32_t after) {
     if (after - before <= 1) return;
     std::vector<std::uint8_t> gap = work;
     for (std::int32_t k = before + 1; k <= after - 1; ++k) {
@@ -161,21 +182,28 @@ void writeGapRecords(short unit, char organization, const std::vector<std::uint8
     }
 }
 
-short runDirect(const task::_COMMANDSCTL& command, short unit, char organization, std::vector<std::uint8_t>& work) {
+short runDirect(const task::_COMMANDSCTL& command, short unit, char organization,
+                std::vector<std::uint8_t>& work) {
     std::uint8_t* w = work.data();
     switch (command.sCmdOpCode) {
-        case interp::OP_FIND: return static_cast<short>(FindDRec(unit, organization, w));
-        case interp::OP_READ_NEXT: return static_cast<short>(ReadDRec(unit, organization, w));
-        case interp::OP_READ_PREV: return static_cast<short>(PrevDRec(unit, organization, w));
-        case interp::OP_REWRITE: return static_cast<short>(ReWriteDRec(unit, organization, w));
-        case interp::OP_DELETE_RECORD: return static_cast<short>(DelDRec(unit, organization, w));
+        case interp::OP_FIND:
+            return static_cast<short>(FindDRec(unit, organization, w));
+        case interp::OP_READ_NEXT:
+            return static_cast<short>(ReadDRec(unit, organization, w));
+        case interp::OP_READ_PREV:
+            return static_cast<short>(PrevDRec(unit, organization, w));
+        case interp::OP_REWRITE:
+            return static_cast<short>(ReWriteDRec(unit, organization, w));
+        case interp::OP_DELETE_RECORD:
+            return static_cast<short>(DelDRec(unit, organization, w));
         case interp::OP_ADD_RECORD: {
             const std::int32_t before = sRecNo(unit, organization);
             const short r = static_cast<short>(WriteDRec(unit, organization, w));
             if (r == 0) writeGapRecords(unit, organization, work, before, sRecNo(unit, organization));
             return r;
         }
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
@@ -186,7 +214,8 @@ short reopen(const task::_COMMANDSCTL& command, short unit, pm::HWND hwnd) {
         std::string name = fieldText(command.sParam2).substr(0, kReopenNameArea);
         if (command.sParam3 != -1) name += "." + fieldText(command.sParam3);
         std::memset(file.cFile, ' ', sizeof file.cFile);
-        std::memcpy(file.cFile, name.data(), name.size() < sizeof file.cFile ? name.size() : sizeof file.cFile);
+        std::memcpy(file.cFile, name.data(),
+                    name.size() < sizeof file.cFile ? name.size() : sizeof file.cFile);
     }
     const bool openFailed = OpenFils(unit, unit, hwnd, false) != 0;
     const short result = closeFailed || openFailed ? 1 : 0;
@@ -206,7 +235,8 @@ short ExecFil(const task::_COMMANDSCTL& command, pm::HWND hwnd) {
     bool byKey = false;
     if (command.sParam1 > kFileReference) {
         unit = static_cast<short>(command.sParam1 - kFileReference);
-    } else if (command.sParam1 >= 0 && task::pKeyStruct && command.sParam1 < task::tableCount(task::SLOT_KEYS)) {
+    } else if (command.sParam1 >= 0 && task::pKeyStruct &&
+               command.sParam1 < task::tableCount(task::SLOT_KEYS)) {
         const task::_KeyStruct& k = task::pKeyStruct[command.sParam1];
         unit = k.sUnitNum;
         key = k.sKeyNum;
@@ -236,16 +266,17 @@ short ExecFil(const task::_COMMANDSCTL& command, pm::HWND hwnd) {
 
     short r = -1;
     // A find by file reference on a keyed file searches its first key.
-    if (isKeyed(file.cOrganization)) r = runKeyed(command, unit, byKey ? key : 0, byKey, work);
-    else if (isDirect(file.cOrganization)) r = runDirect(command, unit, file.cOrganization, work);
+    if (isKeyed(file.cOrganization))
+        r = runKeyed(command, unit, byKey ? key : 0, byKey, work);
+    else if (isDirect(file.cOrganization))
+        r = runDirect(command, unit, file.cOrganization, work);
 
     short result = 0;
     if (r == 0) {
         const bool copyBack = command.sCmdOpCode != interp::OP_DELETE_RECORD || !isKeyed(file.cOrganization);
         if (copyBack) std::memcpy(buffer, work.data(), work.size());
     } else {
-        const short zero = 0;
-        result = ioisamV(kIsamFailureClass, unit, nullptr, zero, 0) == kNormalFailure ? 1 : -1;
+        result = ioisamV(kIsamFailureClass, unit, nullptr, 0, 0) == kNormalFailure ? 1 : -1;
     }
     SetIOResFlag(command, result);
     return result;
@@ -277,8 +308,12 @@ short CloseFils(int first, int last, pm::HWND hwnd) {
     return 0;
 }
 
-short OpenTaskFiles(pm::HWND hwnd) { return OpenFils(1, fileCount() - 1, hwnd, true); }
-short CloseTaskFiles(pm::HWND hwnd) { return CloseFils(1, fileCount() - 1, hwnd); }
+short OpenTaskFiles(pm::HWND hwnd) {
+    return OpenFils(1, fileCount() - 1, hwnd, true);
+}
+short CloseTaskFiles(pm::HWND hwnd) {
+    return CloseFils(1, fileCount() - 1, hwnd);
+}
 
 void registerDataCommands() {
     const interp::CommandHandler file = [](const task::_COMMANDSCTL& command, short, pm::HWND hwnd) {
@@ -288,10 +323,11 @@ void registerDataCommands() {
     for (int op : {interp::OP_FIND, interp::OP_READ_NEXT, interp::OP_ADD_RECORD, interp::OP_REWRITE,
                    interp::OP_DELETE_RECORD, interp::OP_READ_PREV, interp::OP_REOPEN})
         interp::registerCommandHandler(op, file);
-    interp::registerCommandHandler(interp::OP_CLOSE_FILES, [](const task::_COMMANDSCTL&, short, pm::HWND hwnd) {
-        CloseTaskFiles(hwnd);
-        return interp::kStop;
-    });
+    interp::registerCommandHandler(interp::OP_CLOSE_FILES,
+                                   [](const task::_COMMANDSCTL&, short, pm::HWND hwnd) {
+                                       CloseTaskFiles(hwnd);
+                                       return interp::kStop;
+                                   });
     const interp::CommandHandler lock = [](const task::_COMMANDSCTL& command, short, pm::HWND) {
         rLock1(command);
         return interp::kNext;

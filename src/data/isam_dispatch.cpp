@@ -17,7 +17,9 @@ namespace {
 // A prefix without a following "-" is taken up to 30 characters.
 constexpr std::size_t kLastPrefixLength = 30;
 
-bool isUtility(short op) { return op == kIsamFindPath || op >= 61; }
+bool isUtility(short op) {
+    return op == kIsamFindPath || op >= 61;
+}
 
 short findPathRequest(void* buffer, short* length) {
     if (!buffer || !length || *length < 0 || static_cast<std::size_t>(*length) >= kFileNameArea) return -1;
@@ -59,7 +61,8 @@ short ioisam(const short* op, const short* unit, void* buffer, const short* key,
         if (o != kIsamFailureClass) f_errnum = -1;
         return -1;
     }
-    if (o == kIsamOpen || o == kIsamClose || o == kIsamOpenReadOnly || o == kIsamOpenLockFile) asPrevKey[u] = -1;
+    if (o == kIsamOpen || o == kIsamClose || o == kIsamOpenReadOnly || o == kIsamOpenLockFile)
+        asPrevKey[u] = -1;
     if (o >= kIsamFindEqual && o <= kIsamFindEqualOrLess) asPrevKey[u] = *key;
     if (isUtility(o)) {
         f_errnum = 0;

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <new>
+#include <optional>
 
 #include "data/isam_dispatch.h"
 #include "isam/file_format.h"
@@ -36,17 +36,26 @@ struct FieldMapping {
 // carried as its raw bytes, so no field of a file is lost.
 FieldMapping mapField(const task::_FldStruct& f) {
     switch (f.Format.cType) {
-        case 'B': return {'S', 2, 1};
-        case 'D': return {'B', 4, 4};
+        case 'B':
+            return {'S', 2, 1};
+        case 'D':
+            return {'B', 4, 4};
         case 'F':
         case 'M':
-        case 'Z': return {'D', 8, 8};
-        case 'I': return {'H', 2, 2};
-        case 'L': return {'L', 4, 4};
-        case 'R': return {'F', 4, 4};
-        case 'T': return {'B', 3, 3};
-        case 'X': return {'S', static_cast<std::uint16_t>(f.sLength + 1), f.sLength};
-        default: return {'B', f.sLength, f.sLength};
+        case 'Z':
+            return {'D', 8, 8};
+        case 'I':
+            return {'H', 2, 2};
+        case 'L':
+            return {'L', 4, 4};
+        case 'R':
+            return {'F', 4, 4};
+        case 'T':
+            return {'B', 3, 3};
+        case 'X':
+            return {'S', static_cast<std::uint16_t>(f.sLength + 1), f.sLength};
+        default:
+            return {'B', f.sLength, f.sLength};
     }
 }
 
@@ -72,13 +81,20 @@ void addKeyEntries(isam::FileLayout& layout, std::size_t keys) {
 
 std::uint8_t Fld2KeyType(char fldtype) {
     switch (fldtype) {
-        case 'S': return 0;
-        case 'B': return 2;
-        case 'H': return 4;
-        case 'L': return 5;
-        case 'F': return 6;
-        case 'D': return 7;
-        default: return 0;
+        case 'S':
+            return 0;
+        case 'B':
+            return 2;
+        case 'H':
+            return 4;
+        case 'L':
+            return 5;
+        case 'F':
+            return 6;
+        case 'D':
+            return 7;
+        default:
+            return 0;
     }
 }
 
@@ -97,9 +113,11 @@ bool BuildFileLists(int unit, KeyedFileDescription& out, std::string& error) {
         const task::_FldStruct& f = task::pFldStruct[i];
         if (f.cDictType != file.cDicType) continue;
         const FieldMapping m = mapField(f);
-        const long offset = static_cast<long>(static_cast<std::uint32_t>(f.lBufPtr) & 0xFFFFu) - file.usBufferAddres;
+        const long offset =
+            static_cast<long>(static_cast<std::uint32_t>(f.lBufPtr) & 0xFFFFu) - file.usBufferAddres;
         if (offset < 0 || static_cast<std::size_t>(offset) + m.copied > file.usRecordLength) {
-            error = "field " + std::to_string(i) + " lies outside the record buffer of unit " + std::to_string(unit);
+            error = "field " + std::to_string(i) + " lies outside the record buffer of unit " +
+                    std::to_string(unit);
             return false;
         }
         position[static_cast<std::size_t>(i)] = static_cast<int>(out.layout.fields.size());
@@ -132,8 +150,8 @@ bool BuildFileLists(int unit, KeyedFileDescription& out, std::string& error) {
                 return false;
             }
             const int at = position[static_cast<std::size_t>(field)];
-            spec.segments.push_back(
-                {Fld2KeyType(out.layout.fields[static_cast<std::size_t>(at)].fldtype), static_cast<std::uint16_t>(at), 0, false});
+            spec.segments.push_back({Fld2KeyType(out.layout.fields[static_cast<std::size_t>(at)].fldtype),
+                                     static_cast<std::uint16_t>(at), 0, false});
         }
         if (spec.segments.empty()) {
             error = "key record " + std::to_string(k) + " has no segment";
@@ -162,10 +180,13 @@ KeyedFileDescription BuildShrLn() {
     for (const Member& m : kMembers) {
         d.layout.fields.push_back({m.type, 'N', 'N', m.imageLength, 0});
         d.bufferOffsets.push_back(m.offset);
-        d.copyLengths.push_back(m.type == 'S' ? static_cast<std::uint16_t>(m.imageLength - 1) : m.imageLength);
+        d.copyLengths.push_back(m.type == 'S' ? static_cast<std::uint16_t>(m.imageLength - 1)
+                                              : m.imageLength);
     }
     d.recordLength = 45;
-    const auto seg = [](std::uint8_t type, std::uint16_t at) { return isam::SegmentSpec{type, at, 0, false}; };
+    const auto seg = [](std::uint8_t type, std::uint16_t at) {
+        return isam::SegmentSpec{type, at, 0, false};
+    };
     d.layout.keys.push_back({1, kCompoundKey, {seg(0, 0), seg(0, 1), seg(0, 2), seg(5, 4)}});
     d.layout.keys.push_back({2, kCompoundKey, {seg(0, 0), seg(0, 1), seg(0, 2)}});
     d.layout.keys.push_back({3, kCompoundKey, {seg(5, 4)}});
@@ -191,8 +212,10 @@ int OpeFileAt(int unit, const std::filesystem::path& path, int mode) {
     std::string& error = sLastError[static_cast<std::size_t>(unit)];
     error.clear();
     KeyedFileDescription d;
-    if (mode == -1) d = BuildShrLn();
-    else if (!BuildFileLists(unit, d, error)) return 0;
+    if (mode == -1)
+        d = BuildShrLn();
+    else if (!BuildFileLists(unit, d, error))
+        return 0;
     try {
         h.CI2File = std::make_unique<isam::passparm>();
         h.lists = std::make_unique<isam::BoundLayout>(d.layout);
@@ -240,8 +263,10 @@ void ConvertBuff(int unit, std::uint8_t* buffer, int direction) {
     for (std::size_t i = 0; i < h->psFldOff.size() && f[i].fldtype != 'X' && f[i].fldtype != 'E'; ++i) {
         std::uint8_t* image = f[i].fldptr;
         std::uint8_t* field = buffer + h->psFldOff[i];
-        if (direction == 1) std::memcpy(image, field, h->usCopyLen[i]);
-        else std::memcpy(field, image, h->usCopyLen[i]);
+        if (direction == 1)
+            std::memcpy(image, field, h->usCopyLen[i]);
+        else
+            std::memcpy(field, image, h->usCopyLen[i]);
     }
 }
 
@@ -347,20 +372,24 @@ short ci2ioisam(short op, short unit, void* buffer, short key, short* length) {
             const int mode = op == kIsamOpen ? 1 : op == kIsamOpenReadOnly ? 0 : -1;
             return OpeFile(unit, std::string(name, strnlen(name, kFileNameArea)), mode) == 1 ? 0 : -1;
         }
-        case kIsamClose: return CloseFile(unit) == 1 ? 0 : -1;
+        case kIsamClose:
+            return CloseFile(unit) == 1 ? 0 : -1;
         case kIsamNext:
         case kIsamPrevious: {
             const short previous = asPrevKey[unit];
             if (previous < 0) return outcome(false, true);
             return outcome(MoveSec(unit, previous + 1, op == kIsamNext ? 1 : 2, record) == 1, true);
         }
-        case kIsamUnlock: return UnlockRec(unit, key, record) == 1 ? 0 : -1;
+        case kIsamUnlock:
+            return UnlockRec(unit, key, record) == 1 ? 0 : -1;
         case kIsamRewrite: {
             const int r = ModifyRec(unit, key, record);
             return outcome(r == 1, r == 0);
         }
-        case kIsamDelete: return outcome(DeleteRec(unit, key, record) == 1, true);
-        case kIsamAdd: return outcome(AddNewRec(unit, record) == 1, true);
+        case kIsamDelete:
+            return outcome(DeleteRec(unit, key, record) == 1, true);
+        case kIsamAdd:
+            return outcome(AddNewRec(unit, record) == 1, true);
         case kIsamFindEqual:
         case kIsamFindGreater:
         case kIsamFindLess:

@@ -56,7 +56,7 @@ std::uint8_t Fld2KeyType(char fldtype);
 int OpeFile(int unit, const std::string& name, int mode);  // 1 opened, 0 failed
 // The same for a file already resolved to its Linux path (the tool box names files that way).
 int OpeFileAt(int unit, const std::filesystem::path& path, int mode);
-int CloseFile(int unit);                                   // 1 closed, 0 failed
+int CloseFile(int unit);  // 1 closed, 0 failed
 void ConvertBuff(int unit, std::uint8_t* buffer, int direction);
 int SearchRec(int unit, int key, std::uint8_t* buffer, int mode);
 int ReadBuff(int unit, std::uint8_t* buffer);

@@ -43,7 +43,9 @@ short op(short code, _LockRecordStrct& r, short key) {
     return ioisamV(code, kUnit, r.bytes, key, static_cast<short>(kStoredBytes));
 }
 
-std::int32_t ownerOf(const _LockRecordStrct& r) { return task::getI32(r.bytes + kShtskid); }
+std::int32_t ownerOf(const _LockRecordStrct& r) {
+    return task::getI32(r.bytes + kShtskid);
+}
 
 void fillName(std::uint8_t* at, const char* text, std::size_t length, std::size_t width) {
     std::memset(at, ' ', width);
@@ -70,8 +72,10 @@ void release(const _LockRecordStrct& r, short key) {
 
 // Holds the request lock for the life of the object.
 class RequestLock {
-public:
-    RequestLock() : held_(state.fd >= 0 && isam::waitLockBytes(state.fd, kRequestLockByte, 1, isam::LockMode::kExclusive)) {}
+  public:
+    RequestLock()
+        : held_(state.fd >= 0 &&
+                isam::waitLockBytes(state.fd, kRequestLockByte, 1, isam::LockMode::kExclusive)) {}
     ~RequestLock() {
         if (held_) isam::unlockBytes(state.fd, kRequestLockByte, 1);
     }
@@ -79,7 +83,7 @@ public:
     RequestLock& operator=(const RequestLock&) = delete;
     bool held() const { return held_; }
 
-private:
+  private:
     bool held_;
 };
 
@@ -139,7 +143,8 @@ bool openLockFile(const std::filesystem::path& path, std::string& error) {
         return false;
     }
     state.tskid = pm::GetProccesID();
-    isam::tryLockBytes(state.fd, kLiveLockBase + static_cast<std::uint64_t>(state.tskid), 1, isam::LockMode::kShared);
+    isam::tryLockBytes(state.fd, kLiveLockBase + static_cast<std::uint64_t>(state.tskid), 1,
+                       isam::LockMode::kShared);
     state.open = true;
     return true;
 }
@@ -174,10 +179,12 @@ short ShInit(short systemCode) {
     return 1;
 }
 
-short ShrRqt(short request, const char* resource, short keyLength, const char* key, long time, const char* system) {
+short ShrRqt(short request, const char* resource, short keyLength, const char* key, long time,
+             const char* system) {
     (void)time;
     if (!state.open) return -1;
-    const std::size_t keyBytes = keyLength < 0 ? 0 : std::min<std::size_t>(std::size_t(keyLength), kKeyLength);
+    const std::size_t keyBytes =
+        keyLength < 0 ? 0 : std::min<std::size_t>(std::size_t(keyLength), kKeyLength);
     const _LockRecordStrct mine = makeRecord(system, resource, key, keyBytes, state.tskid);
     state.LockRecord = mine;
     RequestLock lock;
@@ -225,7 +232,8 @@ short rLock1(const task::_COMMANDSCTL& command) {
     std::string system = fieldBytes(command.sParam1);
     system.resize(std::max(system.size(), kNameLength), ' ');  // ShrRqt reads 8 characters
     std::string resource;
-    if (task::pExtCmnStruct && command.sParam2 >= 0 && command.sParam2 < task::tableCount(task::SLOT_EXT_COMMANDS))
+    if (task::pExtCmnStruct && command.sParam2 >= 0 &&
+        command.sParam2 < task::tableCount(task::SLOT_EXT_COMMANDS))
         resource.assign(task::pExtCmnStruct[command.sParam2].acName, kNameLength);
     std::string key;
     if (command.sParam3 >= 0) {
@@ -234,17 +242,20 @@ short rLock1(const task::_COMMANDSCTL& command) {
         const int record = -3 - command.sParam3;
         if (task::pKeyStruct && record >= 0 && record < task::tableCount(task::SLOT_KEYS)) {
             const task::_KeyStruct& k = task::pKeyStruct[record];
-            for (int s = 0; s < task::_KeyStruct::kSegments && k.sKeySegments[s] >= 0 && key.size() < kKeyLength; ++s)
+            for (int s = 0;
+                 s < task::_KeyStruct::kSegments && k.sKeySegments[s] >= 0 && key.size() < kKeyLength; ++s)
                 key += fieldBytes(k.sKeySegments[s]);
         }
     }
     short result = -1;
-    const short request = command.sCmdOpCode == 51 ? kLockExclusive : command.sCmdOpCode == 52 ? kLockShared : kUnlock;
+    const short request = command.sCmdOpCode == 51   ? kLockExclusive
+                          : command.sCmdOpCode == 52 ? kLockShared
+                                                     : kUnlock;
     // A command naming no resource is refused rather than locking a blank name.
     if (!resource.empty()) {
         if (!state.sIsInit) ShInit(0);
-        result = ShrRqt(request, resource.data(), static_cast<short>(std::min(key.size(), kKeyLength)), key.data(), 0,
-                        system.data());
+        result = ShrRqt(request, resource.data(), static_cast<short>(std::min(key.size(), kKeyLength)),
+                        key.data(), 0, system.data());
     }
     if (command.GotoMtg != -1) task::setFlag(command.GotoMtg, result < 0 ? 1 : 0);
     return 0;
@@ -297,7 +308,8 @@ int clearLocks(const std::filesystem::path& path, bool staleOnly, std::size_t& r
         }
         for (std::int32_t o : owners) {
             if (!removeOwner(o, &removed)) {
-                error = "a lock of process " + std::to_string(o) + " could not be removed: " + keyedLastError(kUnit);
+                error = "a lock of process " + std::to_string(o) +
+                        " could not be removed: " + keyedLastError(kUnit);
                 r = -1;
             }
         }

@@ -20,8 +20,8 @@
 namespace data {
 
 inline constexpr const char* kLockFileName = "CI2SHRLN";
-inline constexpr std::uint64_t kRequestLockByte = 2;             // held around a request
-inline constexpr std::uint64_t kLiveLockBase = 0x100000000ull;   // + pid: held while open
+inline constexpr std::uint64_t kRequestLockByte = 2;            // held around a request
+inline constexpr std::uint64_t kLiveLockBase = 0x100000000ull;  // + pid: held while open
 
 // The working record (106 bytes); the first 45 are what the lock file holds.
 struct _LockRecordStrct {
@@ -40,7 +40,8 @@ void rLockExit();
 short ShInit(short systemCode);
 // 1 granted, -1 refused or failed. `resource` 8 characters, `key` keyLength (at most 16), `system`
 // 8 characters; the time is not used.
-short ShrRqt(short request, const char* resource, short keyLength, const char* key, long time, const char* system);
+short ShrRqt(short request, const char* resource, short keyLength, const char* key, long time,
+             const char* system);
 // 1, or -1 when a delete failed. Closes the lock file.
 short shExit();
 

@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
             r = 1;
         } else {
             if (!open) open = data::ShInit(0) == 1;
-            const short request = verb == "X" ? data::kLockExclusive : verb == "S" ? data::kLockShared : data::kUnlock;
+            const short request = verb == "X"   ? data::kLockExclusive
+                                  : verb == "S" ? data::kLockShared
+                                                : data::kUnlock;
             r = data::ShrRqt(request, "CUSTOMER", static_cast<short>(key.size()), key.c_str(), 0, "SALES   ");
         }
         std::cout << r << std::endl;

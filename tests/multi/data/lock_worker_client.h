@@ -36,7 +36,8 @@ class Worker {
   public:
     explicit Worker(const fs::path& dir) {
         int in[2], out[2];
-        // Close-on-exec, so that no later worker inherits this one's pipe ends and keeps it from its end of input.
+        // Close-on-exec, so that no later worker inherits this one's pipe ends and keeps it from its end of
+        // input.
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {

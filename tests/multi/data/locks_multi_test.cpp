@@ -20,7 +20,9 @@ class LocksMultiTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_EQ(isam::createFile((dir_.path() / data::kLockFileName).string(), data::BuildShrLn().layout, error), 0)
+        ASSERT_EQ(
+            isam::createFile((dir_.path() / data::kLockFileName).string(), data::BuildShrLn().layout, error),
+            0)
             << error;
     }
     std::vector<data::LockEntry> locks() {
@@ -40,18 +42,14 @@ TEST_F(LocksMultiTest, ExclusiveAndSharedLocksBetweenTwoProcesses) {
         int result;
         const char* why;
     };
-    for (const Step& s : {Step{&a, "X 4711", 1, "A locks exclusively"},
-                          Step{&b, "X 4711", -1, "B's exclusive is refused"},
-                          Step{&b, "S 4711", -1, "B's shared is refused"},
-                          Step{&b, "X 4712", 1, "another key is free"},
-                          Step{&a, "U 4711", 1, "A unlocks"},
-                          Step{&b, "X 4711", 1, "now B's exclusive succeeds"},
-                          Step{&b, "U 4711", 1, "B unlocks"},
-                          Step{&a, "S 100", 1, "A shares"},
-                          Step{&b, "S 100", 1, "B shares too"},
-                          Step{&a, "X 100", -1, "no exclusive over B's shared"},
-                          Step{&b, "X 100", -1, "nor over A's"},
-                          Step{&b, "U 4711", -1, "B holds no lock on 4711 any more"}}) {
+    for (const Step& s :
+         {Step{&a, "X 4711", 1, "A locks exclusively"}, Step{&b, "X 4711", -1, "B's exclusive is refused"},
+          Step{&b, "S 4711", -1, "B's shared is refused"}, Step{&b, "X 4712", 1, "another key is free"},
+          Step{&a, "U 4711", 1, "A unlocks"}, Step{&b, "X 4711", 1, "now B's exclusive succeeds"},
+          Step{&b, "U 4711", 1, "B unlocks"}, Step{&a, "S 100", 1, "A shares"},
+          Step{&b, "S 100", 1, "B shares too"}, Step{&a, "X 100", -1, "no exclusive over B's shared"},
+          Step{&b, "X 100", -1, "nor over A's"},
+          Step{&b, "U 4711", -1, "B holds no lock on 4711 any more"}}) {
         EXPECT_EQ(s.who->ask(s.request), s.result) << s.why;
     }
     EXPECT_EQ(locks().size(), 3u);  // B's 4712 and both shares of 100

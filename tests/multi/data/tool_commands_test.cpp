@@ -37,15 +37,16 @@ std::string writeTask(const std::filesystem::path& dir) {
     t.key(unit, 0, {num});
     const std::vector<std::uint8_t> bytes = t.encode();
     const std::string path = (dir / "CUST.TSK").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
 // One record image of that layout: the number, then the name zero-terminated in 21 bytes.
 std::string image(std::int32_t number, const std::string& name) {
     std::string r(25, '\0');
-    for (int i = 0; i < 4; ++i) r[static_cast<std::size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        r[static_cast<std::size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
     r.replace(4, name.size(), name);
     return r;
 }

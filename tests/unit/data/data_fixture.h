@@ -31,7 +31,8 @@ namespace data_test {
 
 inline constexpr std::int16_t kFlag = 7;  // the result flag every test command writes
 
-inline task::_COMMANDSCTL command(std::int16_t op, std::int16_t p1 = -1, std::int16_t p2 = -1, std::int16_t p3 = -1) {
+inline task::_COMMANDSCTL command(std::int16_t op, std::int16_t p1 = -1, std::int16_t p2 = -1,
+                                  std::int16_t p3 = -1) {
     task::_COMMANDSCTL c;
     c.sCmdOpCode = op;
     c.sParam1 = p1;
@@ -144,9 +145,12 @@ inline std::string text(short field) {
 }
 inline void setNumber(short field, double v) {
     const std::uint8_t* stored = values::TransDoubleToOut(static_cast<std::uint16_t>(field), v);
-    std::memcpy(task::pVarPool + task::fieldOffset(task::pFldStruct[field]), stored, task::pFldStruct[field].sLength);
+    std::memcpy(task::pVarPool + task::fieldOffset(task::pFldStruct[field]), stored,
+                task::pFldStruct[field].sLength);
 }
-inline double number(short field) { return values::TransInpToDouble(static_cast<std::uint16_t>(field)); }
+inline double number(short field) {
+    return values::TransInpToDouble(static_cast<std::uint16_t>(field));
+}
 inline std::vector<std::uint8_t> recordBytes(int unit) {
     const task::_FilStruct& f = task::pFilStruct[unit];
     return std::vector<std::uint8_t>(task::pVarPool + f.usBufferAddres,
@@ -174,7 +178,8 @@ class DataTest : public ::testing::Test {
         data::resetDispatcher();
         pm::clearRecordedBeeps();
         interp::resetRunServices();
-        interp::runServices().messageBox = [this](pm::HWND, const std::string& t, const std::string& c, pm::ULONG) {
+        interp::runServices().messageBox = [this](pm::HWND, const std::string& t, const std::string& c,
+                                                  pm::ULONG) {
             boxes_.push_back({t, c});
             return pm::ULONG{1};
         };

@@ -93,7 +93,8 @@ TEST_F(KeyedFileTest, TablesThatDescribeNoUsableFileAreRefusedAtOpen) {
         bool segmentOfAnotherFile;
         std::uint16_t textLength;
     };
-    for (const Case& c : {Case{"a key segment of another file", true, 10}, Case{"an image over 555 bytes", false, 600}}) {
+    for (const Case& c :
+         {Case{"a key segment of another file", true, 10}, Case{"an image over 555 bytes", false, 600}}) {
         SCOPED_TRACE(c.what);
         DataTask t;
         const int unit = t.file('I', "BAD.DAT");
@@ -220,9 +221,10 @@ TEST_F(KeyedFileTest, OpenFailuresAreShownAndLeaveTheUnitFailingWithMinusOne) {
         const char* text;
         const char* caption;
     };
-    for (const Case& c : {Case{"engine letter other than N", 'X', true, "OPEN Error\n",
-                               " OPEN Error\n szFileName=CUST.DAT sFileSize=8 cFileHandle=X FileUnit=1"},
-                          Case{"no file along FPATH", 'N', false, "FPATH Error\n", "OpenFil(): case INDEXED"}}) {
+    for (const Case& c :
+         {Case{"engine letter other than N", 'X', true, "OPEN Error\n",
+               " OPEN Error\n szFileName=CUST.DAT sFileSize=8 cFileHandle=X FileUnit=1"},
+          Case{"no file along FPATH", 'N', false, "FPATH Error\n", "OpenFil(): case INDEXED"}}) {
         SCOPED_TRACE(c.what);
         DataTask t;
         t_ = std::move(t);

@@ -86,10 +86,11 @@ TEST_F(RecordLockTest, RequestsOfOneProcessOnOneKey) {
         std::int16_t flag;
         const char* why;
     };
-    for (const Step& s : {Step{51, 0, "exclusive"}, Step{51, 0, "relocking is harmless"},
-                          Step{52, 1, "shared over its own exclusive"}, Step{53, 0, "unlock"},
-                          Step{53, 1, "unlock of a lock not held"}, Step{52, 0, "shared"},
-                          Step{52, 0, "shared again"}, Step{51, 1, "exclusive over a shared"}, Step{53, 0, "unlock"}}) {
+    for (const Step& s :
+         {Step{51, 0, "exclusive"}, Step{51, 0, "relocking is harmless"},
+          Step{52, 1, "shared over its own exclusive"}, Step{53, 0, "unlock"},
+          Step{53, 1, "unlock of a lock not held"}, Step{52, 0, "shared"}, Step{52, 0, "shared again"},
+          Step{51, 1, "exclusive over a shared"}, Step{53, 0, "unlock"}}) {
         EXPECT_EQ(lock(s.op, key_), s.flag) << s.why;
     }
 }
@@ -172,7 +173,8 @@ TEST_F(RecordLockTest, WithoutALockFileEveryRequestFails) {
 TEST_F(RecordLockTest, TheLockFileIsFoundAlongTheSearchPath) {
     c_.dir("SHARED");
     std::string error;
-    ASSERT_EQ(isam::createFile((c_.root() / "SHARED" / data::kLockFileName).string(), data::BuildShrLn().layout, error),
+    ASSERT_EQ(isam::createFile((c_.root() / "SHARED" / data::kLockFileName).string(),
+                               data::BuildShrLn().layout, error),
               0)
         << error;
     task::Zepenviron.fPath = "C:\\SHARED\\";
