@@ -210,5 +210,68 @@ TEST(FileLayoutTest, RecordLockIsAKey55EntryWithTheOwnersShareNumber) {
   EXPECT_EQ(locks[0].data, (std::vector<uint8_t>{0, 0}));  // the first share number
 }
 
+// A file in the other word order (first word-order byte not 1): its header, node and record
+// numbers are read converted, and changes are written back in that order.
+TEST(FileLayoutTest, BigEndianFileIsReadAndWrittenInItsOwnOrder) {
+  TempDir dir;
+  std::string path = dir.file("BE"), err;
+  isam::FileLayout layout = customerLayout();
+  ASSERT_EQ(isam::createFile(path, layout, err), 0);
+  {
+    OpenFile f(layout);
+    ASSERT_EQ(f.open(path), 0);
+    ASSERT_EQ(f.add(5, "FIVE", "X"), 0);
+    ASSERT_EQ(f.add(6, "SIX", "Y"), 0);
+  }
+  std::vector<uint8_t> b = readAll(path);
+  ASSERT_EQ(b.size(), 2048u);
+  auto swap16 = [&](size_t at) { std::swap(b[at], b[at + 1]); };
+  auto swap32 = [&](size_t at) {
+    std::swap(b[at], b[at + 3]);
+    std::swap(b[at + 1], b[at + 2]);
+  };
+  for (size_t at = 0; at < 92; at += 4) swap32(at);  // every 32-bit header word
+  uint8_t* n = &b[1024];
+  size_t count = u16(n + 14);
+  for (size_t at : {0, 4, 8}) swap32(1024 + at);
+  swap16(1024 + 12);
+  swap16(1024 + 14);
+  swap16(1024 + 16);
+  for (size_t at = 18, i = 0; i < count; ++i, at += n[at] + 1u) {
+    swap32(1024 + at + 3);  // record value
+    if (n[at + 1] != 54) continue;
+    // The data record's 16-bit words: signature, checksum, positions, the end mark.
+    size_t r = 1024 + at + 8, end = 1024 + at + 1 + n[at];
+    swap16(r);
+    for (size_t p = r + 5; p < end;) {
+      uint16_t pos = u16(&b[p]);
+      swap16(p);
+      p += 2;
+      if (pos == 0xFFFF) break;
+      p += pos == 0 ? 4 : pos == 1 || pos == 2 ? strlen(reinterpret_cast<const char*>(&b[p])) + 1 : pos == 3 ? 8 : 0;
+    }
+    std::vector<uint8_t> rec(b.begin() + long(r), b.begin() + long(end));
+    uint16_t c = checksum(rec);
+    b[r + 2] = uint8_t(c >> 8);
+    b[r + 3] = uint8_t(c);
+  }
+  ASSERT_NE(b[8], 1);
+  writeAll(path, b);
+
+  OpenFile f(layout);
+  ASSERT_EQ(f.open(path), 0) << f.h.lastError();
+  ASSERT_EQ(f.findNumber(6), 0) << f.h.lastError();
+  EXPECT_EQ(f.getText(1), "SIX");
+  ASSERT_EQ(f.add(7, "SEVEN", "Z"), 0) << f.h.lastError();
+  EXPECT_EQ(f.numbers(), (std::vector<int32_t>{5, 6, 7}));
+  isam::cidclose(f.h);
+  std::vector<uint8_t> after = readAll(path);
+  EXPECT_EQ(after[8], 0);
+  EXPECT_EQ(after[11], 1);  // the word-order word stays big-endian
+  EXPECT_EQ(after[44 + 3], 4);  // next record number 4, big-endian
+  isam::VerifyReport rep = isam::verifyFile(path, &layout);
+  EXPECT_TRUE(rep.ok()) << problems(rep);
+}
+
 }  // namespace
 }  // namespace isam_test
