@@ -44,7 +44,7 @@ struct RunEnd {
     std::string message;
 };
 RunEnd gEnd;
-std::string gLoadFailure;
+std::string gStartFailure;  // why the top window refused to be created
 
 void endRunWith(int code, const std::string& message) {
     if (gEnd.ended) return;
@@ -76,7 +76,8 @@ pm::HWND frameOf(pm::HWND client) {
 
 pm::MRESULT createRun(pm::HWND hwnd) {
     if (task::sVirLoad(develop.szTskFile.c_str()) != task::kLoadOk) {
-        gLoadFailure = task::sVirLoadMessage();
+        // The loader's message names the file.
+        gStartFailure = "the task file is rejected: " + task::sVirLoadMessage();
         return pm::MRFROMSHORT(1);  // refuse the window: no interpreter on a partly loaded program
     }
     data::OpenTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
@@ -88,7 +89,8 @@ pm::MRESULT createRun(pm::HWND hwnd) {
     hwndControlFram = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, interp::kExecWindowClass, "szText",
                                              pm::WS_CLIPCHILDREN, ZepHmod, 0, &interpWindow);
     if (!hwndControlFram) {
-        gLoadFailure = "the interpreter window cannot be created";
+        data::CloseTaskFiles(hwnd);
+        gStartFailure = "cannot run " + develop.szTskFile + ": the interpreter window cannot be created";
         return pm::MRFROMSHORT(1);
     }
     // The interpreter hands every command back to its owner, this window.
@@ -205,7 +207,7 @@ int main1() {
         hmq = pm::WinCreateMsgQueue(hab, 0);
     }
     gEnd = {};
-    gLoadFailure.clear();
+    gStartFailure.clear();
     hwndControlFram = pm::NULLHANDLE;
     int status = kExitOk;
 
@@ -223,10 +225,9 @@ int main1() {
         hwndTopMostInvisible = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, kTopWindowClass, "",
                                                       pm::WS_CLIPCHILDREN, ZepHmod, 0, &client);
         if (!hwndTopMostInvisible) {
-            // The loader's message names the file.
-            warn(gLoadFailure.empty()
+            warn(gStartFailure.empty()
                      ? "cannot run " + develop.szTskFile + ": the top window cannot be created"
-                     : "the task file is rejected: " + gLoadFailure);
+                     : gStartFailure);
             status = kExitTaskFile;
         } else {
             messageLoop();
