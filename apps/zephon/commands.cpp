@@ -12,7 +12,7 @@
 
 #include "interp/opcodes.h"
 #include "print/printer_detail_file.h"
-#include "runtime/environment_file.h"
+#include "task/environment_file.h"
 #include "runtime/menu_file.h"
 #include "runtime/users_file.h"
 #include "task/task_check.h"
@@ -403,7 +403,7 @@ int cmdEnv(const std::vector<std::string>& words, std::istream& in, std::ostream
         const std::string& target = outputOf(a);
         try {
             writeFileAtomically(target,
-                                runtime::encodeEnvironmentFile(assembleEnvironment(readSource(source, in))));
+                                task::encodeEnvironmentFile(assembleEnvironment(readSource(source, in))));
         } catch (const TextError& e) {
             err << textErrorMessage(source, e) << "\n";
             return 1;
@@ -414,7 +414,7 @@ int cmdEnv(const std::vector<std::string>& words, std::istream& in, std::ostream
         const std::string& path = a.at(0, "the environment file");
         a.expectCount(1);
         std::string error;
-        const auto file = runtime::decodeEnvironmentFile(readBinaryFile(path), error);
+        const auto file = task::decodeEnvironmentFile(readBinaryFile(path), error);
         if (!file) throw ToolError(path + ": " + error);
         emit(a, disassembleEnvironment(*file), out);
         return 0;

@@ -8,9 +8,9 @@ namespace toolbox {
 
 namespace {
 
-using runtime::_EnvGeneral;
-using runtime::_EnvPrinters;
-using runtime::EnvRecord;
+using task::_EnvGeneral;
+using task::_EnvPrinters;
+using task::EnvRecord;
 
 template <class R>
 struct TextMember {
@@ -81,15 +81,15 @@ std::span<const char> chars(const EnvRecord& r) {
 
 }  // namespace
 
-std::string disassembleEnvironment(const runtime::EnvironmentFile& file) {
+std::string disassembleEnvironment(const task::EnvironmentFile& file) {
     std::string out = "# Environment file of " + std::to_string(file.records.size()) +
                       " records: the general record, then printers (type 7).\n";
     for (std::size_t i = 0; i < file.records.size(); ++i) {
         const EnvRecord& r = file.records[i];
-        if (r[0] == static_cast<std::uint8_t>(runtime::kEnvGeneralType)) {
-            out += "general" + writeMembers(runtime::decodeEnvGeneral(r), generalMembers()) + "\n";
-        } else if (r[0] == static_cast<std::uint8_t>(runtime::kEnvPrinterType)) {
-            out += "printer" + writeMembers(runtime::decodeEnvPrinter(r), printerMembers()) + "\n";
+        if (r[0] == static_cast<std::uint8_t>(task::kEnvGeneralType)) {
+            out += "general" + writeMembers(task::decodeEnvGeneral(r), generalMembers()) + "\n";
+        } else if (r[0] == static_cast<std::uint8_t>(task::kEnvPrinterType)) {
+            out += "printer" + writeMembers(task::decodeEnvPrinter(r), printerMembers()) + "\n";
         } else {
             out += "record " + quoteBytes(trimPadded(chars(r), ' ')) + "   # " + std::to_string(i) + "\n";
         }
@@ -97,16 +97,16 @@ std::string disassembleEnvironment(const runtime::EnvironmentFile& file) {
     return out;
 }
 
-runtime::EnvironmentFile assembleEnvironment(std::string_view text) {
-    runtime::EnvironmentFile file;
+task::EnvironmentFile assembleEnvironment(std::string_view text) {
+    task::EnvironmentFile file;
     for (const SourceLine& l : tokenize(text)) {
         const Token& head = l.tokens[0];
         EnvRecord r;
         r.fill(' ');
         if (head.kind == Token::Word && head.text == "general") {
-            runtime::encodeEnvGeneral(readMembers(l, generalMembers(), "general"), r);
+            task::encodeEnvGeneral(readMembers(l, generalMembers(), "general"), r);
         } else if (head.kind == Token::Word && head.text == "printer") {
-            runtime::encodeEnvPrinter(readMembers(l, printerMembers(), "printer"), r);
+            task::encodeEnvPrinter(readMembers(l, printerMembers(), "printer"), r);
         } else if (head.kind == Token::Word && head.text == "record") {
             if (l.tokens.size() != 2 || l.tokens[1].kind != Token::String)
                 throw TextError(l.number, "record is followed by the record's 76 bytes in quotes");

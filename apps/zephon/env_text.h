@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/environment_file.h"
+#include "task/environment_file.h"
 
 namespace toolbox {
 
-std::string disassembleEnvironment(const runtime::EnvironmentFile& file);
+std::string disassembleEnvironment(const task::EnvironmentFile& file);
 // Throws TextError naming the line of the first problem.
-runtime::EnvironmentFile assembleEnvironment(std::string_view text);
+task::EnvironmentFile assembleEnvironment(std::string_view text);
 
 }  // namespace toolbox

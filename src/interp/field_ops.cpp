@@ -10,6 +10,7 @@
 #include "interp/interp_services.h"
 #include "pm/os/dos_path.h"
 #include "task/environment.h"
+#include "task/environment_file.h"
 #include "task/field_storage.h"
 #include "task/interp_state.h"
 #include "task/task_tables.h"
@@ -272,16 +273,17 @@ void GetEnvFld(short p3, short pc) {
         setCommandFlag(pc, -1);
         return;
     }
-    unsigned char record[76] = {};
-    const std::size_t got = std::fread(record, 1, sizeof record, file);
+    task::EnvRecord record{};
+    const std::size_t got = std::fread(record.data(), 1, record.size(), file);
     std::fclose(file);
-    if (got < 9 || record[0] != '1') {
+    if (got < 9 || record[0] != static_cast<std::uint8_t>(task::kEnvGeneralType)) {
         setCommandFlag(pc, 1);
         return;
     }
+    const task::_EnvGeneral general = task::decodeEnvGeneral(record);
     const task::_FldStruct* f = fieldRecord(p3);
     ValueArea name(' ', f ? f->sLength : 0);
-    std::memcpy(name.data(), record + 1, 8);
+    std::memcpy(name.data(), general.cSysCodename.data(), general.cSysCodename.size());
     writeValue(p3, name);
     setCommandFlag(pc, 0);
 }

@@ -11,7 +11,7 @@
 #include "pm/core/pointer.h"
 #include "pm/os/beep.h"
 #include "pm/os/dos_path.h"
-#include "runtime/environment_file.h"
+#include "task/environment_file.h"
 #include "task/environment.h"
 
 namespace runtime {
@@ -100,14 +100,14 @@ int ReadEnvFile() {
     env.Language = task::kLanguageNone;
 
     data::FileHandle handle = 0;
-    if (data::FileOpen(handle, env.envir, kEnvRecordSize, 2) != data::kFileOk) {
+    if (data::FileOpen(handle, env.envir, task::kEnvRecordSize, 2) != data::kFileOk) {
         SendPMErrorMessage("Chack your environment -     " + env.envir + " file is missing!");
         return 1;
     }
-    EnvRecord record{};
+    task::EnvRecord record{};
     if (data::ReadDirect(handle, 0, record) == data::kFileOk &&
-        record[0] == static_cast<std::uint8_t>(kEnvGeneralType)) {
-        const _EnvGeneral general = decodeEnvGeneral(record);
+        record[0] == static_cast<std::uint8_t>(task::kEnvGeneralType)) {
+        const task::_EnvGeneral general = task::decodeEnvGeneral(record);
         env.Language =
             task::languageFromWord(std::string_view(general.cLanguage.data(), general.cLanguage.size()));
     }

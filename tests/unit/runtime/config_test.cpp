@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pm/os/beep.h"
-#include "runtime/environment_file.h"
+#include "task/environment_file.h"
 #include "task/environment.h"
 #include "unit/pm/os/os_test_support.h"
 
@@ -18,13 +18,13 @@ std::string configText(const std::string& fpath, const std::string& varn, const 
            " \r\n ZEPENV=" + zepenv + " \r\nignored\r\n";
 }
 
-std::string environmentBytes(std::string_view language, char type = runtime::kEnvGeneralType) {
-    runtime::_EnvGeneral general;
+std::string environmentBytes(std::string_view language, char type = task::kEnvGeneralType) {
+    task::_EnvGeneral general;
     general.cDic = type;
-    runtime::setEnvText(general.cSysCodename, "DEMO");
-    runtime::setEnvText(general.cLanguage, language);
-    runtime::EnvRecord bytes{};
-    runtime::encodeEnvGeneral(general, bytes);
+    task::setEnvText(general.cSysCodename, "DEMO");
+    task::setEnvText(general.cLanguage, language);
+    task::EnvRecord bytes{};
+    task::encodeEnvGeneral(general, bytes);
     return std::string(bytes.begin(), bytes.end());
 }
 

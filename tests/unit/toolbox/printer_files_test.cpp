@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "print/printer_detail_file.h"
-#include "runtime/environment_file.h"
+#include "task/environment_file.h"
 #include "zephon/detail_text.h"
 #include "zephon/env_text.h"
 #include "zephon/text_syntax.h"
@@ -110,19 +110,19 @@ TEST(EnvironmentText, GeneralPrintersAndOtherRecordsRoundTrip) {
         "printer number=\"1\" type=LASER detail=LASER.DET program=LPR.CMD\n"
         "record \"5 passed over\\x00\"\n"
         "printer number=\"2\" type=\"DOT MATRIX\" detail=DOT.DET program=LPR.CMD tail=\"x\"\n";
-    const runtime::EnvironmentFile file = assembleEnvironment(source);
-    const std::vector<std::uint8_t> bytes = runtime::encodeEnvironmentFile(file);
+    const task::EnvironmentFile file = assembleEnvironment(source);
+    const std::vector<std::uint8_t> bytes = task::encodeEnvironmentFile(file);
     ASSERT_EQ(bytes.size(), 4u * 76);
     std::string error;
-    const auto decoded = runtime::decodeEnvironmentFile(bytes, error);
+    const auto decoded = task::decodeEnvironmentFile(bytes, error);
     ASSERT_TRUE(decoded) << error;
-    EXPECT_EQ(runtime::encodeEnvironmentFile(assembleEnvironment(disassembleEnvironment(*decoded))), bytes);
-    const auto general = runtime::generalRecord(*decoded);
+    EXPECT_EQ(task::encodeEnvironmentFile(assembleEnvironment(disassembleEnvironment(*decoded))), bytes);
+    const auto general = task::generalRecord(*decoded);
     ASSERT_TRUE(general);
-    EXPECT_EQ(runtime::envText(general->cLanguage), "HEBREW");
-    const auto printers = runtime::printerRecords(*decoded);
+    EXPECT_EQ(task::envText(general->cLanguage), "HEBREW");
+    const auto printers = task::printerRecords(*decoded);
     ASSERT_EQ(printers.size(), 2u);
-    EXPECT_EQ(runtime::envText(printers[1].APType), "DOT MATRIX");
+    EXPECT_EQ(task::envText(printers[1].APType), "DOT MATRIX");
     EXPECT_THROW(assembleEnvironment("general colour=red\n"), TextError);
     EXPECT_THROW(assembleEnvironment("general code=TOOLONGNAME\n"), TextError);
 }
