@@ -29,6 +29,7 @@ struct DialogState {
     bool dismissed = false;
     bool systemModal = false;
     USHORT templateId = 0;
+    HWND focusBefore;  // where the focus was when the dialog was made: it goes back there
 };
 
 std::unordered_map<HWND, DialogState>& dialogs() {
@@ -228,6 +229,7 @@ HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ t
     if (!frame) return NULLHANDLE;
     WinSetOwner(frame, hwndOwner);
     dialogs()[frame].proc = pfnDlgProc;
+    dialogs()[frame].focusBefore = WinQueryFocus(HWND_DESKTOP);
     WinSubclassWindow(frame, DialogFrameProc);
     const LONG border = frameBorderWidth(frame);
     const LONG title_h = WinWindowFromID(frame, FID_TITLEBAR) ? controlLineHeight() + 6 : 0;
@@ -301,8 +303,9 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     } else {
         disable(topWindowOf(WinQueryWindow(hwndDlg, QW_OWNER)));
     }
-    const HWND focusBefore = WinQueryFocus(HWND_DESKTOP);
-    const HWND focusInDialog = WinIsChild(focusBefore, hwndDlg) ? focusBefore : NULLHANDLE;
+    const HWND focusNow = WinQueryFocus(HWND_DESKTOP);
+    const HWND focusInDialog = WinIsChild(focusNow, hwndDlg) ? focusNow : NULLHANDLE;
+    const HWND focusBefore = focusInDialog ? d->focusBefore : focusNow;
     WinSetWindowPos(hwndDlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
     if (focusInDialog && focusInDialog != hwndDlg) WinSetFocus(HWND_DESKTOP, focusInDialog);
     else if (!itemHolding(hwndDlg, WinQueryFocus(HWND_DESKTOP)))

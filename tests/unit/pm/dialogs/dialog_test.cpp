@@ -88,8 +88,8 @@ TEST_F(PasswordDialogTest, BothEntryFieldsAreUnreadableAndAcceptIsTheDefault) {
     EXPECT_STREQ(t->title, "PASSWORD");
     int unreadable = 0, defaults = 0;
     for (const DialogItemTemplate& item : t->items) {
-        if (item.windowClass == WC_ENTRYFIELD && (item.style & ES_UNREADABLE)) ++unreadable;
-        if (item.windowClass == WC_BUTTON && (item.style & BS_DEFAULT)) {
+        if (std::strcmp(item.windowClass, WC_ENTRYFIELD) == 0 && (item.style & ES_UNREADABLE)) ++unreadable;
+        if (std::strcmp(item.windowClass, WC_BUTTON) == 0 && (item.style & BS_DEFAULT)) {
             EXPECT_EQ(item.id, 4110);
             ++defaults;
         }
@@ -134,6 +134,15 @@ TEST_F(PasswordDialogTest, TheOwnerIsLockedWhileTheDialogRunsAndGetsTheFocusBack
     EXPECT_NE(waits.find("PASSWORD"), std::string::npos) << waits;
     EXPECT_TRUE(WinIsWindowEnabled(main));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), main);
+}
+
+TEST_F(PasswordDialogTest, TheFocusGoesBackToTheFieldThatHadIt) {
+    const HWND field = WinCreateWindow(main, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 10, 100, 20, main, HWND_TOP, 5,
+                                       nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, field);
+    script({"key Esc"});
+    EXPECT_EQ(open(), 4120u);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field);
 }
 
 TEST_F(DialogTest, AnUnknownTemplateIsAnError) {
