@@ -277,6 +277,7 @@ TEST_F(Runtime, ScreenTaskTakesTheScriptsInputAndStallsAtTheNextAccept) {
     writeFile(dir.path() / "steps.txt",
               "key Enter\n"
               "expect-field Sum \"      4.50\"\n"
+              "dump-fields first.txt\n"
               "key Backspace\n"
               "type \"3\"\n"
               "key Enter\n"
@@ -284,9 +285,11 @@ TEST_F(Runtime, ScreenTaskTakesTheScriptsInputAndStallsAtTheNextAccept) {
               "expect-field Sum \"      6.75\"\n");
     const auto r = rzephon({"--script", "steps.txt", "--dump-fields", "dump.txt", "order.tsk"});
     EXPECT_EQ(r.exitCode, 4) << r.err;
-    EXPECT_NE(r.err.find("after line 7; the program waits for an Accept on subscreen 1 (command 2)"),
+    EXPECT_NE(r.err.find("after line 8; the program waits for an Accept on subscreen 1 (command 2)"),
               std::string::npos)
         << r.err;
+    // A dump in the middle of the run shows the values of that moment.
+    EXPECT_NE(readFile(dir.path() / "first.txt").find("field 3 Sum F \"      4.50\"\n"), std::string::npos);
     EXPECT_NE(readFile(dir.path() / "dump.txt").find("field 3 Sum F \"      6.75\"\n"), std::string::npos);
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "process_runner.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
@@ -131,6 +134,21 @@ TEST(Session, ProcessorByPathOrByNameRunsTheCommandLine) {
             << processor;
         EXPECT_EQ(awaitFile(out), "ran\n") << processor;
     }
+    runtime::setSessionSettings({});
+}
+
+TEST(Session, OutputGoesToTheGivenDescriptor) {
+    e2e::TempDir dir;
+    const fs::path trace = dir.path() / "trace.txt";
+    const fs::path done = dir.path() / "done";
+    const int fd = ::open(trace.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0);
+    runtime::setSessionSettings({"/bin/sh", fd});
+    EXPECT_EQ(runtime::ZepStartSession("echo out; echo err >&2; echo done > '" + done.string() + "'"),
+              runtime::kSessionStarted);
+    ::close(fd);  // the session has its own copy
+    awaitFile(done);
+    EXPECT_EQ(e2e::readFile(trace), "out\nerr\n");
     runtime::setSessionSettings({});
 }
 
