@@ -217,19 +217,21 @@ TEST_F(KeyedFileTest, OpenFailuresAreShownAndLeaveTheUnitFailingWithMinusOne) {
     struct Case {
         const char* what;
         char handle;
-        bool fileExists;
+        const char* created;  // the file made beforehand, or null
         const char* text;
         const char* caption;
     };
     for (const Case& c :
-         {Case{"engine letter other than N", 'X', true, "OPEN Error\n",
+         {Case{"engine letter other than N", 'X', "CUST.DAT", "OPEN Error\n",
                " OPEN Error\n szFileName=CUST.DAT sFileSize=8 cFileHandle=X FileUnit=1"},
-          Case{"no file along FPATH", 'N', false, "FPATH Error\n", "OpenFil(): case INDEXED"}}) {
+          Case{"engine letter C, whose name gets .DCL", 'C', "CUST.DAT.DCL", "OPEN Error\n",
+               " OPEN Error\n szFileName=CUST.DAT.DCL sFileSize=12 cFileHandle=C FileUnit=1"},
+          Case{"no file along FPATH", 'N', nullptr, "FPATH Error\n", "OpenFil(): case INDEXED"}}) {
         SCOPED_TRACE(c.what);
         DataTask t;
         t_ = std::move(t);
         build(c.handle);
-        if (c.fileExists) createKeyed(unit_, "CUST.DAT");
+        if (c.created) createKeyed(unit_, c.created);
         boxes_.clear();
         pm::clearRecordedBeeps();
         EXPECT_NE(data::OpenTaskFiles(pm::HWND{}), 0);
@@ -242,7 +244,7 @@ TEST_F(KeyedFileTest, OpenFailuresAreShownAndLeaveTheUnitFailingWithMinusOne) {
         EXPECT_EQ(run(command(OP_ADD_RECORD, fileRef())), -1);
         data::CloseTaskFiles(pm::HWND{});
         task::sVirWipe();
-        std::filesystem::remove(c_.root() / "CUST.DAT");
+        if (c.created) std::filesystem::remove(c_.root() / c.created);
     }
 }
 
