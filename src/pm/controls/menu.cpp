@@ -392,6 +392,9 @@ HACCEL queueAccel = 0;
 HWND createMenu(HWND parent, HWND owner, ULONG style, USHORT id) {
     if (!registerStandardControls(WinQueryAnchorBlock(parent))) return NULLHANDLE;
     const bool pullDown = !(style & (MS_ACTIONBAR | MS_TITLEBUTTON));
+    // A pull-down lies among its frame's controls: it must not take one of their identifiers
+    // (the system menu's item is SC_SYSMENU, which is also FID_HORZSCROLL).
+    if (pullDown && id >= FID_SYSMENU && id <= FID_CLIENT) id = 0;
     return WinCreateWindow(parent, WC_MENU, nullptr, (style & ~WS_VISIBLE) | (pullDown ? WS_CLIPSIBLINGS : 0), 0, 0,
                            0, 0, owner, HWND_TOP, id, nullptr, nullptr);
 }

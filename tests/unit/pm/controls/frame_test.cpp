@@ -74,6 +74,19 @@ TEST_F(FrameTest, TheFrameControlsAreChildWindowsOfTheirOwnClasses) {
     EXPECT_EQ(windowText(WinWindowFromID(f, FID_TITLEBAR)), "Renamed");
 }
 
+TEST_F(FrameTest, TheSystemMenuAndButtonsTakeTheTitleRowOnly) {
+    HWND client;
+    const HWND f = frame(HWND_DESKTOP, FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER, &client);
+    EXPECT_EQ(WinWindowFromID(f, FID_HORZSCROLL), NULLHANDLE);
+    SWP c, t;
+    WinQueryWindowPos(client, &c);
+    WinQueryWindowPos(WinWindowFromID(f, FID_TITLEBAR), &t);
+    EXPECT_EQ((std::vector<LONG>{c.x, c.y, c.cx, c.cy}), (std::vector<LONG>{4, 4, 300 - 8, 200 - 8 - (13 + 6)}));
+    // The title sits between the system menu and the two buttons, each a square of its height.
+    EXPECT_EQ(t.x, 4 + 19);
+    EXPECT_EQ(t.cx, 300 - 8 - 3 * 19);
+}
+
 TEST_F(FrameTest, TheTitleBarShowsWhichFrameIsActive) {
     HWND c1, c2;
     const HWND f1 = frame(HWND_DESKTOP, FCF_TITLEBAR, &c1);
