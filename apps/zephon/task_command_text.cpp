@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "interp/opcodes.h"
+#include "task/command_operands.h"
 #include "task/little_endian.h"
 #include "zephon/task_record_schema.h"
 
@@ -16,63 +17,17 @@ namespace {
 
 enum class Operand { Number, Field };
 
-// Which operands of a command are field numbers (the rest are shown as plain numbers): the same
-// reading of the command families as the loader's check.
+// Which operands of a command are field numbers (the rest are shown as plain numbers), as the
+// loader's check reads them.
 std::array<Operand, 3> operandKinds(int op) {
     constexpr Operand N = Operand::Number, F = Operand::Field;
     if (op <= 0) return {F, F, F};  // external routines: their parameters, the result into p3
-    switch (op) {
-        case 6:
-        case 21:
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
-        case 29:
-        case 61:
-        case 62:
-        case 63:
-        case 64:
-        case 65:
-        case 84:
-        case 85:
-        case 86:
-        case 110:
-        case 111:
-        case 112:
-        case 114:
-            return {F, F, F};
-        case 27:
-        case 28:
-        case 68:
-        case 141:
-            return {F, F, N};
-        case 7:
-        case 67:
-        case 69:
-            return {N, N, F};
-        case 19:
-        case 34:
-        case 35:
-        case 113:
-        case 115:
-        case 130:
-            return {N, F, F};
-        case 51:
-        case 52:
-        case 53:
-        case 83:
-        case 87:
-            return {F, N, F};
-        case 73:
-            return {N, F, N};
-        case 95:
-        case 120:
-            return {F, N, N};
-        default:
-            return {N, N, N};
-    }
+    if (op > task::kHighestOpcode) return {N, N, N};
+    const task::Operands& kinds = task::operandTable()[op];
+    const auto shown = [](task::Operand k) {
+        return k == task::Operand::Field || k == task::Operand::FieldOrKey ? Operand::Field : Operand::Number;
+    };
+    return {shown(kinds.p1), shown(kinds.p2), shown(kinds.p3)};
 }
 
 std::string renderOpcode(std::int16_t op) {

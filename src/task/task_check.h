@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "task/command_operands.h"
 #include "task/task_file_codec.h"
 
 namespace task {
 
 inline constexpr int kFlagCount = 260;
-inline constexpr int kHighestOpcode = 146;
 
 // Every problem of the file's bytes, in table order; empty when the file may be run.
 std::vector<TaskFileProblem> checkTaskFile(const std::uint8_t* data, std::size_t size);
