@@ -293,6 +293,18 @@ TEST_F(Runtime, ScreenTaskTakesTheScriptsInputAndStallsAtTheNextAccept) {
     EXPECT_NE(readFile(dir.path() / "dump.txt").find("field 3 Sum F \"      6.75\"\n"), std::string::npos);
 }
 
+TEST_F(Runtime, FailedExpectationDuringTheRunStopsItThere) {
+    install();
+    assemble("order", "ORDER.TSK");
+    writeFile(dir.path() / "steps.txt", "key Enter\nexpect-field Sum \"9\"\nkey Enter\n");
+    const auto r = rzephon({"--script", "steps.txt", "--dump-fields", "dump.txt", "order.tsk"});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("script line 2: expect-field Sum \"9\": field 3 shows \"      4.50\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(readFile(dir.path() / "dump.txt").find("field 3 Sum F \"      4.50\"\n"), std::string::npos);
+}
+
 TEST_F(Runtime, QuitEndsARunThatWaitsForInput) {
     install();
     assemble("order", "ORDER.TSK");
