@@ -373,16 +373,33 @@ void menuCommand(pm::USHORT item) {
             CheckTextWindow();
             SetTextWinDimension();
             return;
+        // Panels of the help tables: extended help 356, keys help 394; the help window's own
+        // "help for help" and index have the subtable's first panels.
         case IDM_HELP_FOR_HELP: ZepKltDisplayHelp(HM_DISPLAY_HELP, 398); return;
         case IDM_EXTENDED_HELP: ZepKltDisplayHelp(HM_DISPLAY_HELP, 356); return;
         case IDM_KEYS_HELP: ZepKltDisplayHelp(HM_DISPLAY_HELP, 394); return;
-        case IDM_HELP_INDEX: ZepKltDisplayHelp(HM_DISPLAY_HELP, 395); return;
+        case IDM_HELP_INDEX: ZepKltDisplayHelp(HM_DISPLAY_HELP, 397); return;
         default:
             if (item >= IDM_DOCUMENT_FIRST && item <= IDM_DOCUMENT_LAST)
                 pm::traceLine("screens: document command " + std::to_string(item) +
                               " is disabled: the section store is not built yet");
             return;
     }
+}
+
+pm::PFNWP desktopFrameDefault = nullptr;
+
+// The help manager watched the desktop frame for the help items of its action bar; our help takes
+// its place there.
+pm::MRESULT desktopFrameProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+    if (msg == pm::WM_SYSCOMMAND) {
+        const pm::USHORT cmd = pm::SHORT1FROMMP(mp1);
+        if (cmd == IDM_HELP_FOR_HELP || cmd == IDM_EXTENDED_HELP || cmd == IDM_KEYS_HELP || cmd == IDM_HELP_INDEX) {
+            menuCommand(cmd);
+            return pm::MRESULT{};
+        }
+    }
+    return desktopFrameDefault ? desktopFrameDefault(hwnd, msg, mp1, mp2) : pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 }  // namespace
@@ -480,6 +497,7 @@ pm::HWND New_Scrn(short, short, short p3, pm::HWND hwndInterp) {
     const pm::HWND frame = pm::WinCreateStdWindow(pm::HWND_DESKTOP, pm::WS_VISIBLE, &flags, kDesktopClass, title.c_str(),
                                                   pm::WS_CLIPCHILDREN, 0, 3, &client);
     if (!client) return pm::NULLHANDLE;
+    desktopFrameDefault = pm::WinSubclassWindow(frame, desktopFrameProc);
     hwndZepDesktop = client;
     hwndCONTROL1Client = hwndInterp;
     pm::WinSetWindowPos(frame, pm::HWND_TOP, 5, 5, 590, 440,

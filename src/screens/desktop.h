@@ -12,10 +12,11 @@ inline constexpr const char* kDesktopClass = "kltDesktop";
 
 // Menu items of the desktop's action bar.
 inline constexpr pm::USHORT IDM_TEXTWINDOW = 81;
-inline constexpr pm::USHORT IDM_HELP_FOR_HELP = 298;
-inline constexpr pm::USHORT IDM_EXTENDED_HELP = 297;
-inline constexpr pm::USHORT IDM_KEYS_HELP = 296;
-inline constexpr pm::USHORT IDM_HELP_INDEX = 295;
+// The help items are system commands of the action bar.
+inline constexpr pm::USHORT IDM_HELP_FOR_HELP = 0x8010;
+inline constexpr pm::USHORT IDM_EXTENDED_HELP = 0x8011;
+inline constexpr pm::USHORT IDM_KEYS_HELP = 0x8013;
+inline constexpr pm::USHORT IDM_HELP_INDEX = 0x8014;
 // Document commands on the section store (52-56): disabled until the store exists.
 inline constexpr pm::USHORT IDM_DOCUMENT_FIRST = 52;
 inline constexpr pm::USHORT IDM_DOCUMENT_LAST = 56;
