@@ -430,6 +430,19 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(TRUE);
         }
         case WM_MOUSEMOVE:
+            if (!s.sizing && (s.flags & FCF_SIZEBORDER) &&
+                !(WinQueryWindowULong(hwnd, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED))) {
+                // The pointer shows which way the border under it sizes the frame.
+                const unsigned e =
+                    edgesAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+                LONG shape = SPTR_ARROW;
+                if (e == (kLeft | kTop) || e == (kRight | kBottom)) shape = SPTR_SIZENWSE;
+                else if (e == (kRight | kTop) || e == (kLeft | kBottom)) shape = SPTR_SIZENESW;
+                else if (e & (kLeft | kRight)) shape = SPTR_SIZEWE;
+                else if (e & (kTop | kBottom)) shape = SPTR_SIZENS;
+                WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, shape, FALSE));
+                return MRFROMLONG(TRUE);
+            }
             if (s.sizing) {
                 const POINTL d = dragDelta(hwnd, s.grab);
                 LONG x = s.start.x, y = s.start.y, cx = s.start.cx, cy = s.start.cy;

@@ -30,6 +30,7 @@ struct DialogState {
     bool systemModal = false;
     USHORT templateId = 0;
     HWND focusBefore;  // where the focus was when the dialog was made: it goes back there
+    bool traced = true;  // message boxes trace themselves
 };
 
 std::unordered_map<HWND, DialogState>& dialogs() {
@@ -286,7 +287,8 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     if (!d) return DID_ERROR;
     installDialogBoxFinder();
     const std::string title = windowText(hwndDlg);
-    traceLine("dialog open " + std::to_string(d->templateId) + " " + traceQuote(title));
+    const bool traced = d->traced;
+    if (traced) traceLine("dialog open " + std::to_string(d->templateId) + " " + traceQuote(title));
     d->dismissed = false;
     modalStack().push_back(hwndDlg);
 
@@ -333,7 +335,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     auto& stack = modalStack();
     stack.erase(std::remove(stack.begin(), stack.end(), hwndDlg), stack.end());
     if (WinIsWindow(0, hwndDlg)) WinShowWindow(hwndDlg, FALSE);
-    traceLine("dialog end " + std::to_string(result) + " " + traceQuote(title));
+    if (traced) traceLine("dialog end " + std::to_string(result) + " " + traceQuote(title));
     // The focus goes back where it was before the dialog.
     if (WinIsWindow(0, focusBefore) && !WinIsChild(focusBefore, hwndDlg)) WinSetFocus(HWND_DESKTOP, focusBefore);
     return result;
@@ -378,6 +380,10 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 void setDialogSystemModal(HWND hwndDlg, bool systemModal) {
     if (DialogState* d = dialogOf(hwndDlg)) d->systemModal = systemModal;
+}
+
+void setDialogTraced(HWND hwndDlg, bool traced) {
+    if (DialogState* d = dialogOf(hwndDlg)) d->traced = traced;
 }
 
 std::vector<HWND> openModalDialogs() {

@@ -61,6 +61,8 @@ HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ t
 void startDialog(HWND hwndDlg, PVOID pCreateParams);
 // Marks a modal dialog system-modal (every other top window is disabled while it runs).
 void setDialogSystemModal(HWND hwndDlg, bool systemModal);
+// Leaves the "dialog open / end" trace lines out (a message box writes its own).
+void setDialogTraced(HWND hwndDlg, bool traced);
 // The open modal dialogs, innermost last.
 std::vector<HWND> openModalDialogs();
 // The text a user reads in the dialog: the texts of its static items, one per line.

@@ -226,6 +226,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     WinSetWindowUShort(box, QWS_ID, static_cast<USHORT>(idWindow));
     setFrameMovable(box, (flStyle & MB_MOVEABLE) != 0);
     setDialogSystemModal(box, (flStyle & MB_SYSTEMMODAL) != 0);
+    setDialogTraced(box, false);
     boxes()[box] = BoxState{text, buttons};
 
     const RECTL client = frameClientRect(box);

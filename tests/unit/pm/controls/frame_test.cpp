@@ -2,6 +2,7 @@
 #include "pm/controls/frame.h"
 #include "pm/controls/scroll_bar.h"
 #include "pm/core/input.h"
+#include "pm/core/pointer.h"
 
 namespace pm::test {
 namespace {
@@ -129,6 +130,26 @@ TEST_F(FrameTest, DraggingTheTitleMovesTheFrameAndDraggingTheBorderSizesIt) {
     SWP c;
     WinQueryWindowPos(client, &c);
     EXPECT_EQ(c.cx, 350 - 8);
+}
+
+TEST_F(FrameTest, ThePointerShowsHowTheBorderUnderItSizes) {
+    HWND client;
+    frame(HWND_DESKTOP, FCF_TITLEBAR | FCF_SIZEBORDER, &client);
+    struct Case {
+        POINTL at;
+        LONG shape;
+    };
+    // The frame covers (50, 50) to (350, 250); corners reach four pixels past the border.
+    const std::vector<Case> cases{{{50 + 298, 150}, SPTR_SIZEWE},  {{200, 51}, SPTR_SIZENS},
+                                  {{51, 51}, SPTR_SIZENESW},       {{50 + 299, 50 + 199}, SPTR_SIZENESW},
+                                  {{51, 50 + 198}, SPTR_SIZENWSE}, {{200, 150}, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        session.display().setPointer(0);
+        injectMouse({MouseAction::Move, 1, c.at, 0});
+        session.runUntilIdle();
+        EXPECT_EQ(session.display().pointer(), static_cast<HPOINTER>(c.shape));
+    }
 }
 
 TEST_F(FrameTest, MaximiseMinimiseAndRestoreGoThroughWmMinMaxFrame) {
