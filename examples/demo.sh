@@ -1,6 +1,31 @@
 #!/bin/sh
-# The demonstration run by `make demo`, given the build directory as $1.
+# The demonstration run by `make demo`, given the build directory as $1: the tool box on a first
+# task, a task that computes a loan table, and the order-entry application — in a real window when a
+# display is available, otherwise driven headless by its script with screenshots.
 set -e
-build=${1:-build}
-echo "The demonstration is not built yet." >&2
-exit 1
+build=$(cd "${1:-build}" && pwd)
+zephon=$build/apps/zephon/zephon
+rzephon=$build/apps/rzephon/rzephon
+
+section() { printf '\n==== %s\n\n' "$1"; }
+
+section "Conversions of a sample field table (stored bytes, working value, display text)"
+"$build/examples/conversions/zephon-conversions"
+
+section "The tool box: examples/first_task/first_task.txt assembled, disassembled and checked"
+"$zephon" dis "$build/examples/first_task/FIRST.TSK"
+"$zephon" check "$build/examples/first_task/FIRST.TSK"
+
+section "A task without screens: the loan table, its fields dumped when the run ends"
+(cd "$build/examples/loan" && "$rzephon" --display=headless --dump-fields /dev/stdout LOAN.TSK)
+
+section "The order-entry application"
+cd "$build/examples/entry_screen"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Type into the fields; Tab and Enter move on, Esc leaves the task."
+  "$rzephon" --display=sdl ENTRY.TSK
+else
+  echo "No display: the application is driven by entry.script."
+  "$rzephon" --display=headless --script entry.script ENTRY.TSK
+  echo "Screenshots: $(ls "$PWD"/*.png | tr '\n' ' ')"
+fi
