@@ -184,7 +184,9 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
             Char2DispLocation(ps.hps(), &r, ws.Pos.cx, ws.Pos.cy, ws.Dimensions.cx, ws.Dimensions.cy);
         }
         const std::string screenTitle = fieldText(static_cast<short>(ws.sTitleFieldPtr));
-        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER | pm::FCF_MINBUTTON;
+        // No minimise button: a minimised screen needs its icon window, which the bitmap
+        // windows provide.
+        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER;
         pm::HWND line;
         const pm::HWND frame = pm::WinCreateStdWindow(hwnd, 0, &flags, kLineClass, screenTitle.c_str(),
                                                       pm::WS_CLIPCHILDREN, 0, 0, &line);

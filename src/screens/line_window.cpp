@@ -333,20 +333,6 @@ pm::RECTL recordPixels(pm::HPS hps, const task::_WindowFields& rec) {
     return r;
 }
 
-std::string titleText(const task::_WindowFields& rec) {
-    const task::_FldStruct* f = fieldOf(rec.sOutFieldPtr);
-    if (!f) return {};
-    char t[16] = {};
-    std::memcpy(t, f->cDescription, 15);
-    for (char& ch : t)
-        if (ch == '\0') ch = ' ';
-    t[15] = '\0';
-    if (task::Zepenviron.Language == task::kLanguageHebrew) values::ReversStrings(t, 15);
-    t[15] = '\0';
-    values::CleanStrEndZ(t, ' ');
-    return t;
-}
-
 void paint(pm::HWND hwnd, const LineWords& w) {
     pm::PaintPS ps(hwnd);
     if (!ps) return;
@@ -370,7 +356,7 @@ void paint(pm::HWND hwnd, const LineWords& w) {
             if (!CalcTitFldCoord(e.sVirIndex, &pos, &size, 'T')) return;
             pm::RECTL t;
             Char2DispLocation(ps.hps(), &t, pos.cx, pos.cy, size.cx, size.cy);
-            const std::string text = titleText(rec);
+            const std::string text = fieldTitleText(e.sVirIndex);
             pm::WinDrawText(ps.hps(), -1, text.c_str(), &t, pm::CLR_NEUTRAL, bg,
                             pm::DT_LEFT | pm::DT_VCENTER | pm::DT_ERASERECT);
         }
@@ -706,6 +692,20 @@ std::uint16_t FindChildEntry(std::uint16_t id, pm::HWND hwndLine) {
     for (std::uint16_t i = 0; i < w.focus->sFieldsInWin; ++i)
         if (w.entries[i].sID == id) return i;
     return kNoEntry;
+}
+
+std::string fieldTitleText(std::uint16_t recordIndex) {
+    const task::_FldStruct* f = fieldOf(record(recordIndex).sOutFieldPtr);
+    if (!f) return {};
+    char t[16] = {};
+    std::memcpy(t, f->cDescription, 15);
+    for (char& ch : t)
+        if (ch == '\0') ch = ' ';
+    t[15] = '\0';
+    if (task::Zepenviron.Language == task::kLanguageHebrew) values::ReversStrings(t, 15);
+    t[15] = '\0';
+    values::CleanStrEndZ(t, ' ');
+    return t;
 }
 
 short FieldClass(char type, char subtype, short style, short* resolvedStyle) {

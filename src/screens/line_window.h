@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "pm/core/types.h"
 #include "screens/field_data.h"
@@ -41,6 +42,10 @@ long GetContrastColor(long background);
 // Field ('F') or title ('T') part of record `record`'s rectangle, in cells; false when the title
 // place names no side (then nothing is set).
 bool CalcTitFldCoord(std::uint16_t record, task::_ZepPoint* pos, task::_ZepPoint* size, char part);
+
+// The title of a record as the screen draws it: the first 15 characters of the out-field's
+// description, reversed when the language is Hebrew, then stripped of blanks at both ends.
+std::string fieldTitleText(std::uint16_t record);
 
 // The buttons of a radio group record over `choices` elements with labels `labelLength` wide.
 struct RadioLayout {
