@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,18 @@ isam::FileLayout layout() {
   return l;
 }
 
+std::string g_dir;
+
+void removeDir() {
+  std::filesystem::remove_all(g_dir);
+}
+
 const std::string& path() {
   static std::string p = [] {
     char tmpl[] = "/tmp/isam-fuzz-XXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    return dir + "/F.DAT";
+    g_dir = mkdtemp(tmpl);
+    std::atexit(removeDir);
+    return g_dir + "/F.DAT";
   }();
   return p;
 }
