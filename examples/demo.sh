@@ -1,7 +1,8 @@
 #!/bin/sh
 # The demonstration run by `make demo`, given the build directory as $1: the tool box on a first
-# task, a task that computes a loan table, and the order-entry application — in a real window when a
-# display is available, otherwise driven headless by its script with screenshots.
+# task, a task that computes a loan table, the window system's own demonstrations, and the
+# order-entry application — in a real window when a display is available, otherwise driven
+# headless by its script with screenshots.
 set -e
 build=$(cd "${1:-build}" && pwd)
 zephon=$build/apps/zephon/zephon
@@ -18,6 +19,11 @@ section "The tool box: examples/first_task/first_task.txt assembled, disassemble
 
 section "A task without screens: the loan table, its fields dumped when the run ends"
 (cd "$build/examples/loan" && "$rzephon" --display=headless --dump-fields /dev/stdout LOAN.TSK)
+
+section "The window system: a demonstration and the standard controls, headless with screenshots"
+"$build/examples/pm_demo/pm_demo" --display=headless --screenshot "$build/examples/pm_demo/pm-demo.png"
+(cd "$build/examples/pm_controls_demo" && ./pm_controls_demo --display=headless --script demo.script)
+echo "Screenshots: $build/examples/pm_demo/pm-demo.png $build/examples/pm_controls_demo/controls-demo.png"
 
 section "The order-entry application"
 cd "$build/examples/entry_screen"
