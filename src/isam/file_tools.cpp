@@ -164,8 +164,10 @@ VerifyReport verifyFile(const std::string& path, const FileLayout* layout) {
   };
   if (f.order.get16(f.block0 + kMarkerOffset) == kWriteMarker)
     problem("a change was interrupted: the next read-write open undoes it from the journal");
-  if (f.size_ < nodeOffset(uint32_t(h.hnext)))
+  if (f.size_ < nodeOffset(uint32_t(h.hnext))) {
     problem("file is shorter than its " + std::to_string(h.hnext) + " nodes");
+    return rep;  // the header's numbers cannot be trusted to walk the file
+  }
   if (f.size_ % kBlockSize) rep.notes.push_back("file length is not a multiple of 1024");
   if (f.block0[249] != 0) problem("header byte 249 is not zero");
   if (!layout)
