@@ -73,7 +73,8 @@ _ZepHebrStrData TransInvis2Norm(_ZepDateTimeDataStructure* d) {
     for (int i = 0; i < d->SizeInv; ++i) d->String[pos[i]] = d->StringInv[i];
     writeSeparators(d);
     d->String[d->Size] = '\0';
-    if (d->kltIndexInv >= 0 && d->kltIndexInv < d->SizeInv) d->kltIndex = static_cast<std::int16_t>(pos[d->kltIndexInv]);
+    if (d->kltIndexInv >= 0 && d->kltIndexInv < d->SizeInv)
+        d->kltIndex = static_cast<std::int16_t>(pos[d->kltIndexInv]);
     if (d->SizeInv > 0) {
         d->LeftChar = static_cast<std::int16_t>(pos[std::clamp<int>(d->LeftCharInv, 0, d->SizeInv - 1)]);
         d->RightChar = static_cast<std::int16_t>(
@@ -217,13 +218,15 @@ short checkAndStore(pm::HWND hwnd, _ZepDateTimeDataStructure* d, bool store) {
         ok = values::TransText2Date(work, fmt.cSubType, static_cast<short>(fmt.sLength)) == 1 &&
              values::CheckCodedDate(work) == 0;
     else if (fmt.cType == 'T')
-        ok = values::TransText2Time(work, static_cast<short>(fmt.sLength)) == 1 && values::CheckCodedTime(work) == 0;
+        ok = values::TransText2Time(work, static_cast<short>(fmt.sLength)) == 1 &&
+             values::CheckCodedTime(work) == 0;
     if (!ok) {
         pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
         return 1;
     }
     if (store) {
-        if (fmt.cType == 'X') std::memcpy(work, d->String, std::min<std::size_t>(fmt.sLength, sizeof work - 1));
+        if (fmt.cType == 'X')
+            std::memcpy(work, d->String, std::min<std::size_t>(fmt.sLength, sizeof work - 1));
         task::VsHighPut(static_cast<short>(d->sFieldID), work);
     }
     return 0;
@@ -236,7 +239,8 @@ void alarm() {
 void slide(pm::HWND hwnd, _ZepDateTimeDataStructure* d) {
     pm::WindowPS ps(hwnd);
     draw(hwnd, ps.hps(), d, pm::WM_CHAR);
-    while (d->RightCharInv < d->kltIndexInv && d->RightCharInv < d->SizeInv && d->LeftCharInv < d->kltIndexInv) {
+    while (d->RightCharInv < d->kltIndexInv && d->RightCharInv < d->SizeInv &&
+           d->LeftCharInv < d->kltIndexInv) {
         ++d->LeftCharInv;
         d->RightCharInv = d->LeftCharInv;
         draw(hwnd, ps.hps(), d, pm::WM_CHAR);
@@ -271,7 +275,8 @@ const int* dateDigitPositions(const _ZepDateTimeDataStructure* d) {
     return kPlain;
 }
 
-short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey, _ZepDateTimeDataStructure* d) {
+short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey,
+                    _ZepDateTimeDataStructure* d) {
     const int n = d->SizeInv;
     if (n <= 0) return 0;
     char* s = d->StringInv;
@@ -292,8 +297,12 @@ short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vke
                 std::memmove(s + k, s + k + 1, static_cast<std::size_t>(n - k - 1));
                 s[n - 1] = ' ';
                 break;
-            case pm::VK_HOME: k = 0; break;
-            case pm::VK_END: k = n - 1; break;
+            case pm::VK_HOME:
+                k = 0;
+                break;
+            case pm::VK_END:
+                k = n - 1;
+                break;
             case pm::VK_LEFT:
                 result = 1;
                 if (k == 0)
@@ -308,8 +317,11 @@ short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vke
                 else
                     ++k;
                 break;
-            case pm::VK_INSERT: d->kltInsMode = d->kltInsMode ? 0 : 1; break;
-            default: return 0;
+            case pm::VK_INSERT:
+                d->kltInsMode = d->kltInsMode ? 0 : 1;
+                break;
+            default:
+                return 0;
         }
     } else {
         const char c = static_cast<char>(chr & 0xFF);
@@ -336,7 +348,9 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
     auto* d = fieldData<_ZepDateTimeDataStructure>(hwnd);
     if (!d && msg != pm::WM_DESTROY && msg != pm::WM_CLOSE) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
-        case interp::AM_CREATE_FIELDS: setUp(hwnd, d); return pm::MRESULT{};
+        case interp::AM_CREATE_FIELDS:
+            setUp(hwnd, d);
+            return pm::MRESULT{};
         case pm::WM_PAINT: {
             pm::PaintPS ps(hwnd);
             if (!ps) return pm::MRESULT{};
@@ -364,8 +378,10 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
             d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
             if (pm::WinQueryFocus(pm::HWND_DESKTOP) != hwnd) {
                 if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_ASKFOCUS,
-                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, "DateWndProc(): case WM_BUTTON1DOWN");
+                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)),
+                                    pm::MPVOID)) {
+                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
+                                      "DateWndProc(): case WM_BUTTON1DOWN");
                     return pm::MRFROMSHORT(1);
                 }
                 return pm::MRESULT{};
@@ -376,14 +392,16 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
         case pm::WM_BUTTON2DOWN:
             if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_BUTTON2,
                                 pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, "DateWndProc(): case WM_BUTTON1DOWN");
+                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
+                                  "DateWndProc(): case WM_BUTTON1DOWN");
                 return pm::MRFROMSHORT(1);
             }
             return pm::MRESULT{};
         case pm::WM_CHAR: {
             const pm::CHARMSG c = pm::charMsg(mp1, mp2);
             if (c.fs & pm::KC_KEYUP) {
-                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1)
+                    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
                 return pm::MRESULT{};
             }
             pm::WinShowCursor(hwnd, pm::FALSE);
@@ -397,25 +415,31 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
             removeCaret(hwnd);
             placeFromPointer(hwnd, d);
             return pm::MRESULT{};
-        case interp::AM_SHOW_VALUE: load(d); return pm::MRESULT{};
+        case interp::AM_SHOW_VALUE:
+            load(d);
+            return pm::MRESULT{};
         case interp::AM_INITIALIZE: {
             const pm::MRESULT r = pm::WinSendMsg(hwnd, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
             pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
             return r;
         }
-        case interp::AM_CHECK_VALUE: return pm::MRFROMSHORT(static_cast<pm::USHORT>(checkAndStore(hwnd, d, false)));
-        case interp::AM_STORE_VALUE: return pm::MRFROMSHORT(static_cast<pm::USHORT>(checkAndStore(hwnd, d, true)));
+        case interp::AM_CHECK_VALUE:
+            return pm::MRFROMSHORT(static_cast<pm::USHORT>(checkAndStore(hwnd, d, false)));
+        case interp::AM_STORE_VALUE:
+            return pm::MRFROMSHORT(static_cast<pm::USHORT>(checkAndStore(hwnd, d, true)));
         case pm::WM_DESTROY:
         case pm::WM_CLOSE:
             if (!d) {
-                showMessageBox(pm::HWND_DESKTOP, hwnd, "Error in releasing ZepDT", "DateWndProc", 0, pm::MB_OK);
+                showMessageBox(pm::HWND_DESKTOP, hwnd, "Error in releasing ZepDT", "DateWndProc", 0,
+                               pm::MB_OK);
             } else {
                 pm::WinSetWindowPtr(hwnd, 0, nullptr);
                 delete d;
             }
             if (msg == pm::WM_CLOSE) return pm::MRESULT{};
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        default: return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 

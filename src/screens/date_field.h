@@ -18,6 +18,7 @@ void dateLayout(_ZepDateTimeDataStructure* data, int displayLength);
 // The digit positions of the visible form, in order; the count is SizeInv.
 const int* dateDigitPositions(const _ZepDateTimeDataStructure* data);
 // One key on the digit form; 1 consumed (Left and Right), 0 for the default window procedure.
-short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey, _ZepDateTimeDataStructure* data);
+short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey,
+                    _ZepDateTimeDataStructure* data);
 
 }  // namespace screens

@@ -33,13 +33,6 @@ namespace screens {
 namespace {
 
 using interp::ActiveSubScreen;
-using interp::CurrentLineId;
-using interp::CurrentLineType;
-using interp::hwndCONTROL1Client;
-using interp::hwndZepDesktop;
-using interp::PendingLineId;
-using interp::PendingLineType;
-using interp::PendingSSId;
 using interp::AM_ACCEPT;
 using interp::AM_ACCEPT_END;
 using interp::AM_ACTIVATE_WIN;
@@ -65,6 +58,13 @@ using interp::AM_RESUME;
 using interp::AM_START_EDIT_OK;
 using interp::AM_WINDOW_DESIGN;
 using interp::AM_ZEP_MSG;
+using interp::CurrentLineId;
+using interp::CurrentLineType;
+using interp::hwndCONTROL1Client;
+using interp::hwndZepDesktop;
+using interp::PendingLineId;
+using interp::PendingLineType;
+using interp::PendingSSId;
 using interp::RESUME_ACCEPT_END;
 using interp::RESUME_DISPLAY_END;
 using interp::RESUME_MESSAGE_BOX;
@@ -96,7 +96,8 @@ short windowOfSubscreen(short s) {
     return task::ctlDesktopSub[s].sWinID;
 }
 
-void resume(pm::USHORT reason, pm::USHORT lo, pm::USHORT hi, unsigned beepMs, const char* where, const char* text) {
+void resume(pm::USHORT reason, pm::USHORT lo, pm::USHORT hi, unsigned beepMs, const char* where,
+            const char* text) {
     if (!pm::WinPostMsg(hwndCONTROL1Client, AM_RESUME, pm::MPFROMSHORT(reason), pm::MPFROM2SHORT(lo, hi))) {
         pm::DosBeep(200, beepMs);
         showMessageBox(pm::HWND_DESKTOP, hwndZepDesktop, text, where, 0, pm::MB_OK);
@@ -104,7 +105,8 @@ void resume(pm::USHORT reason, pm::USHORT lo, pm::USHORT hi, unsigned beepMs, co
 }
 
 void deactivateCurrent() {
-    if (const pm::HWND h = clientOf(CurrentLineId)) pm::WinPostMsg(h, AM_LINE_DEACTIVATED, pm::MPVOID, pm::MPVOID);
+    if (const pm::HWND h = clientOf(CurrentLineId))
+        pm::WinPostMsg(h, AM_LINE_DEACTIVATED, pm::MPVOID, pm::MPVOID);
 }
 
 void makeCurrent(short w, char type) {
@@ -132,16 +134,17 @@ void createIcon(pm::HWND desk, short w) {
     const task::_WindowStruct& ws = task::pWindowStruct[w];
     pm::CLASSINFO info;
     if (!pm::WinQueryClassInfo(0, "BitMap", &info)) {
-        pm::traceLine("screens: window " + std::to_string(w) + " has no icon window: the bitmap class is not built yet");
+        pm::traceLine("screens: window " + std::to_string(w) +
+                      " has no icon window: the bitmap class is not built yet");
         return;
     }
     pm::WindowPS ps(desk);
     pm::RECTL r;
     Char2DispLocation(ps.hps(), &r, ws.IconPos.cx, ws.IconPos.cy, 0, 0);
     Char2IconDimension(&r, ws.IconPos.cx, ws.IconPos.cy, ws.IconDim.cx, ws.IconDim.cy);
-    task::ctlDesktopWin[w].hwndBitMap = pm::WinCreateWindow(desk, "BitMap", "", 0, r.xLeft, r.yBottom, r.xRight - r.xLeft,
-                                                            r.yTop - r.yBottom, desk, pm::HWND_TOP, ZepGenerateWinId(),
-                                                            nullptr, nullptr);
+    task::ctlDesktopWin[w].hwndBitMap =
+        pm::WinCreateWindow(desk, "BitMap", "", 0, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
+                            desk, pm::HWND_TOP, ZepGenerateWinId(), nullptr, nullptr);
 }
 
 void putWin(pm::HWND hwnd, short w, bool edit) {
@@ -154,8 +157,8 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
         if (!edit) resume(RESUME_WINDOW_SHOWN, 0, 0, 500, "case: AM_PUT_WIN", "POST Failure !!.\n");
         if (d->hwndLineWnd) {
             if (!edit) makeCurrent(w, 'L');
-            pm::WinPostMsg(d->hwndLineWnd, AM_REACTIVATE, pm::MPFROMSHORT(CurrentLineId == w ? 0xFFFF : 0xFFFE),
-                           pm::MPVOID);
+            pm::WinPostMsg(d->hwndLineWnd, AM_REACTIVATE,
+                           pm::MPFROMSHORT(CurrentLineId == w ? 0xFFFF : 0xFFFE), pm::MPVOID);
         }
         return;
     }
@@ -164,7 +167,8 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
         // the interpreter keeps waiting (a headless run then ends saying so).
         pm::CLASSINFO info;
         if (!pm::WinQueryClassInfo(0, "Edit", &info)) {
-            pm::traceLine("screens: edit window " + std::to_string(w) + " cannot be shown: the edit window class is not built yet");
+            pm::traceLine("screens: edit window " + std::to_string(w) +
+                          " cannot be shown: the edit window class is not built yet");
             Help("%ld %s", w, "Edit window not available");
             return;
         }
@@ -191,7 +195,8 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
         const pm::HWND frame = pm::WinCreateStdWindow(hwnd, 0, &flags, kLineClass, screenTitle.c_str(),
                                                       pm::WS_CLIPCHILDREN, 0, 0, &line);
         const short fields = WinNumOfFields(w);
-        if (!frame || !line || !attachLineWords(line, w, static_cast<std::uint16_t>(std::max<short>(fields, 0)))) {
+        if (!frame || !line ||
+            !attachLineWords(line, w, static_cast<std::uint16_t>(std::max<short>(fields, 0)))) {
             if (frame) pm::WinDestroyWindow(frame);
             Help("%ld %s", w, "calloc() or malloc() for LINE failed");
             d->sWinID = -1;
@@ -207,7 +212,8 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
     deactivateCurrent();
     makeCurrent(w, edit ? 'E' : 'L');
     d->sIsOn = 1;
-    resume(RESUME_WINDOW_SHOWN, edit ? 1 : 0, 0, 500, edit ? "case: AM_EDIT" : "case: AM_PUT_WIN", "POST Failure !!.\n");
+    resume(RESUME_WINDOW_SHOWN, edit ? 1 : 0, 0, 500, edit ? "case: AM_EDIT" : "case: AM_PUT_WIN",
+           "POST Failure !!.\n");
 }
 
 void postGiveFocus(short w, pm::USHORT sub, const char* where) {
@@ -217,7 +223,8 @@ void postGiveFocus(short w, pm::USHORT sub, const char* where) {
     if (d->sIsOn || !d->hwndBitMap)
         ok = pm::WinPostMsg(d->hwndLineWnd, AM_GIVEFOCUS, pm::MPFROMSHORT(sub), pm::MPVOID);
     else
-        ok = pm::WinPostMsg(d->hwndBitMap, AM_GIVEFOCUS, pm::MPFROMSHORT(sub), pm::MPFROMHWND(d->hwndLineWnd));
+        ok =
+            pm::WinPostMsg(d->hwndBitMap, AM_GIVEFOCUS, pm::MPFROMSHORT(sub), pm::MPFROMHWND(d->hwndLineWnd));
     if (!ok) {
         pm::DosBeep(200, 200);
         showMessageBox(pm::HWND_DESKTOP, hwndZepDesktop, "POST failure.\n", where, 0, pm::MB_OK);
@@ -230,7 +237,8 @@ void accept(pm::MPARAM mp1) {
     if (PendingSSId != -2 && !clientOf(windowOfSubscreen(PendingSSId))) PendingSSId = -2;
     if (PendingLineId != -2 && !clientOf(PendingLineId)) PendingLineId = -2;
     if (PendingSSId != -2) {
-        if (PendingSSId >= 0 && PendingSSId < task::MAX_SUBSCREENS && task::ctlDesktopSub[PendingSSId].sIsInputAble)
+        if (PendingSSId >= 0 && PendingSSId < task::MAX_SUBSCREENS &&
+            task::ctlDesktopSub[PendingSSId].sIsInputAble)
             s = -10;
         else if (s == -10)
             return;
@@ -239,8 +247,8 @@ void accept(pm::MPARAM mp1) {
         pm::WinPostMsg(hwndZepDesktop, AM_GIVEFOCUS, pm::MPFROMSHORT(static_cast<pm::USHORT>(s)), pm::MPVOID);
     } else if (PendingLineId != -2) {
         const bool ofPending = s != -10 && windowOfSubscreen(s) == PendingLineId;
-        pm::WinPostMsg(hwndZepDesktop, AM_GIVEFOCUS, pm::MPFROMSHORT(ofPending ? static_cast<pm::USHORT>(s) : 0),
-                       pm::MPVOID);
+        pm::WinPostMsg(hwndZepDesktop, AM_GIVEFOCUS,
+                       pm::MPFROMSHORT(ofPending ? static_cast<pm::USHORT>(s) : 0), pm::MPVOID);
     } else if (s != -10) {
         pm::WinPostMsg(hwndZepDesktop, AM_GIVEFOCUS, pm::MPFROMSHORT(static_cast<pm::USHORT>(s)), pm::MPVOID);
     }
@@ -261,19 +269,20 @@ pm::MRESULT askFocus(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
         return pm::MRESULT{};
     }
     const pm::HWND current = clientOf(CurrentLineId);
-    const pm::MRESULT refused = current ? pm::WinSendMsg(current, AM_LEAVE_LINE, pm::MPFROMSHORT(1), pm::MPVOID)
-                                        : pm::MRESULT{};
+    const pm::MRESULT refused =
+        current ? pm::WinSendMsg(current, AM_LEAVE_LINE, pm::MPFROMSHORT(1), pm::MPVOID) : pm::MRESULT{};
     if (refused) {
         pm::WinPostMsg(pm::HWND{refused.v}, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID);
         return pm::MRFROMSHORT(1);
     }
     task::_DSKTPWINCTL* d = win(w);
     if (w == CurrentLineId && d && !d->sIsOn) {
-        pm::WinPostMsg(hwnd, AM_GIVEFOCUS, pm::MPFROMSHORT(static_cast<pm::USHORT>(ActiveSubScreen)), pm::MPVOID);
+        pm::WinPostMsg(hwnd, AM_GIVEFOCUS, pm::MPFROMSHORT(static_cast<pm::USHORT>(ActiveSubScreen)),
+                       pm::MPVOID);
         return pm::MRESULT{};
     }
-    resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), 0, 500, "KltDeskTop( ) - case AM_ASKFOCUS",
-           "POST failure.\n");
+    resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), 0, 500,
+           "KltDeskTop( ) - case AM_ASKFOCUS", "POST failure.\n");
     ActiveSubScreen = -2;
     PendingLineId = w;
     PendingLineType = type;
@@ -364,9 +373,11 @@ void zepMessage(pm::MPARAM mp1, pm::MPARAM mp2) {
     pm::ULONG answer = pm::MBID_ERROR;
     if (ZepHighMsgBox(k, messageField, &answer) != 0) {
         pm::DosBeep(200, 500);
-        showMessageBox(pm::HWND_DESKTOP, hwndZepDesktop, "ERROR !!.\n", "ZepHighMsgBox function", 0, pm::MB_OK);
+        showMessageBox(pm::HWND_DESKTOP, hwndZepDesktop, "ERROR !!.\n", "ZepHighMsgBox function", 0,
+                       pm::MB_OK);
     }
-    resume(RESUME_MESSAGE_BOX, static_cast<pm::USHORT>(answer), 0, 500, "case: AM_ZEP_MSG", "POST ERROR !!.\n");
+    resume(RESUME_MESSAGE_BOX, static_cast<pm::USHORT>(answer), 0, 500, "case: AM_ZEP_MSG",
+           "POST ERROR !!.\n");
 }
 
 void menuCommand(pm::USHORT item) {
@@ -377,10 +388,18 @@ void menuCommand(pm::USHORT item) {
             return;
         // Panels of the help tables: extended help 356, keys help 394; the help window's own
         // "help for help" and index have the subtable's first panels.
-        case IDM_HELP_FOR_HELP: ZepKltDisplayHelp(HM_DISPLAY_HELP, 398); return;
-        case IDM_EXTENDED_HELP: ZepKltDisplayHelp(HM_DISPLAY_HELP, 356); return;
-        case IDM_KEYS_HELP: ZepKltDisplayHelp(HM_DISPLAY_HELP, 394); return;
-        case IDM_HELP_INDEX: ZepKltDisplayHelp(HM_DISPLAY_HELP, 397); return;
+        case IDM_HELP_FOR_HELP:
+            ZepKltDisplayHelp(HM_DISPLAY_HELP, 398);
+            return;
+        case IDM_EXTENDED_HELP:
+            ZepKltDisplayHelp(HM_DISPLAY_HELP, 356);
+            return;
+        case IDM_KEYS_HELP:
+            ZepKltDisplayHelp(HM_DISPLAY_HELP, 394);
+            return;
+        case IDM_HELP_INDEX:
+            ZepKltDisplayHelp(HM_DISPLAY_HELP, 397);
+            return;
         default:
             if (item >= IDM_DOCUMENT_FIRST && item <= IDM_DOCUMENT_LAST)
                 pm::traceLine("screens: document command " + std::to_string(item) +
@@ -396,12 +415,14 @@ pm::PFNWP desktopFrameDefault = nullptr;
 pm::MRESULT desktopFrameProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     if (msg == pm::WM_SYSCOMMAND) {
         const pm::USHORT cmd = pm::SHORT1FROMMP(mp1);
-        if (cmd == IDM_HELP_FOR_HELP || cmd == IDM_EXTENDED_HELP || cmd == IDM_KEYS_HELP || cmd == IDM_HELP_INDEX) {
+        if (cmd == IDM_HELP_FOR_HELP || cmd == IDM_EXTENDED_HELP || cmd == IDM_KEYS_HELP ||
+            cmd == IDM_HELP_INDEX) {
             menuCommand(cmd);
             return pm::MRESULT{};
         }
     }
-    return desktopFrameDefault ? desktopFrameDefault(hwnd, msg, mp1, mp2) : pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return desktopFrameDefault ? desktopFrameDefault(hwnd, msg, mp1, mp2)
+                               : pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 }  // namespace
@@ -413,7 +434,8 @@ void InitDsktp() {
         task::ctlDesktopWin[i].cType = ' ';
         task::ctlDesktopWin[i].sWinID = -1;
     }
-    for (int i = 0; i < task::MAX_WINDOWS && task::ctlDesktopEdit; ++i) task::ctlDesktopEdit[i] = task::_DSKTPEDTCTL{};
+    for (int i = 0; i < task::MAX_WINDOWS && task::ctlDesktopEdit; ++i)
+        task::ctlDesktopEdit[i] = task::_DSKTPEDTCTL{};
 }
 
 short WinNumOfFields(short window) {
@@ -437,58 +459,91 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             return pm::MRESULT{};
         case AM_REFRESH_INPUT:
             for (int w = 0; w < task::MAX_WINDOWS; ++w)
-                if (const pm::HWND c = clientOf(static_cast<short>(w)); c && task::ctlDesktopWin[w].cType == 'L')
+                if (const pm::HWND c = clientOf(static_cast<short>(w));
+                    c && task::ctlDesktopWin[w].cType == 'L')
                     pm::WinSendMsg(c, AM_REFRESH_INPUT, pm::MPVOID, pm::MPVOID);
             return pm::MRESULT{};
-        case AM_PUT_WIN: putWin(hwnd, static_cast<short>(pm::SHORT1FROMMP(mp1)), false); return pm::MRESULT{};
-        case AM_EDIT: putWin(hwnd, static_cast<short>(pm::SHORT1FROMMP(mp1)), true); return pm::MRESULT{};
-        case AM_ACCEPT: accept(mp1); return pm::MRESULT{};
-        case AM_DISPLAY: display(mp1); return pm::MRESULT{};
+        case AM_PUT_WIN:
+            putWin(hwnd, static_cast<short>(pm::SHORT1FROMMP(mp1)), false);
+            return pm::MRESULT{};
+        case AM_EDIT:
+            putWin(hwnd, static_cast<short>(pm::SHORT1FROMMP(mp1)), true);
+            return pm::MRESULT{};
+        case AM_ACCEPT:
+            accept(mp1);
+            return pm::MRESULT{};
+        case AM_DISPLAY:
+            display(mp1);
+            return pm::MRESULT{};
         case AM_INITIALIZE:
             for (int w = 0; w < task::MAX_WINDOWS; ++w)
-                if (const pm::HWND c = clientOf(static_cast<short>(w)); c && task::ctlDesktopWin[w].cType == 'L')
+                if (const pm::HWND c = clientOf(static_cast<short>(w));
+                    c && task::ctlDesktopWin[w].cType == 'L')
                     pm::WinSendMsg(c, AM_INITIALIZE, pm::MPVOID, pm::MPVOID);
-            if (const pm::HWND c = clientOf(CurrentLineId)) pm::WinSendMsg(c, AM_INITIALIZE, pm::MPVOID, pm::MPVOID);
+            if (const pm::HWND c = clientOf(CurrentLineId))
+                pm::WinSendMsg(c, AM_INITIALIZE, pm::MPVOID, pm::MPVOID);
             pm::WinSendMsg(hwnd, AM_INIT_DONE, pm::MPVOID, pm::MPVOID);
             return pm::MRESULT{};
-        case AM_INIT_DONE: pm::WinPostMsg(hwndCONTROL1Client, AM_INIT_DONE, mp1, mp2); return pm::MRESULT{};
+        case AM_INIT_DONE:
+            pm::WinPostMsg(hwndCONTROL1Client, AM_INIT_DONE, mp1, mp2);
+            return pm::MRESULT{};
         case AM_DISPLAY_END:
             resume(RESUME_DISPLAY_END, 0, 0, 500, "case: AM_DISPLAY_END", "POST Failure !!.\n");
             return pm::MRESULT{};
-        case AM_REMOVE_WIN: removeWin(static_cast<short>(pm::SHORT1FROMMP(mp1))); return pm::MRESULT{};
-        case AM_ASKFOCUS: return askFocus(hwnd, mp1, mp2);
-        case AM_GIVEFOCUS: giveFocus(hwnd, mp1); return pm::MRESULT{};
+        case AM_REMOVE_WIN:
+            removeWin(static_cast<short>(pm::SHORT1FROMMP(mp1)));
+            return pm::MRESULT{};
+        case AM_ASKFOCUS:
+            return askFocus(hwnd, mp1, mp2);
+        case AM_GIVEFOCUS:
+            giveFocus(hwnd, mp1);
+            return pm::MRESULT{};
         case AM_ACCEPT_END:
-        case AM_START_EDIT_OK: acceptEnd(msg, mp1); return pm::MRESULT{};
+        case AM_START_EDIT_OK:
+            acceptEnd(msg, mp1);
+            return pm::MRESULT{};
         case AM_BUTTON2:
             resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), 1, 500, "case: AM_BUTTON2",
                    "POST Failure !!.\n");
             clearPending();
             ActiveSubScreen = -2;
             return pm::MRESULT{};
-        case AM_ACTIVATE_WIN: activateWin(static_cast<short>(pm::SHORT1FROMMP(mp1))); return pm::MRESULT{};
+        case AM_ACTIVATE_WIN:
+            activateWin(static_cast<short>(pm::SHORT1FROMMP(mp1)));
+            return pm::MRESULT{};
         case AM_QUERY_LINE: {
             const pm::HWND c = clientOf(CurrentLineId);
             const pm::MRESULT r = c ? pm::WinSendMsg(c, AM_QUERY_LINE, mp1, mp2) : pm::MRESULT{};
             return r ? r : pm::MRFROMSHORT(1);
         }
-        case AM_FIELD_HELP: return pm::WinSendMsg(hwndCONTROL1Client, AM_FIELD_HELP, mp1, mp2);
-        case AM_ZEP_MSG: zepMessage(mp1, mp2); return pm::MRESULT{};
+        case AM_FIELD_HELP:
+            return pm::WinSendMsg(hwndCONTROL1Client, AM_FIELD_HELP, mp1, mp2);
+        case AM_ZEP_MSG:
+            zepMessage(mp1, mp2);
+            return pm::MRESULT{};
         case AM_LINE_COMMAND:
-        case AM_WINDOW_DESIGN: return pm::MRESULT{};
-        case pm::WM_SIZE: SetTextWinDimension(); return pm::MRESULT{};
+        case AM_WINDOW_DESIGN:
+            return pm::MRESULT{};
+        case pm::WM_SIZE:
+            SetTextWinDimension();
+            return pm::MRESULT{};
         case pm::WM_PAINT: {
             // The background bitmap belongs to the bitmap windows; until they exist a plain fill.
             pm::PaintPS ps(hwnd);
             if (ps) pm::WinFillRect(ps.hps(), &ps.rect(), pm::CLR_PALEGRAY);
             return pm::MRESULT{};
         }
-        case pm::WM_MINMAXFRAME: pm::WinSetFocus(pm::HWND_DESKTOP, hwnd); return pm::MRESULT{};
-        case pm::WM_COMMAND: menuCommand(pm::SHORT1FROMMP(mp1)); return pm::MRESULT{};
+        case pm::WM_MINMAXFRAME:
+            pm::WinSetFocus(pm::HWND_DESKTOP, hwnd);
+            return pm::MRESULT{};
+        case pm::WM_COMMAND:
+            menuCommand(pm::SHORT1FROMMP(mp1));
+            return pm::MRESULT{};
         case pm::WM_DESTROY:
             resetTextWindow();
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        default: return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -496,14 +551,15 @@ pm::HWND New_Scrn(short, short, short p3, pm::HWND hwndInterp) {
     title = p3 == -1 ? "RZEPHON-TITLE" : fieldText(p3);
     pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_MENU | pm::FCF_SIZEBORDER | pm::FCF_MINMAX | pm::FCF_ICON;
     pm::HWND client;
-    const pm::HWND frame = pm::WinCreateStdWindow(pm::HWND_DESKTOP, pm::WS_VISIBLE, &flags, kDesktopClass, title.c_str(),
-                                                  pm::WS_CLIPCHILDREN, 0, 3, &client);
+    const pm::HWND frame = pm::WinCreateStdWindow(pm::HWND_DESKTOP, pm::WS_VISIBLE, &flags, kDesktopClass,
+                                                  title.c_str(), pm::WS_CLIPCHILDREN, 0, 3, &client);
     if (!client) return pm::NULLHANDLE;
     desktopFrameDefault = pm::WinSubclassWindow(frame, desktopFrameProc);
     hwndZepDesktop = client;
     hwndCONTROL1Client = hwndInterp;
-    pm::WinSetWindowPos(frame, pm::HWND_TOP, 5, 5, 590, 440,
-                        pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_ZORDER | pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_MAXIMIZE);
+    pm::WinSetWindowPos(
+        frame, pm::HWND_TOP, 5, 5, 590, 440,
+        pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_ZORDER | pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_MAXIMIZE);
     ZepKltInitHelp(pm::WinQueryAnchorBlock(client), client, 0);
     return client;
 }

@@ -76,7 +76,8 @@ void ZepRect(pm::HPS hps, const pm::RECTL* r) {
     pm::GpiSetColor(hps, pm::CLR_WHITE);
     p = {r->xLeft, r->yBottom};
     pm::GpiMove(hps, &p);
-    const pm::POINTL light[] = {{r->xLeft, r->yBottom}, {r->xLeft, r->yTop - 1}, {r->xRight - 1, r->yTop - 1}};
+    const pm::POINTL light[] = {
+        {r->xLeft, r->yBottom}, {r->xLeft, r->yTop - 1}, {r->xRight - 1, r->yTop - 1}};
     pm::GpiPolyLine(hps, 3, light);
 }
 

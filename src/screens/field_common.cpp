@@ -17,7 +17,8 @@ pm::LONG charWidth(pm::HPS hps, char c) {
     return box[pm::TXTBOX_CONCAT].x;
 }
 
-void placeCaret(pm::HWND hwnd, pm::LONG x, pm::LONG width, pm::LONG height, bool insertMode, bool rightToLeft) {
+void placeCaret(pm::HWND hwnd, pm::LONG x, pm::LONG width, pm::LONG height, bool insertMode,
+                bool rightToLeft) {
     pm::WinDestroyCursor(hwnd);
     if (insertMode)
         pm::WinCreateCursor(hwnd, x, 2, 0, height, pm::CURSOR_FLASH, nullptr);

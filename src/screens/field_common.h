@@ -19,7 +19,8 @@ pm::LONG charWidth(pm::HPS hps, char c);
 // Creates the caret anew (the old one of the window goes) and shows it: insert mode a flashing bar
 // one pixel wide at x, overwrite mode a frame `width` wide starting at x (left to right) or ending
 // at x (right to left).
-void placeCaret(pm::HWND hwnd, pm::LONG x, pm::LONG width, pm::LONG height, bool insertMode, bool rightToLeft);
+void placeCaret(pm::HWND hwnd, pm::LONG x, pm::LONG width, pm::LONG height, bool insertMode,
+                bool rightToLeft);
 void removeCaret(pm::HWND hwnd);
 
 // Tones, then the "POST Failure\n" box titled with `where`, owned by `owner`.

@@ -22,9 +22,9 @@ struct _WNDCTL {
 
 // One per screen (window word 4 of a line window).
 struct _WNDFOCUSCTL {
-    std::uint16_t sPrivate = 0;           // the screen's window number
-    std::int16_t sPendingFieldId = -2;    // asked the desktop and waits; -10 the whole screen
-    std::int16_t sCurrentFieldActive = 0; // -1 the screen holds the keyboard, -2 withdrawn
+    std::uint16_t sPrivate = 0;            // the screen's window number
+    std::int16_t sPendingFieldId = -2;     // asked the desktop and waits; -10 the whole screen
+    std::int16_t sCurrentFieldActive = 0;  // -1 the screen holds the keyboard, -2 withdrawn
     std::int16_t sLastFieldActive = -2;
     std::uint16_t sFieldsInWin = 0;
 };

@@ -38,7 +38,8 @@ void ZepKltDestroyHelp() {
 
 short ZepKltDisplayHelp(pm::USHORT code, std::uint32_t argument) {
     if (code == HM_DISPLAY_HELP) {
-        pm::traceLine("screens: help panel " + std::to_string(argument & 0xFFFF) + " requested; help not available");
+        pm::traceLine("screens: help panel " + std::to_string(argument & 0xFFFF) +
+                      " requested; help not available");
         helpBox("Help Not Available", "Help Error");
         return 1;
     }

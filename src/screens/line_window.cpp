@@ -58,26 +58,39 @@ using interp::AM_SHOW_VALUE;
 using interp::AM_STORE_VALUE;
 
 // Kinds: indices of the class-name table.
-constexpr short KIND_TEXT = 0, KIND_BUTTON = 1, KIND_STATIC = 2, KIND_RADIO = 3, KIND_DATE = 4, KIND_NUMERIC = 5,
-                KIND_ENTRY = 6, KIND_MLE = 7, KIND_HEBREW = 8, KIND_COMBO = 9, KIND_LISTBOX = 10, KIND_GROUP = 11,
-                KIND_EDIT = 12, KIND_BITMAP = 13, KIND_DATE2 = 14;
+constexpr short KIND_TEXT = 0, KIND_BUTTON = 1, KIND_STATIC = 2, KIND_RADIO = 3, KIND_DATE = 4,
+                KIND_NUMERIC = 5, KIND_ENTRY = 6, KIND_MLE = 7, KIND_HEBREW = 8, KIND_COMBO = 9,
+                KIND_LISTBOX = 10, KIND_GROUP = 11, KIND_EDIT = 12, KIND_BITMAP = 13, KIND_DATE2 = 14;
 
-const char* const szTypeClass[15] = {"TEXT WINDOW", pm::WC_BUTTON,  pm::WC_STATIC,  pm::WC_BUTTON, "AC_DATE",
-                                     "AC_NUMERIC",  pm::WC_ENTRYFIELD, pm::WC_MLE,  "AC_HEBREW",   pm::WC_COMBOBOX,
-                                     pm::WC_LISTBOX, pm::WC_STATIC, "Edit",         "BITFIELD",    "AC_DATE"};
-constexpr short sClassNames[29] = {2, 11, 2, 2, 1, 3, 3, 3, 1, 6, 6, 6, 7, 7, 9,
-                                   9, 9, 9, 10, 0, 4, 5, 8, 12, 9, 13, 3, 3, 14};
+const char* const szTypeClass[15] = {"TEXT WINDOW", pm::WC_BUTTON,   pm::WC_STATIC,     pm::WC_BUTTON,
+                                     "AC_DATE",     "AC_NUMERIC",    pm::WC_ENTRYFIELD, pm::WC_MLE,
+                                     "AC_HEBREW",   pm::WC_COMBOBOX, pm::WC_LISTBOX,    pm::WC_STATIC,
+                                     "Edit",        "BITFIELD",      "AC_DATE"};
+constexpr short sClassNames[29] = {2, 11, 2, 2,  1, 3, 3, 3, 1,  6, 6,  6, 7, 7, 9,
+                                   9, 9,  9, 10, 0, 4, 5, 8, 12, 9, 13, 3, 3, 14};
 constexpr pm::ULONG sClassStyles[29] = {0x0001, 0x0002, 0x0003, 0x000B, 0x0800, 0x0804, 0x0804, 0x0003,
                                         0x0002, 0x0000, 0x0002, 0x0001, 0x0002, 0x0006, 0x0001, 0x0002,
-                                        0x0004, 0x0002, 0x0004, 0, 0, 0, 0, 0, 0x0004, 0, 0x0004, 0x0004, 0};
+                                        0x0004, 0x0002, 0x0004, 0,      0,      0,      0,      0,
+                                        0x0004, 0,      0x0004, 0x0004, 0};
 
 constexpr pm::USHORT kFromLine = 0x4C;  // 'L': the request comes from a line window
 
 std::string kindName(short kind) {
-    static const char* const names[15] = {"text", "push button or check box", "static text", "radio group", "date",
-                                          "numeric", "entry field", "multi-line field", "right-to-left text",
-                                          "combo box", "list box", "group box", "embedded edit window",
-                                          "bitmap field", "date"};
+    static const char* const names[15] = {"text",
+                                          "push button or check box",
+                                          "static text",
+                                          "radio group",
+                                          "date",
+                                          "numeric",
+                                          "entry field",
+                                          "multi-line field",
+                                          "right-to-left text",
+                                          "combo box",
+                                          "list box",
+                                          "group box",
+                                          "embedded edit window",
+                                          "bitmap field",
+                                          "date"};
     return kind >= 0 && kind < 15 ? names[kind] : "unknown";
 }
 
@@ -144,8 +157,10 @@ std::string initialText(short kind, const task::_WindowFields& rec) {
         }
         case KIND_STATIC:
         case KIND_MLE:
-        case KIND_GROUP: return storedText(rec.sOutFieldPtr);
-        default: return {};
+        case KIND_GROUP:
+            return storedText(rec.sOutFieldPtr);
+        default:
+            return {};
     }
 }
 
@@ -155,18 +170,19 @@ struct Creation {
     bool groupOpen = false;
 };
 
-pm::HWND createChild(Creation& c, const char* cls, const std::string& text, pm::ULONG style, float x, float y, float cx,
-                     float cy, pm::USHORT id) {
+pm::HWND createChild(Creation& c, const char* cls, const std::string& text, pm::ULONG style, float x, float y,
+                     float cx, float cy, pm::USHORT id) {
     pm::RECTL r;
     Char2DispLocation(c.hps, &r, x, y, cx, cy);
     pm::HWND h = pm::WinCreateWindow(c.line, cls, text.c_str(), style | pm::WS_VISIBLE, r.xLeft, r.yBottom,
-                                     r.xRight - r.xLeft, r.yTop - r.yBottom, c.line, pm::HWND_BOTTOM, id, nullptr,
-                                     nullptr);
+                                     r.xRight - r.xLeft, r.yTop - r.yBottom, c.line, pm::HWND_BOTTOM, id,
+                                     nullptr, nullptr);
     if (!h) {
         std::uint32_t s = style;
         values::RightFieldStyle(&s, ' ', 9999);
-        h = pm::WinCreateWindow(c.line, cls, text.c_str(), s | pm::WS_VISIBLE, r.xLeft, r.yBottom, r.xRight - r.xLeft,
-                                r.yTop - r.yBottom, c.line, pm::HWND_BOTTOM, id, nullptr, nullptr);
+        h = pm::WinCreateWindow(c.line, cls, text.c_str(), s | pm::WS_VISIBLE, r.xLeft, r.yBottom,
+                                r.xRight - r.xLeft, r.yTop - r.yBottom, c.line, pm::HWND_BOTTOM, id, nullptr,
+                                nullptr);
     }
     return h;
 }
@@ -177,8 +193,8 @@ void allocationTones(bool radio) {
     pm::DosBeep(100, 100);
 }
 
-pm::HWND createReadOnly(Creation& c, short kind, const task::_WindowFields& rec, const std::string& text, float x,
-                        float y, float cx, float cy, pm::USHORT id) {
+pm::HWND createReadOnly(Creation& c, short kind, const task::_WindowFields& rec, const std::string& text,
+                        float x, float y, float cx, float cy, pm::USHORT id) {
     const pm::HWND h = createChild(c, kReadOnlyFieldClass, text, 0, x, y, cx, cy, id);
     if (!h) return h;
     auto* data = new _ZepReadOnlyData;
@@ -193,7 +209,10 @@ pm::HWND createReadOnly(Creation& c, short kind, const task::_WindowFields& rec,
 void createRadioGroup(Creation& c, _WNDCTL& e, const task::_WindowFields& rec, short resolved) {
     const task::_FldStruct* out = fieldOf(rec.sOutFieldPtr);
     const task::_FldStruct* vec = fieldOf(rec.sInFieldPtr);
-    const int count = vec && task::isVector(*vec) ? std::min<int>(task::vectorCount(static_cast<short>(rec.sInFieldPtr)), vec->sRepFactor) : 0;
+    const int count =
+        vec && task::isVector(*vec)
+            ? std::min<int>(task::vectorCount(static_cast<short>(rec.sInFieldPtr)), vec->sRepFactor)
+            : 0;
     task::_WindowFields layoutRec = rec;
     layoutRec.cStyle = static_cast<std::uint16_t>(resolved);
     const RadioLayout l = radioGroupLayout(layoutRec, count, out ? out->Format.sLength : 0);
@@ -208,10 +227,12 @@ void createRadioGroup(Creation& c, _WNDCTL& e, const task::_WindowFields& rec, s
         if (vec) {
             std::vector<char> stored(std::max<std::size_t>(vec->sLength, 16) + 1, '\0');
             std::vector<char> text(values::displayTextCapacity(vec->Format) + 1, '\0');
-            if (task::VectGetValue(static_cast<short>(rec.sInFieldPtr), static_cast<std::uint16_t>(k), stored.data()) == 0)
+            if (task::VectGetValue(static_cast<short>(rec.sInFieldPtr), static_cast<std::uint16_t>(k),
+                                   stored.data()) == 0)
                 values::TransNum2Text(stored.data(), text.data(), vec->Format, text.size());
             label = text.data();
-            if (static_cast<int>(label.size()) > l.labelLength) label.resize(static_cast<std::size_t>(std::max(0, l.labelLength)));
+            if (static_cast<int>(label.size()) > l.labelLength)
+                label.resize(static_cast<std::size_t>(std::max(0, l.labelLength)));
         }
         const pm::HWND h = createReadOnly(c, KIND_RADIO, rec, label, l.x + l.dx * static_cast<float>(k),
                                           l.y + l.dy * static_cast<float>(k), l.width, l.height, e.sID);
@@ -233,8 +254,8 @@ void createField(Creation& c, _WNDCTL& e, std::uint16_t recIndex) {
     const short kind = FieldClass(type, subtype, static_cast<short>(rec.cStyle), &resolved);
 
     if (!kindBuilt(kind))
-        pm::traceLine("screens: field " + std::to_string(rec.sOutFieldPtr) + " (" + kindName(kind) + ", class " +
-                      FieldKindClass(kind) + ") shown read-only: its window is not built yet");
+        pm::traceLine("screens: field " + std::to_string(rec.sOutFieldPtr) + " (" + kindName(kind) +
+                      ", class " + FieldKindClass(kind) + ") shown read-only: its window is not built yet");
     if (kind == KIND_RADIO) {
         createRadioGroup(c, e, rec, resolved);
         c.groupOpen = true;
@@ -243,8 +264,10 @@ void createField(Creation& c, _WNDCTL& e, std::uint16_t recIndex) {
         return;
     }
     pm::ULONG style = 0;
-    if (kind != KIND_NUMERIC && kind != KIND_EDIT) style = FieldStyle(type, subtype, static_cast<short>(rec.cStyle));
-    if (kind == KIND_BUTTON || kind == KIND_ENTRY || kind == KIND_MLE || kind == KIND_LISTBOX || kind == KIND_GROUP) {
+    if (kind != KIND_NUMERIC && kind != KIND_EDIT)
+        style = FieldStyle(type, subtype, static_cast<short>(rec.cStyle));
+    if (kind == KIND_BUTTON || kind == KIND_ENTRY || kind == KIND_MLE || kind == KIND_LISTBOX ||
+        kind == KIND_GROUP) {
         std::uint32_t s = style;
         values::RightFieldStyle(&s, subtype, kind);
         style = s;
@@ -267,10 +290,12 @@ void createField(Creation& c, _WNDCTL& e, std::uint16_t recIndex) {
         }
         return;
     }
-    const pm::HWND h = createChild(c, szTypeClass[kind], text, style, pos.cx, pos.cy, size.cx, size.cy, e.sID);
+    const pm::HWND h =
+        createChild(c, szTypeClass[kind], text, style, pos.cx, pos.cy, size.cx, size.cy, e.sID);
     e.hwndFieldWnd = h;
     if (!h) {
-        pm::traceLine("screens: the window of field " + std::to_string(rec.sOutFieldPtr) + " could not be created");
+        pm::traceLine("screens: the window of field " + std::to_string(rec.sOutFieldPtr) +
+                      " could not be created");
         return;
     }
     const int width = out ? out->Format.sLength : 0;
@@ -317,7 +342,8 @@ void createFields(pm::HWND hwnd, const LineWords& w) {
     Creation c{hwnd, ps.hps()};
     const int records = task::tableCount(task::SLOT_WINDOW_FIELDS);
     int first = 0;
-    while (first < records && record(static_cast<std::uint16_t>(first)).sWindowID != w.focus->sPrivate) ++first;
+    while (first < records && record(static_cast<std::uint16_t>(first)).sWindowID != w.focus->sPrivate)
+        ++first;
     std::uint16_t n = 0;
     for (int r = first; r < records && n < w.focus->sFieldsInWin; ++r, ++n) {
         if (record(static_cast<std::uint16_t>(r)).sWindowID != w.focus->sPrivate) break;
@@ -337,7 +363,8 @@ void paint(pm::HWND hwnd, const LineWords& w) {
     pm::PaintPS ps(hwnd);
     if (!ps) return;
     const short window = static_cast<short>(w.focus->sPrivate);
-    const long bg = window < task::tableCount(task::SLOT_WINDOWS) ? task::pWindowStruct[window].sBGAttrib : 15;
+    const long bg =
+        window < task::tableCount(task::SLOT_WINDOWS) ? task::pWindowStruct[window].sBGAttrib : 15;
     pm::WinFillRect(ps.hps(), &ps.rect(), bg);
     const long frame = GetContrastColor(bg);
     forFields(w, [&](const _WNDCTL& e) {
@@ -392,7 +419,8 @@ void moveCurrent(_WNDFOCUSCTL* f, std::int16_t to) {
 
 void initializeSubscreen(const LineWords& w, short sub) {
     forFields(w, [&](const _WNDCTL& e) {
-        if (e.sSubScreen == sub && e.hwndFieldWnd) pm::WinSendMsg(e.hwndFieldWnd, AM_INITIALIZE, pm::MPVOID, pm::MPVOID);
+        if (e.sSubScreen == sub && e.hwndFieldWnd)
+            pm::WinSendMsg(e.hwndFieldWnd, AM_INITIALIZE, pm::MPVOID, pm::MPVOID);
     });
 }
 
@@ -440,7 +468,8 @@ pm::MRESULT giveFocus(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
     _WNDCTL* e = nullptr;
     std::int16_t newCurrent = 0;
     if (s == 0) {
-        e = (f->sPendingFieldId == -2 || f->sPendingFieldId == -10) ? nullptr : entryOfId(w, hwnd, f->sPendingFieldId);
+        e = (f->sPendingFieldId == -2 || f->sPendingFieldId == -10) ? nullptr
+                                                                    : entryOfId(w, hwnd, f->sPendingFieldId);
         if (!e) {
             moveCurrent(f, -1);
             f->sPendingFieldId = -2;
@@ -516,7 +545,8 @@ pm::MRESULT initialize(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
         if ((sub != 0 && e.sSubScreen != sub) || !e.hwndFieldWnd) continue;
         if (pm::WinSendMsg(e.hwndFieldWnd, AM_INITIALIZE, pm::MPVOID, pm::MPVOID)) {
             fail(hwnd, 500, 100, "LineWndProc(): case AM_INITIALIZE", "SEND Failure\n");
-            pm::WinSetPointer(pm::HWND_DESKTOP, pm::WinQuerySysPointer(pm::HWND_DESKTOP, pm::SPTR_ARROW, pm::FALSE));
+            pm::WinSetPointer(pm::HWND_DESKTOP,
+                              pm::WinQuerySysPointer(pm::HWND_DESKTOP, pm::SPTR_ARROW, pm::FALSE));
             return pm::MRFROMSHORT(1);
         }
     }
@@ -557,7 +587,8 @@ pm::MRESULT keyboard(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1, pm::MPAR
     const std::uint16_t n = f->sFieldsInWin;
     switch (c.vkey) {
         case pm::VK_ESC:
-            if (!post(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID)) fail(hwnd, 300, 250, "LineWndProc(): case VK_ESC");
+            if (!post(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID))
+                fail(hwnd, 300, 250, "LineWndProc(): case VK_ESC");
             return pm::MRESULT{};
         case pm::VK_ENTER:
         case pm::VK_NEWLINE:
@@ -571,8 +602,10 @@ pm::MRESULT keyboard(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1, pm::MPAR
         case pm::VK_UP:
         case pm::VK_DOWN:
         case pm::VK_LEFT:
-        case pm::VK_RIGHT: break;
-        default: return pm::WinDefWindowProc(hwnd, pm::WM_CHAR, mp1, mp2);
+        case pm::VK_RIGHT:
+            break;
+        default:
+            return pm::WinDefWindowProc(hwnd, pm::WM_CHAR, mp1, mp2);
     }
     if (!cur) {
         if (c.vkey != pm::VK_TAB) return pm::MRESULT{};
@@ -592,7 +625,8 @@ pm::MRESULT keyboard(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1, pm::MPAR
         }
         return pm::MRESULT{};
     }
-    if ((c.vkey == pm::VK_LEFT || c.vkey == pm::VK_RIGHT) && record(cur->sVirIndex).cStyle == 99) return pm::MRESULT{};
+    if ((c.vkey == pm::VK_LEFT || c.vkey == pm::VK_RIGHT) && record(cur->sVirIndex).cStyle == 99)
+        return pm::MRESULT{};
     const int at = static_cast<int>(cur - w.entries);
     const short sub = cur->sSubScreen;
     auto inSub = [&](int i) { return w.entries[i].sSubScreen == sub; };
@@ -621,14 +655,16 @@ pm::MRESULT keyboard(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1, pm::MPAR
 }
 
 pm::HWND childUnder(pm::HWND hwnd, pm::MPARAM mp1, bool deepest) {
-    const pm::POINTL pt{static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1)), static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1))};
+    const pm::POINTL pt{static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1)),
+                        static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1))};
     return pm::WinWindowFromPoint(hwnd, &pt, deepest ? pm::TRUE : pm::FALSE);
 }
 
 pm::MRESULT button1(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
     const pm::HWND under = childUnder(hwnd, mp1, false);
     if ((under && under != hwnd) || w.focus->sCurrentFieldActive == -1) return pm::MRESULT{};
-    if (!post(owner(hwnd), AM_ASKFOCUS, pm::MPFROM2SHORT(w.focus->sPrivate, 0xFFFF), pm::MPFROMSHORT(kFromLine))) {
+    if (!post(owner(hwnd), AM_ASKFOCUS, pm::MPFROM2SHORT(w.focus->sPrivate, 0xFFFF),
+              pm::MPFROMSHORT(kFromLine))) {
         fail(hwnd, 300, 250, "LineWndProc(): case WM_BUTTON1DOWN");
         return pm::MRESULT{};
     }
@@ -641,7 +677,8 @@ pm::MRESULT button2(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
     if (!under || under == hwnd || !entryOfId(w, hwnd, w.focus->sCurrentFieldActive)) return pm::MRESULT{};
     const std::uint16_t i = FindChildEntry(pm::WinQueryWindowUShort(under, pm::QWS_ID), hwnd);
     if (i == kNoEntry || w.entries[i].sSubScreen != interp::ActiveSubScreen) return pm::MRESULT{};
-    if (!post(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID)) fail(hwnd, 300, 250, "LineWndProc(): case WM_BUTTON2DOWN");
+    if (!post(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID))
+        fail(hwnd, 300, 250, "LineWndProc(): case WM_BUTTON2DOWN");
     return pm::MRESULT{};
 }
 
@@ -713,15 +750,21 @@ short FieldClass(char type, char subtype, short style, short* resolvedStyle) {
     if (code == 99) {
         switch (type) {
             case 'D':
-            case 'T': code = 20; break;
-            case 'S': code = 19; break;
+            case 'T':
+                code = 20;
+                break;
+            case 'S':
+                code = 19;
+                break;
             case 'B':
             case 'F':
             case 'I':
             case 'L':
             case 'M':
             case 'R':
-            case 'Z': code = 21; break;
+            case 'Z':
+                code = 21;
+                break;
             case 'X':
                 if (subtype == '-' || subtype == 'I' || (subtype >= '0' && subtype <= '9'))
                     code = 21;
@@ -732,7 +775,9 @@ short FieldClass(char type, char subtype, short style, short* resolvedStyle) {
                 else
                     code = 19;  // any other text subtype is typed as text
                 break;
-            default: code = 19; break;
+            default:
+                code = 19;
+                break;
         }
     }
     if (subtype == 'C' || subtype == 'F' || subtype == 'G') code = 19;
@@ -757,14 +802,17 @@ long GetContrastColor(long background) {
         case 1:
         case 4:
         case 9:
-        case 12: return 6;
+        case 12:
+            return 6;
         case 2:
         case 3:
         case 5:
         case 10:
         case 11:
-        case 13: return 1;
-        default: return 2;
+        case 13:
+            return 1;
+        default:
+            return 2;
     }
 }
 
@@ -789,7 +837,8 @@ bool CalcTitFldCoord(std::uint16_t recIndex, task::_ZepPoint* pos, task::_ZepPoi
             *pos = field ? task::_ZepPoint{x, y} : task::_ZepPoint{x, y + s};
             *size = field ? task::_ZepPoint{w, s} : task::_ZepPoint{w, h - s};
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -799,12 +848,28 @@ RadioLayout radioGroupLayout(const task::_WindowFields& rec, int choices, int la
     const float w = rec.Dimensions.cx, h = rec.Dimensions.cy, s = rec.fSplitLinePos;
     float vw = w, vh = h;
     switch (rec.cTitPlace) {
-        case 0: y += h - 1; break;
-        case 3: vw = s; y += h - 1; break;
-        case 6: vh = h - s; y += h - 1; break;
-        case 9: vw = w - s; x += s; y += h - 1; break;
-        case 12: vh = s; y += s - 1; break;
-        default: break;
+        case 0:
+            y += h - 1;
+            break;
+        case 3:
+            vw = s;
+            y += h - 1;
+            break;
+        case 6:
+            vh = h - s;
+            y += h - 1;
+            break;
+        case 9:
+            vw = w - s;
+            x += s;
+            y += h - 1;
+            break;
+        case 12:
+            vh = s;
+            y += s - 1;
+            break;
+        default:
+            break;
     }
     int L = labelLength;
     l.width = w;
@@ -848,14 +913,20 @@ pm::MRESULT LineWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
         return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
-        case AM_CREATE_FIELDS: createFields(hwnd, w); return pm::MRESULT{};
-        case AM_INITIALIZE: return initialize(hwnd, w, mp1);
-        case AM_GIVEFOCUS: return giveFocus(hwnd, w, mp1);
-        case AM_ASKFOCUS: return askFocus(hwnd, w, mp1);
+        case AM_CREATE_FIELDS:
+            createFields(hwnd, w);
+            return pm::MRESULT{};
+        case AM_INITIALIZE:
+            return initialize(hwnd, w, mp1);
+        case AM_GIVEFOCUS:
+            return giveFocus(hwnd, w, mp1);
+        case AM_ASKFOCUS:
+            return askFocus(hwnd, w, mp1);
         case AM_LEAVE_LINE: {
             const pm::HWND refused = storeAll(hwnd, w);
             if (!refused) return pm::MRESULT{};
-            w.focus->sCurrentFieldActive = static_cast<std::int16_t>(pm::WinQueryWindowUShort(refused, pm::QWS_ID));
+            w.focus->sCurrentFieldActive =
+                static_cast<std::int16_t>(pm::WinQueryWindowUShort(refused, pm::QWS_ID));
             w.focus->sPendingFieldId = -2;
             return pm::MRFROMLONG(refused.value);
         }
@@ -870,34 +941,48 @@ pm::MRESULT LineWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
                 if (r) return r;
             }
             return pm::MRESULT{};
-        case AM_STORE_VALUE: return pm::MRFROMLONG(storeAll(hwnd, w).value);
-        case AM_BUTTON2: return abandon(hwnd, w, mp1);
-        case AM_REFRESH_INPUT: refreshInput(hwnd, w); return pm::MRESULT{};
-        case AM_ACCEPT_END: post(interp::hwndZepDesktop, AM_ACCEPT_END, pm::MPVOID, pm::MPVOID); return pm::MRESULT{};
+        case AM_STORE_VALUE:
+            return pm::MRFROMLONG(storeAll(hwnd, w).value);
+        case AM_BUTTON2:
+            return abandon(hwnd, w, mp1);
+        case AM_REFRESH_INPUT:
+            refreshInput(hwnd, w);
+            return pm::MRESULT{};
+        case AM_ACCEPT_END:
+            post(interp::hwndZepDesktop, AM_ACCEPT_END, pm::MPVOID, pm::MPVOID);
+            return pm::MRESULT{};
         case AM_QUERY_ACCEPTABLE: {
             const std::uint16_t i = FindChildEntry(pm::SHORT1FROMMP(mp1), hwnd);
             if (i == kNoEntry) return pm::MRESULT{};
             const short sub = w.entries[i].sSubScreen;
             return pm::MRFROMSHORT(subscreenInputAble(sub) && sub == interp::ActiveSubScreen ? 1 : 0);
         }
-        case pm::WM_CHAR: return keyboard(hwnd, w, mp1, mp2);
-        case pm::WM_BUTTON1DOWN: return button1(hwnd, w, mp1);
-        case pm::WM_BUTTON2DOWN: return button2(hwnd, w, mp1);
+        case pm::WM_CHAR:
+            return keyboard(hwnd, w, mp1, mp2);
+        case pm::WM_BUTTON1DOWN:
+            return button1(hwnd, w, mp1);
+        case pm::WM_BUTTON2DOWN:
+            return button2(hwnd, w, mp1);
         case pm::WM_COMMAND:
             if (pm::SHORT1FROMMP(mp2) == pm::CMDSRC_PUSHBUTTON) {
                 const std::uint16_t i = FindChildEntry(pm::SHORT1FROMMP(mp1), hwnd);
-                const pm::USHORT sub = i == kNoEntry ? 0xFFFF : static_cast<pm::USHORT>(w.entries[i].sSubScreen);
-                post(owner(hwnd), AM_LINE_COMMAND, pm::MPFROMSHORT(sub), pm::MPFROMSHORT(pm::SHORT1FROMMP(mp1)));
+                const pm::USHORT sub =
+                    i == kNoEntry ? 0xFFFF : static_cast<pm::USHORT>(w.entries[i].sSubScreen);
+                post(owner(hwnd), AM_LINE_COMMAND, pm::MPFROMSHORT(sub),
+                     pm::MPFROMSHORT(pm::SHORT1FROMMP(mp1)));
             }
             return pm::MRESULT{};
-        case pm::WM_PAINT: paint(hwnd, w); return pm::MRESULT{};
+        case pm::WM_PAINT:
+            paint(hwnd, w);
+            return pm::MRESULT{};
         case pm::WM_MINMAXFRAME: {
             const short window = static_cast<short>(w.focus->sPrivate);
             pm::WinShowWindow(hwnd, pm::FALSE);
             if (window < task::MAX_WINDOWS) {
                 task::_DSKTPWINCTL& d = task::ctlDesktopWin[window];
                 if (d.hwndBitMap)
-                    pm::WinSetWindowPos(d.hwndBitMap, pm::HWND_TOP, 0, 0, 0, 0, pm::SWP_SHOW | pm::SWP_ZORDER);
+                    pm::WinSetWindowPos(d.hwndBitMap, pm::HWND_TOP, 0, 0, 0, 0,
+                                        pm::SWP_SHOW | pm::SWP_ZORDER);
                 d.sIsOn = 0;
             }
             return pm::MRESULT{};
@@ -905,8 +990,11 @@ pm::MRESULT LineWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
         case pm::WM_DESTROY:
             releaseWords(hwnd);
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case pm::WM_CLOSE: releaseWords(hwnd); return pm::MRESULT{};
-        default: return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case pm::WM_CLOSE:
+            releaseWords(hwnd);
+            return pm::MRESULT{};
+        default:
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 

@@ -50,9 +50,9 @@ std::string fieldTitleText(std::uint16_t record);
 // The buttons of a radio group record over `choices` elements with labels `labelLength` wide.
 struct RadioLayout {
     int buttons = 0;
-    float x = 0, y = 0;         // the first button
-    float width = 0, height = 0; // every button
-    float dx = 0, dy = 0;       // from one button to the next
+    float x = 0, y = 0;           // the first button
+    float width = 0, height = 0;  // every button
+    float dx = 0, dy = 0;         // from one button to the next
     int labelLength = 0;
 };
 RadioLayout radioGroupLayout(const task::_WindowFields& record, int choices, int labelLength);

@@ -7,9 +7,7 @@
 #include "screens/screen_hooks.h"
 #include "values/display_conversions.h"
 
-
 namespace screens {
-
 
 pm::ULONG showMessageBox(pm::HWND parent, pm::HWND owner, const std::string& text, const std::string& caption,
                          pm::USHORT id, pm::ULONG style) {
@@ -19,20 +17,42 @@ pm::ULONG showMessageBox(pm::HWND parent, pm::HWND owner, const std::string& tex
 pm::ULONG ZepBoxStyle(short buttons, short icon, short defaultButton) {
     pm::ULONG style = pm::MB_OK;
     switch (buttons) {
-        case 2: style = pm::MB_OKCANCEL; break;
-        case 3: style = pm::MB_CANCEL; break;
-        case 4: style = pm::MB_ENTER; break;
-        case 5: style = pm::MB_ENTERCANCEL; break;
-        case 7: style = pm::MB_ABORTRETRYIGNORE; break;
-        case 8: style = pm::MB_YESNO; break;
-        case 9: style = pm::MB_YESNOCANCEL; break;
-        default: break;
+        case 2:
+            style = pm::MB_OKCANCEL;
+            break;
+        case 3:
+            style = pm::MB_CANCEL;
+            break;
+        case 4:
+            style = pm::MB_ENTER;
+            break;
+        case 5:
+            style = pm::MB_ENTERCANCEL;
+            break;
+        case 7:
+            style = pm::MB_ABORTRETRYIGNORE;
+            break;
+        case 8:
+            style = pm::MB_YESNO;
+            break;
+        case 9:
+            style = pm::MB_YESNOCANCEL;
+            break;
+        default:
+            break;
     }
     switch (icon) {
-        case 1: style |= pm::MB_ICONQUESTION; break;
-        case 2: style |= pm::MB_ICONEXCLAMATION; break;
-        case 3: style |= pm::MB_ICONHAND; break;
-        default: break;
+        case 1:
+            style |= pm::MB_ICONQUESTION;
+            break;
+        case 2:
+            style |= pm::MB_ICONEXCLAMATION;
+            break;
+        case 3:
+            style |= pm::MB_ICONHAND;
+            break;
+        default:
+            break;
     }
     if (defaultButton == 2) style |= pm::MB_DEFBUTTON2;
     if (defaultButton == 3) style |= pm::MB_DEFBUTTON3;
@@ -41,15 +61,24 @@ pm::ULONG ZepBoxStyle(short buttons, short icon, short defaultButton) {
 
 short ZepAnswerCode(pm::ULONG mbid) {
     switch (mbid) {
-        case pm::MBID_ENTER: return 1;
-        case pm::MBID_OK: return 2;
-        case pm::MBID_CANCEL: return 3;
-        case pm::MBID_ABORT: return 4;
-        case pm::MBID_RETRY: return 5;
-        case pm::MBID_IGNORE: return 6;
-        case pm::MBID_YES: return 7;
-        case pm::MBID_NO: return 8;
-        default: return 9;
+        case pm::MBID_ENTER:
+            return 1;
+        case pm::MBID_OK:
+            return 2;
+        case pm::MBID_CANCEL:
+            return 3;
+        case pm::MBID_ABORT:
+            return 4;
+        case pm::MBID_RETRY:
+            return 5;
+        case pm::MBID_IGNORE:
+            return 6;
+        case pm::MBID_YES:
+            return 7;
+        case pm::MBID_NO:
+            return 8;
+        default:
+            return 9;
     }
 }
 
@@ -63,7 +92,8 @@ short ZepMessageBoxLow(short buttons, short icon, short defaultButton, const std
                        const std::string& caption) {
     pm::ULONG style = ZepBoxStyle(buttons, icon, defaultButton);
     // Before the task has its desktop no window can own the box: it must hold the whole screen.
-    const pm::HWND owner = interp::hwndZepDesktop == pm::HWND_DESKTOP ? pm::NULLHANDLE : interp::hwndZepDesktop;
+    const pm::HWND owner =
+        interp::hwndZepDesktop == pm::HWND_DESKTOP ? pm::NULLHANDLE : interp::hwndZepDesktop;
     if (!owner) style |= pm::MB_SYSTEMMODAL;
     return ZepAnswerCode(showMessageBox(pm::HWND_DESKTOP, owner, text, caption, 0, style));
 }
@@ -85,7 +115,8 @@ constexpr HighStyle kHighStyles[] = {
 
 short ZepHighMsgBox(short style, short field, pm::ULONG* answer) {
     if (style < 1 || style > 6) {
-        pm::traceLine("screens: message box style " + std::to_string(style) + " is not one of 1-6; not shown");
+        pm::traceLine("screens: message box style " + std::to_string(style) +
+                      " is not one of 1-6; not shown");
         if (answer) *answer = pm::MBID_ERROR;
         return -1;
     }
@@ -94,8 +125,10 @@ short ZepHighMsgBox(short style, short field, pm::ULONG* answer) {
     values::TransField(text, field, values::TRANS_FIELD_TO_TEXT, sizeof text);
     text[sizeof text - 1] = '\0';
     const HighStyle& s = kHighStyles[style - 1];
-    const pm::HWND owner = interp::hwndZepDesktop == pm::HWND_DESKTOP ? pm::NULLHANDLE : interp::hwndZepDesktop;
-    const pm::ULONG raw = showMessageBox(pm::HWND_DESKTOP, owner, text, s.caption, 20, s.style | pm::MB_MOVEABLE);
+    const pm::HWND owner =
+        interp::hwndZepDesktop == pm::HWND_DESKTOP ? pm::NULLHANDLE : interp::hwndZepDesktop;
+    const pm::ULONG raw =
+        showMessageBox(pm::HWND_DESKTOP, owner, text, s.caption, 20, s.style | pm::MB_MOVEABLE);
     if (answer) *answer = raw;
     return raw == pm::MBID_ERROR ? -1 : 0;
 }

@@ -57,7 +57,8 @@ int numberStart(const _ZepHebrStrData* d) {
 
 short convertNumber(const _ZepHebrStrData* d, unsigned char* out) {
     const int start = numberStart(d);
-    return values::TransText2Num(d->String + start, out, formatOf(d), static_cast<std::size_t>(d->Size - start) + 1);
+    return values::TransText2Num(d->String + start, out, formatOf(d),
+                                 static_cast<std::size_t>(d->Size - start) + 1);
 }
 
 void setUpCaretStart(pm::HWND hwnd, _ZepHebrStrData* d) {
@@ -93,17 +94,21 @@ void load(_ZepHebrStrData* d) {
     switch (fld.Format.cType) {
         case 'X':
             if (task::VsHighGet(field, stored) == 0)
-                std::memcpy(d->String, stored, std::min<std::size_t>(fld.sLength, static_cast<std::size_t>(d->Size)));
+                std::memcpy(d->String, stored,
+                            std::min<std::size_t>(fld.sLength, static_cast<std::size_t>(d->Size)));
             break;
         case 'F':
         case 'R':
         case 'B':
         case 'I':
         case 'L':
-            if (task::VsHighGet(field, stored) == 0 && values::TransNum2Text(stored, text, fld.Format, sizeof text) == 0)
-                std::memcpy(d->String, text, std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(d->Size)));
+            if (task::VsHighGet(field, stored) == 0 &&
+                values::TransNum2Text(stored, text, fld.Format, sizeof text) == 0)
+                std::memcpy(d->String, text,
+                            std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(d->Size)));
             break;
-        default: break;  // M and Z have no text form here: the field shows blank
+        default:
+            break;  // M and Z have no text form here: the field shows blank
     }
     for (int i = 0; i < d->Size; ++i)
         if (d->String[i] == '\0') d->String[i] = ' ';
@@ -204,7 +209,8 @@ void dropLeadingZeros(char* s, int size) {
 }  // namespace
 
 short WhereIsDecimalPoint(const _ZepHebrStrData* d) {
-    const char* point = static_cast<const char*>(std::memchr(d->String, '.', static_cast<std::size_t>(d->Size)));
+    const char* point =
+        static_cast<const char*>(std::memchr(d->String, '.', static_cast<std::size_t>(d->Size)));
     if (!point) return -1;
     const int p = static_cast<int>(point - d->String);
     if (d->kltIndex < p) return 2;
@@ -249,9 +255,12 @@ short NumericCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT 
                 std::memmove(s + 1, s, static_cast<std::size_t>(k + 1));
                 s[0] = ' ';
                 ++k;
-                if (k >= d->RightChar) d->RightChar = static_cast<std::int16_t>(std::min(size - 1, d->RightChar + 1));
+                if (k >= d->RightChar)
+                    d->RightChar = static_cast<std::int16_t>(std::min(size - 1, d->RightChar + 1));
                 break;
-            case pm::VK_HOME: k = size - 1; break;
+            case pm::VK_HOME:
+                k = size - 1;
+                break;
             case pm::VK_END: {
                 if (s[k] == ' ' || s[k] == '-') {
                     alarm();
@@ -280,8 +289,11 @@ short NumericCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT 
                 ++k;
                 if (k > d->RightChar) ++d->RightChar;
                 break;
-            case pm::VK_INSERT: d->kltInsMode = d->kltInsMode ? 0 : 1; break;
-            default: return 0;
+            case pm::VK_INSERT:
+                d->kltInsMode = d->kltInsMode ? 0 : 1;
+                break;
+            default:
+                return 0;
         }
     } else {
         const char c = static_cast<char>(chr & 0xFF);
@@ -347,7 +359,8 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
             if (!hasFocus(hwnd)) {
                 if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_ASKFOCUS,
                                     pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID))
-                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, "IntWndProc(): case WM_BUTTON1DOWN");
+                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
+                                      "IntWndProc(): case WM_BUTTON1DOWN");
                 return pm::MRESULT{};
             }
             removeCaret(hwnd);
@@ -357,14 +370,16 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
         case pm::WM_BUTTON2DOWN:
             if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_BUTTON2,
                                 pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, "IntWndProc(): case WM_BUTTON2DOWN");
+                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
+                                  "IntWndProc(): case WM_BUTTON2DOWN");
                 return pm::MRFROMSHORT(1);
             }
             return pm::MRESULT{};
         case pm::WM_CHAR: {
             const pm::CHARMSG c = pm::charMsg(mp1, mp2);
             if (c.fs & pm::KC_KEYUP) {
-                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1)
+                    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
                 return pm::MRESULT{};
             }
             pm::WinShowCursor(hwnd, pm::FALSE);
@@ -382,7 +397,9 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
             CreateCursor(hwnd, d);
             return pm::MRESULT{};
         }
-        case interp::AM_SHOW_VALUE: load(d); return pm::MRESULT{};
+        case interp::AM_SHOW_VALUE:
+            load(d);
+            return pm::MRESULT{};
         case interp::AM_INITIALIZE:
             pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
             pm::WinSendMsg(hwnd, interp::AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
@@ -396,18 +413,21 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
             }
             return pm::MRESULT{};
         }
-        case interp::AM_STORE_VALUE: return pm::MRFROMSHORT(static_cast<pm::USHORT>(store(d)));
+        case interp::AM_STORE_VALUE:
+            return pm::MRFROMSHORT(static_cast<pm::USHORT>(store(d)));
         case pm::WM_DESTROY:
         case pm::WM_CLOSE:
             if (!d) {
-                showMessageBox(pm::HWND_DESKTOP, hwnd, "Error in releasing ZepNum", "IntWndProc", 0, pm::MB_OK);
+                showMessageBox(pm::HWND_DESKTOP, hwnd, "Error in releasing ZepNum", "IntWndProc", 0,
+                               pm::MB_OK);
             } else {
                 pm::WinSetWindowPtr(hwnd, 0, nullptr);
                 delete d;
             }
             if (msg == pm::WM_CLOSE) return pm::MRESULT{};
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        default: return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 

@@ -28,7 +28,8 @@ pm::MRESULT ReadOnlyFieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::
             const char subtype = d && d->sFieldID < task::tableCount(task::SLOT_FIELDS)
                                      ? task::pFldStruct[d->sFieldID].Format.cSubType
                                      : ' ';
-            StickText(ps.hps(), &whole, text.c_str(), subtype, d ? d->Atr[1] : pm::LONG{15}, d ? d->Atr[0] : pm::LONG{0});
+            StickText(ps.hps(), &whole, text.c_str(), subtype, d ? d->Atr[1] : pm::LONG{15},
+                      d ? d->Atr[0] : pm::LONG{0});
             return pm::MRESULT{};
         }
         case interp::AM_SHOW_VALUE:
@@ -37,7 +38,8 @@ pm::MRESULT ReadOnlyFieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::
             // A radio button keeps the choice text it was created with.
             if (d->kind == 3) return pm::MRESULT{};
             char text[kStringCells + 2] = {};
-            values::TransField(text, static_cast<short>(d->sFieldID), values::TRANS_FIELD_TO_TEXT, sizeof text);
+            values::TransField(text, static_cast<short>(d->sFieldID), values::TRANS_FIELD_TO_TEXT,
+                               sizeof text);
             text[kStringCells] = '\0';
             pm::WinSetWindowText(hwnd, text);
             pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
@@ -56,7 +58,8 @@ pm::MRESULT ReadOnlyFieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::
             pm::WinSetWindowPtr(hwnd, 0, nullptr);
             delete d;
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        default: return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 

@@ -31,7 +31,8 @@ pm::HWND fieldWindow(short field) {
         if (!words.entries || !words.focus) return pm::NULLHANDLE;
         for (std::uint16_t i = 0; i < words.focus->sFieldsInWin; ++i) {
             const _WNDCTL& e = words.entries[i];
-            if (e.hwndFieldWnd && task::pWindowFields[e.sVirIndex].sOutFieldPtr == static_cast<std::uint16_t>(field))
+            if (e.hwndFieldWnd &&
+                task::pWindowFields[e.sVirIndex].sOutFieldPtr == static_cast<std::uint16_t>(field))
                 return e.hwndFieldWnd;
         }
         return pm::NULLHANDLE;
@@ -72,7 +73,9 @@ bool RegisterScreenClasses(pm::HAB hab) {
 
 void InstallScreenServices() {
     interp::RunServices& rs = interp::runServices();
-    rs.New_Scrn = [](short p1, short p2, short p3, pm::HWND interpWindow) { return New_Scrn(p1, p2, p3, interpWindow); };
+    rs.New_Scrn = [](short p1, short p2, short p3, pm::HWND interpWindow) {
+        return New_Scrn(p1, p2, p3, interpWindow);
+    };
     rs.messageBox = [](pm::HWND owner, const std::string& text, const std::string& caption, pm::ULONG style) {
         return showMessageBox(pm::HWND_DESKTOP, owner, text, caption, 0, style);
     };

@@ -28,7 +28,8 @@ namespace screens {
 namespace {
 
 // The erasing string: runs of 80 blanks wipe the text area before each drawing.
-constexpr char kCleaner[81] = "                                                                                ";
+constexpr char kCleaner[81] =
+    "                                                                                ";
 
 pm::FONTMETRICS metrics(pm::HPS hps) {
     pm::FONTMETRICS fm;
@@ -66,10 +67,13 @@ bool typeAccepts(char type, pm::USHORT chr) {
     switch (type) {
         case 'B':
         case 'I':
-        case 'L': return digit;
+        case 'L':
+            return digit;
         case 'F':
-        case 'R': return digit || chr == '.';
-        default: return true;
+        case 'R':
+            return digit || chr == '.';
+        default:
+            return true;
     }
 }
 
@@ -149,9 +153,11 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
             d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
             if (!hasFocus(hwnd)) {
                 if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_ASKFOCUS,
-                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
-                                      rtl ? "HebWndProc(): case WM_BUTTON1DOWN" : "TextWndProc(): case WM_BUTTON1DOWN");
+                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)),
+                                    pm::MPVOID)) {
+                    reportPostFailure(
+                        hwnd, {{200, 100}, {300, 250}, {500, 100}},
+                        rtl ? "HebWndProc(): case WM_BUTTON1DOWN" : "TextWndProc(): case WM_BUTTON1DOWN");
                     return pm::MRFROMSHORT(1);
                 }
                 return pm::MRESULT{};
@@ -172,7 +178,8 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
             const pm::HWND parent = pm::WinQueryWindow(hwnd, pm::QW_PARENT);
             if (!pm::WinPostMsg(parent, interp::AM_BUTTON2,
                                 pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, "TextWndProc(): case WM_BUTTON2DOWN");
+                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
+                                  "TextWndProc(): case WM_BUTTON2DOWN");
                 return pm::MRFROMSHORT(1);
             }
             return pm::MRESULT{};
@@ -180,13 +187,15 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
         case pm::WM_CHAR: {
             const pm::CHARMSG c = pm::charMsg(mp1, mp2);
             if (c.fs & pm::KC_KEYUP) {
-                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1)
+                    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
                 return pm::MRESULT{};
             }
             if ((c.fs & pm::KC_CHAR) && !(c.fs & pm::KC_VIRTUALKEY) && !typeAccepts(fieldType(d), c.chr))
                 return pm::MRESULT{};
             pm::WinShowCursor(hwnd, pm::FALSE);
-            const short used = rtl ? HebCharInput(hwnd, c.fs, c.chr, c.vkey, d) : TxtCharInput(hwnd, c.fs, c.chr, c.vkey, d);
+            const short used =
+                rtl ? HebCharInput(hwnd, c.fs, c.chr, c.vkey, d) : TxtCharInput(hwnd, c.fs, c.chr, c.vkey, d);
             pm::WinShowCursor(hwnd, pm::TRUE);
             if (used) return pm::MRESULT{};
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -207,7 +216,8 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
         }
         case interp::AM_SHOW_VALUE: {
             char text[kStringCells + 2] = {};
-            values::TransField(text, static_cast<short>(d->sFieldID), values::TRANS_FIELD_TO_TEXT, sizeof text);
+            values::TransField(text, static_cast<short>(d->sFieldID), values::TRANS_FIELD_TO_TEXT,
+                               sizeof text);
             std::memcpy(d->String, text, static_cast<std::size_t>(d->Size));
             blanksForNuls(d);
             return pm::MRESULT{};
@@ -239,7 +249,8 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
         case pm::WM_DESTROY:
         case pm::WM_CLOSE:
             if (!d) {
-                showMessageBox(pm::HWND_DESKTOP, hwnd, rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
+                showMessageBox(pm::HWND_DESKTOP, hwnd,
+                               rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
                                rtl ? "HebWndProc" : "TextWndProc", 0, pm::MB_OK);
             } else {
                 pm::WinSetWindowPtr(hwnd, 0, nullptr);
@@ -248,7 +259,8 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
             // A field never ends the run: closing one only releases it.
             if (msg == pm::WM_CLOSE) return pm::MRESULT{};
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        default: return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default:
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -298,7 +310,8 @@ void TxtStrDispCount(pm::HWND hwnd, pm::HPS hps, _ZepHebrStrData* d, pm::ULONG m
         d->CursorWidth = static_cast<std::int16_t>(charWidth(hps, d->String[d->kltIndex]));
     if (d->LeftChar < d->Size) {
         pm::POINTL at{area.xLeft, baseline};
-        pm::GpiCharStringPosAt(hps, &at, &area, pm::CHS_CLIP, d->Size - d->LeftChar, d->String + d->LeftChar, nullptr);
+        pm::GpiCharStringPosAt(hps, &at, &area, pm::CHS_CLIP, d->Size - d->LeftChar, d->String + d->LeftChar,
+                               nullptr);
     }
 }
 
@@ -360,8 +373,12 @@ void HebCurs2Index(pm::HWND hwnd, pm::HPS hps, _ZepHebrStrData* d) {
             break;
         }
         case 'F':
-        case 'R': s = d->kltIndex - 1; break;
-        default: s = 0; break;
+        case 'R':
+            s = d->kltIndex - 1;
+            break;
+        default:
+            s = 0;
+            break;
     }
     // The caret never goes further left than the cell right of the limit: index 1 of a text, the
     // first digit of an integer, the present cell of a decimal number.
@@ -401,8 +418,12 @@ short TxtCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
                 std::memmove(s + k, s + k + 1, static_cast<std::size_t>(size - k - 1));
                 s[size - 1] = ' ';
                 break;
-            case pm::VK_HOME: k = 0; break;
-            case pm::VK_END: k = size - 1; break;
+            case pm::VK_HOME:
+                k = 0;
+                break;
+            case pm::VK_END:
+                k = size - 1;
+                break;
             case pm::VK_LEFT:
                 result = 1;
                 if (k == 0) {
@@ -421,9 +442,13 @@ short TxtCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
                 ++k;
                 if (k > d->RightChar) ++d->LeftChar;
                 break;
-            case pm::VK_INSERT: d->kltInsMode = d->kltInsMode ? 0 : 1; break;
-            case pm::VK_ESC: break;
-            default: return 0;
+            case pm::VK_INSERT:
+                d->kltInsMode = d->kltInsMode ? 0 : 1;
+                break;
+            case pm::VK_ESC:
+                break;
+            default:
+                return 0;
         }
     } else {
         const char c = static_cast<char>(chr & 0xFF);
@@ -466,14 +491,19 @@ short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
                 std::memmove(s + 1, s, static_cast<std::size_t>(k + 1));
                 s[0] = ' ';
                 ++k;
-                if (k >= d->RightChar) d->RightChar = static_cast<std::int16_t>(std::min(size - 1, d->RightChar + 1));
+                if (k >= d->RightChar)
+                    d->RightChar = static_cast<std::int16_t>(std::min(size - 1, d->RightChar + 1));
                 break;
             case pm::VK_DELETE:
                 std::memmove(s + 1, s, static_cast<std::size_t>(k));
                 s[0] = ' ';
                 break;
-            case pm::VK_END: k = 0; break;
-            case pm::VK_HOME: k = size - 1; break;
+            case pm::VK_END:
+                k = 0;
+                break;
+            case pm::VK_HOME:
+                k = size - 1;
+                break;
             case pm::VK_LEFT:
                 result = 1;
                 if (k == 0) {
@@ -492,8 +522,11 @@ short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
                 ++k;
                 if (k > d->RightChar) ++d->RightChar;
                 break;
-            case pm::VK_INSERT: d->kltInsMode = d->kltInsMode ? 0 : 1; break;
-            default: return 0;
+            case pm::VK_INSERT:
+                d->kltInsMode = d->kltInsMode ? 0 : 1;
+                break;
+            default:
+                return 0;
         }
     } else {
         const char c = static_cast<char>(chr & 0xFF);

@@ -34,14 +34,14 @@ short CheckTextWindow() {
     }
     const pm::HWND desk = interp::hwndZepDesktop;
     const pm::USHORT id = ZepGenerateWinId();
-    hwndEntry = pm::WinCreateWindow(desk, pm::WC_MLE, "", MLS_READONLY | MLS_BORDER | MLS_WORDWRAP |
-                                    pm::WS_CLIPSIBLINGS, 100, 100, 400, 20, desk, pm::HWND_BOTTOM, id,
-                                    nullptr, nullptr);
+    hwndEntry = pm::WinCreateWindow(desk, pm::WC_MLE, "",
+                                    MLS_READONLY | MLS_BORDER | MLS_WORDWRAP | pm::WS_CLIPSIBLINGS, 100, 100,
+                                    400, 20, desk, pm::HWND_BOTTOM, id, nullptr, nullptr);
     if (!hwndEntry) {
         // Until the multi-line class exists a read-only entry field carries the one line.
         pm::traceLine("screens: text window as a read-only entry field (no multi-line edit class)");
-        hwndEntry = pm::WinCreateWindow(desk, pm::WC_ENTRYFIELD, "", pm::ES_READONLY | pm::WS_CLIPSIBLINGS, 100,
-                                        100, 400, 20, desk, pm::HWND_BOTTOM, id, nullptr, nullptr);
+        hwndEntry = pm::WinCreateWindow(desk, pm::WC_ENTRYFIELD, "", pm::ES_READONLY | pm::WS_CLIPSIBLINGS,
+                                        100, 100, 400, 20, desk, pm::HWND_BOTTOM, id, nullptr, nullptr);
     }
     if (hwndEntry) {
         pm::LONG blue = 1, yellow = 6;

@@ -9,8 +9,8 @@ class DateFields : public screens_test::ScreenTest {
   protected:
     void build(char type, std::uint16_t length, char subtype = 'D') {
         const short w = window(1, 1, 60, 20);
-        f_ = field(type, static_cast<std::uint16_t>(type == 'X' ? length : values::storedWidth(type)), length, subtype,
-                   "WHEN");
+        f_ = field(type, static_cast<std::uint16_t>(type == 'X' ? length : values::storedWidth(type)), length,
+                   subtype, "WHEN");
         place(w, f_, 10, 15, length + 1.0f, 1, 99, 1);
         install();
         declareAndShow(w);
@@ -50,7 +50,8 @@ TEST_F(DateFields, AClickOnASeparatorSoundsItsToneAndLandsOnTheDigitBefore) {
     session_.display().clearTones();
     // The separator's cell: text area from 4 px, cells 8 px wide; the '/' is cell 2.
     const pm::RECTL r = pm::windowScreenRect(fieldWindow(f_));
-    EXPECT_EQ(run("click " + std::to_string(r.xLeft + 4 + 2 * 8 + 3) + " " + std::to_string(r.yBottom + 8)), "");
+    EXPECT_EQ(run("click " + std::to_string(r.xLeft + 4 + 2 * 8 + 3) + " " + std::to_string(r.yBottom + 8)),
+              "");
     const auto& tones = session_.display().tones();
     EXPECT_NE(std::find(tones.begin(), tones.end(), pm::HeadlessDisplay::Tone{120, 200}), tones.end());
     EXPECT_EQ(dateData(f_)->kltIndex, 1);
@@ -146,7 +147,8 @@ TEST_F(NumericFields, ABlankFieldStoresZero) {
     accept(1);
     for (short f : {b, i}) {
         std::memset(textData(f)->String, ' ', static_cast<std::size_t>(textData(f)->Size));
-        EXPECT_EQ(pm::WinSendMsg(fieldWindow(f), interp::AM_STORE_VALUE, pm::MPVOID, pm::MPVOID), pm::MRESULT{});
+        EXPECT_EQ(pm::WinSendMsg(fieldWindow(f), interp::AM_STORE_VALUE, pm::MPVOID, pm::MPVOID),
+                  pm::MRESULT{});
         EXPECT_EQ(number(f), 0) << f;
     }
 }

@@ -86,7 +86,8 @@ TEST_F(FocusProtocol, StyleCode99RecordsKeepLeftAndRightButNotUpAndDown) {
 TEST_F(FocusProtocol, OtherRecordsMoveOnLeftAndRight) {
     build(19);
     accept(1);
-    pm::WinSendMsg(line(), pm::WM_CHAR, pm::MPFROMSHORT(pm::KC_VIRTUALKEY), pm::MPFROM2SHORT(0, pm::VK_RIGHT));
+    pm::WinSendMsg(line(), pm::WM_CHAR, pm::MPFROMSHORT(pm::KC_VIRTUALKEY),
+                   pm::MPFROM2SHORT(0, pm::VK_RIGHT));
     session_.runUntilIdle();
     EXPECT_EQ(current(), idOf(d_));
 }
@@ -117,7 +118,8 @@ TEST_F(FocusProtocol, StoringStoresNothingWhenTheSecondOfThreeFieldsRefuses) {
     spoilDate();
     EXPECT_EQ(run("key Up"), "");  // refused: the date keeps the input
     EXPECT_TRUE(hasFocus(d_));
-    pm::WinSendMsg(line(), pm::WM_CHAR, pm::MPFROMSHORT(pm::KC_VIRTUALKEY), pm::MPFROM2SHORT(0, pm::VK_NEWLINE));
+    pm::WinSendMsg(line(), pm::WM_CHAR, pm::MPFROMSHORT(pm::KC_VIRTUALKEY),
+                   pm::MPFROM2SHORT(0, pm::VK_NEWLINE));
     session_.runUntilIdle();
     EXPECT_TRUE(resumes().empty());
     EXPECT_EQ(storedText(a_), "old a ");

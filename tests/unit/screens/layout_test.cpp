@@ -59,11 +59,11 @@ struct ClassCase {
 
 TEST(FieldClass, StyleCodeAndTypeChooseTheWindow) {
     const ClassCase cases[] = {
-        {'D', ' ', 99, 4, 20},  {'T', ' ', 99, 4, 20},  {'S', ' ', 99, 0, 19},  {'I', '0', 99, 5, 21},
-        {'F', '2', 99, 5, 21},  {'I', 'F', 99, 0, 19},  // subtype F forces the text window, even over a number
-        {'Z', '0', 99, 5, 21},  {'X', '-', 99, 5, 21},  {'X', 'I', 99, 5, 21},  {'X', 'A', 99, 4, 20},
-        {'X', 'E', 99, 0, 19},  {'X', 'H', 99, 8, 22},  {'X', 'C', 21, 0, 19},  {'X', 'G', 5, 0, 19},
-        {'X', ' ', 5, 3, 5},    {'X', ' ', 14, 9, 14},  {'X', ' ', 28, 14, 28}, {'X', ' ', 23, 12, 23},
+        {'D', ' ', 99, 4, 20}, {'T', ' ', 99, 4, 20}, {'S', ' ', 99, 0, 19},  {'I', '0', 99, 5, 21},
+        {'F', '2', 99, 5, 21}, {'I', 'F', 99, 0, 19},  // subtype F forces the text window, even over a number
+        {'Z', '0', 99, 5, 21}, {'X', '-', 99, 5, 21}, {'X', 'I', 99, 5, 21},  {'X', 'A', 99, 4, 20},
+        {'X', 'E', 99, 0, 19}, {'X', 'H', 99, 8, 22}, {'X', 'C', 21, 0, 19},  {'X', 'G', 5, 0, 19},
+        {'X', ' ', 5, 3, 5},   {'X', ' ', 14, 9, 14}, {'X', ' ', 28, 14, 28}, {'X', ' ', 23, 12, 23},
         {'X', ' ', 40, 2, 0},  // outside the tables: shown read-only as static text
     };
     for (const ClassCase& c : cases) {
@@ -78,8 +78,8 @@ TEST(FieldClass, StyleCodeAndTypeChooseTheWindow) {
 }
 
 TEST(GetContrastColor, FramesStandOutOnEveryBackground) {
-    const std::pair<long, long> cases[] = {{15, 2}, {4, 6}, {1, 6}, {9, 6}, {12, 6}, {5, 1},
-                                           {2, 1},  {3, 1}, {10, 1}, {11, 1}, {13, 1}, {0, 2}, {7, 2}};
+    const std::pair<long, long> cases[] = {{15, 2}, {4, 6},  {1, 6},  {9, 6},  {12, 6}, {5, 1}, {2, 1},
+                                           {3, 1},  {10, 1}, {11, 1}, {13, 1}, {0, 2},  {7, 2}};
     for (auto [bg, frame] : cases) EXPECT_EQ(screens::GetContrastColor(bg), frame) << bg;
 }
 

@@ -22,13 +22,15 @@ TEST(ZepBoxStyle, ProgramCodesGiveThePlatformStyle) {
         {7, 0, 0, pm::MB_ABORTRETRYIGNORE},
         {9, 0, 0, pm::MB_YESNOCANCEL},
     };
-    for (const Case& c : cases) EXPECT_EQ(screens::ZepBoxStyle(c.buttons, c.icon, c.def), c.style) << c.buttons;
+    for (const Case& c : cases)
+        EXPECT_EQ(screens::ZepBoxStyle(c.buttons, c.icon, c.def), c.style) << c.buttons;
 }
 
 TEST(ZepAnswerCode, PlatformAnswersMapToTheProgramsCodes) {
     const std::pair<pm::ULONG, short> cases[] = {
-        {pm::MBID_ENTER, 1}, {pm::MBID_OK, 2},    {pm::MBID_CANCEL, 3}, {pm::MBID_ABORT, 4}, {pm::MBID_RETRY, 5},
-        {pm::MBID_IGNORE, 6}, {pm::MBID_YES, 7}, {pm::MBID_NO, 8},      {pm::MBID_HELP, 9},  {pm::MBID_ERROR, 9},
+        {pm::MBID_ENTER, 1}, {pm::MBID_OK, 2},     {pm::MBID_CANCEL, 3}, {pm::MBID_ABORT, 4},
+        {pm::MBID_RETRY, 5}, {pm::MBID_IGNORE, 6}, {pm::MBID_YES, 7},    {pm::MBID_NO, 8},
+        {pm::MBID_HELP, 9},  {pm::MBID_ERROR, 9},
     };
     for (auto [mbid, code] : cases) EXPECT_EQ(screens::ZepAnswerCode(mbid), code) << mbid;
 }
@@ -37,7 +39,9 @@ class MessageBoxes : public screens_test::ScreenTest {};
 
 TEST_F(MessageBoxes, ZepMessageBoxShowsTheStringAndMapsTheAnswer) {
     screens::screenHooks().getString = [](short id) {
-        return id == 334 ? std::string("Quorell MESSAGE") : id == 302 ? std::string("Save the changes?") : std::string();
+        return id == 334   ? std::string("Quorell MESSAGE")
+               : id == 302 ? std::string("Save the changes?")
+                           : std::string();
     };
     for (auto [button, code] : {std::pair{"No", 8}, std::pair{"Yes", 7}}) {
         EXPECT_EQ(session_.queue("expect-box \"Save the changes?\""), "");

@@ -88,7 +88,8 @@ class ScreenTest : public ::testing::Test {
     }
 
     // ---- the task ----
-    short field(char type, std::uint16_t stored, std::uint16_t display, char subtype = ' ', const char* name = "") {
+    short field(char type, std::uint16_t stored, std::uint16_t display, char subtype = ' ',
+                const char* name = "") {
         task::_FldStruct f;
         f.Format.cType = type;
         f.Format.cSubType = subtype;
@@ -150,7 +151,8 @@ class ScreenTest : public ::testing::Test {
         wins_.assign(static_cast<std::size_t>(task::MAX_WINDOWS), task::_DSKTPWINCTL{});
         edits_.assign(static_cast<std::size_t>(task::MAX_WINDOWS), task::_DSKTPEDTCTL{});
         subs_.assign(static_cast<std::size_t>(task::MAX_SUBSCREENS), task::_DSKTPSUBCTL{});
-        for (const task::_WindowFields& r : records_) subs_[r.sSubScreen].sWinID = static_cast<std::int16_t>(r.sWindowID);
+        for (const task::_WindowFields& r : records_)
+            subs_[r.sSubScreen].sWinID = static_cast<std::int16_t>(r.sWindowID);
         task::ctlDesktopWin = wins_.data();
         task::ctlDesktopEdit = edits_.data();
         task::ctlDesktopSub = subs_.data();
@@ -161,8 +163,8 @@ class ScreenTest : public ::testing::Test {
     void declareAndShow(short w) {
         ASSERT_TRUE(screens::New_Scrn(-1, -1, -1, interpWindow_));
         interp::ResetDesktopFocus();
-        pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_PUT_WIN, pm::MPFROMSHORT(static_cast<pm::USHORT>(w)),
-                       pm::MPVOID);
+        pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_PUT_WIN,
+                       pm::MPFROMSHORT(static_cast<pm::USHORT>(w)), pm::MPVOID);
         session_.runUntilIdle();
         resumes().clear();  // the window-shown answer
     }
@@ -173,15 +175,16 @@ class ScreenTest : public ::testing::Test {
         subs_[s].SSNeedsInputRfrsh = 1;
         task::AcceptIsOn = 1;
         pm::WinSendMsg(interp::hwndZepDesktop, interp::AM_REFRESH_INPUT, pm::MPVOID, pm::MPVOID);
-        pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_ACCEPT, pm::MPFROM2SHORT(static_cast<pm::USHORT>(s), 1),
-                       pm::MPVOID);
+        pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_ACCEPT,
+                       pm::MPFROM2SHORT(static_cast<pm::USHORT>(s), 1), pm::MPVOID);
         session_.runUntilIdle();
     }
     pm::HWND line(short w = 0) const { return task::ctlDesktopWin[w].hwndLineWnd; }
     pm::HWND fieldWindow(short fld, short w = 0) const {
         const screens::LineWords words = screens::lineWords(line(w));
         for (std::uint16_t i = 0; i < words.focus->sFieldsInWin; ++i)
-            if (task::pWindowFields[words.entries[i].sVirIndex].sOutFieldPtr == static_cast<std::uint16_t>(fld))
+            if (task::pWindowFields[words.entries[i].sVirIndex].sOutFieldPtr ==
+                static_cast<std::uint16_t>(fld))
                 return words.entries[i].hwndFieldWnd;
         return pm::NULLHANDLE;
     }

@@ -8,8 +8,8 @@ class TextFields : public screens_test::ScreenTest {
   protected:
     void build(char type, std::uint16_t width, std::uint16_t style, char subtype = ' ') {
         w_ = window(1, 1, 60, 20);
-        f_ = field(type, type == 'X' ? width : static_cast<std::uint16_t>(values::storedWidth(type)), width, subtype,
-                   "FIRST");
+        f_ = field(type, type == 'X' ? width : static_cast<std::uint16_t>(values::storedWidth(type)), width,
+                   subtype, "FIRST");
         g_ = field('X', 6, 6, ' ', "SECOND");
         place(w_, f_, 10, 15, width + 1.0f, 1, style, 1);
         place(w_, g_, 10, 12, 7, 1, 19, 1);
