@@ -251,7 +251,12 @@ void createField(Creation& c, _WNDCTL& e, std::uint16_t recIndex) {
     e.sIsVisual = e.sIsInputAble = 1;
     e.sType = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
     short resolved = 0;
-    const short kind = FieldClass(type, subtype, static_cast<short>(rec.cStyle), &resolved);
+    short kind = FieldClass(type, subtype, static_cast<short>(rec.cStyle), &resolved);
+    if (!out) {
+        // A record naming no field shows an empty read-only box rather than editing nothing.
+        pm::traceLine("screens: window-field record " + std::to_string(recIndex) + " names no field");
+        kind = KIND_STATIC;
+    }
 
     if (!kindBuilt(kind))
         pm::traceLine("screens: field " + std::to_string(rec.sOutFieldPtr) + " (" + kindName(kind) +

@@ -105,4 +105,17 @@ TEST_F(Services, HelpWithoutAReadableLibrarySaysSoAndReportsErrors) {
     screens::resetScreenHooks();
 }
 
+TEST_F(Services, ARecordNamingNoFieldShowsAnEmptyBoxAndTheScreenStillWorks) {
+    const short w = window(1, 1, 30, 6);
+    const short f = field('X', 4, 4, ' ', "REAL");
+    place(w, 50, 1, 3, 6, 1, 19, 1);  // field 50 does not exist
+    place(w, f, 1, 1, 6, 1, 19, 1);
+    install();
+    declareAndShow(w);
+    EXPECT_EQ(traceCount("names no field"), 1);
+    accept(1);
+    EXPECT_EQ(run("key Tab"), "");
+    EXPECT_TRUE(hasFocus(f));
+}
+
 }  // namespace
