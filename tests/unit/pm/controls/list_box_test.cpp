@@ -19,7 +19,7 @@ class ListBoxTest : public ControlsTest {
         return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(where)), MPFROMP(text))));
     }
     static std::string item(HWND lb, SHORT i) {
-        char buffer[64];
+        char buffer[64] = {};
         WinSendMsg(lb, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof buffer), MPFROMP(buffer));
         return buffer;
     }
