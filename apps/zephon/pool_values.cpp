@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <span>
 
+#include "task/field_storage.h"
 #include "task/little_endian.h"
+#include "values/value_conversions.h"
 #include "zephon/task_references.h"
 
 namespace toolbox {
@@ -49,7 +51,7 @@ std::optional<Token> renderValue(char type, const std::uint8_t* p, std::size_t l
         t.text = trimPadded(std::span<const char>(reinterpret_cast<const char*>(p), length), ' ');
         return t;
     }
-    if (length != naturalSize(type)) return std::nullopt;
+    if (length != values::storedWidth(type)) return std::nullopt;
     char buf[64];
     switch (type) {
         case 'B':
@@ -92,7 +94,7 @@ void storeValue(char type, const Token& t, std::uint8_t* p, std::size_t length, 
         fillPadded(std::span<char>(reinterpret_cast<char*>(p), length), t.text, ' ', line, "value");
         return;
     }
-    const std::size_t natural = naturalSize(type);
+    const std::size_t natural = values::storedWidth(type);
     if (natural == 0)
         throw TextError(
             line, std::string("values of type ") + renderChar(type) + " cannot be written typed; use poke");
@@ -157,45 +159,12 @@ void storeValue(char type, const Token& t, std::uint8_t* p, std::size_t length, 
     }
 }
 
-bool isVector(const _FldStruct& f) {
-    return f.sRepFactor >= 2;
-}
-
 }  // namespace
-
-std::size_t naturalSize(char type) {
-    switch (type) {
-        case 'B':
-            return 1;
-        case 'I':
-            return 2;
-        case 'L':
-            return 4;
-        case 'R':
-            return 4;
-        case 'F':
-        case 'M':
-            return 8;
-        case 'D':
-            return 4;
-        case 'T':
-            return 3;
-        default:
-            return 0;
-    }
-}
-
-std::size_t storageOffset(const _FldStruct& f) {
-    return static_cast<std::uint16_t>(f.lBufPtr);
-}
-std::size_t storageSize(const _FldStruct& f) {
-    return isVector(f) ? 4 + static_cast<std::size_t>(f.sRepFactor) * f.sLength : f.sLength;
-}
 
 void applyValues(const _FldStruct& f, const FieldValues& v, std::vector<std::uint8_t>& pool,
                  const std::string& name) {
-    const std::size_t at = storageOffset(f);
-    const std::size_t size = storageSize(f);
+    const std::size_t at = task::fieldOffset(f);
+    const std::size_t size = task::fieldExtent(f);
     if (!v.count && !v.current && v.values.empty()) return;
     if (at + size > pool.size())
         throw TextError(v.line, "field " + name + ": its storage " + std::to_string(at) + ".." +
@@ -204,28 +173,28 @@ void applyValues(const _FldStruct& f, const FieldValues& v, std::vector<std::uin
     if (v.count) task::putU16(&pool[at], *v.count);
     if (v.current) task::putU16(&pool[at + 2], *v.current);
     for (const auto& [index, token] : v.values) {
-        if (isVector(f) != (index >= 0))
+        if (task::isVector(f) != (index >= 0))
             throw TextError(v.line, "field " + name +
-                                        (isVector(f) ? " is a vector: give value[<index>]="
+                                        (task::isVector(f) ? " is a vector: give value[<index>]="
                                                      : " is no vector: give value="));
         if (index >= f.sRepFactor)
             throw TextError(v.line, "field " + name + " has " + std::to_string(f.sRepFactor) +
                                         " elements, not " + std::to_string(index + 1));
-        const std::size_t off = isVector(f) ? at + 4 + static_cast<std::size_t>(index) * f.sLength : at;
+        const std::size_t off = task::isVector(f) ? at + 4 + static_cast<std::size_t>(index) * f.sLength : at;
         storeValue(f.Format.cType, token, &pool[off], f.sLength, v.line);
     }
 }
 
 FieldValues valuesOf(const _FldStruct& f, const std::vector<std::uint8_t>& pool) {
     FieldValues v;
-    const std::size_t at = storageOffset(f);
-    if (at + storageSize(f) > pool.size() || f.sLength == 0) return v;
+    const std::size_t at = task::fieldOffset(f);
+    if (at + task::fieldExtent(f) > pool.size() || f.sLength == 0) return v;
     const auto nonzero = [&](std::size_t off, std::size_t n) {
         return std::any_of(pool.begin() + static_cast<std::ptrdiff_t>(off),
                            pool.begin() + static_cast<std::ptrdiff_t>(off + n),
                            [](std::uint8_t b) { return b != 0; });
     };
-    if (isVector(f)) {
+    if (task::isVector(f)) {
         if (const std::uint16_t n = task::getU16(&pool[at])) v.count = n;
         if (const std::uint16_t c = task::getU16(&pool[at + 2])) v.current = c;
         for (long long i = 0; i < f.sRepFactor; ++i) {

@@ -15,13 +15,6 @@
 
 namespace toolbox {
 
-// The stored size of a type letter (B 1, I 2, L 4, R 4, F 8, M 8, D 4, T 3); 0 for X and the rest.
-std::size_t naturalSize(char type);
-
-// A field's storage in the pool: the low 16 bits of lBufPtr, its scalar or vector extent.
-std::size_t storageOffset(const task::_FldStruct& f);
-std::size_t storageSize(const task::_FldStruct& f);
-
 // The initial values a field statement gives: the vector header and element (or scalar) values.
 struct FieldValues {
     std::optional<std::uint16_t> count, current;

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "task/field_storage.h"
 #include "task/task_file_codec.h"
 #include "task/task_tables.h"
+#include "values/value_conversions.h"
 #include "zephon/file_io.h"
 #include "zephon/pool_values.h"
 #include "zephon/task_command_text.h"
@@ -44,7 +46,7 @@ struct Extras {
 std::vector<std::uint8_t> buildPool(const task::TaskProgram& program, const std::vector<FieldValues>& values,
                                     const Extras& extras, const Context& ctx) {
     std::size_t size = 0;
-    for (const _FldStruct& f : program.fields) size = std::max(size, storageOffset(f) + storageSize(f));
+    for (const _FldStruct& f : program.fields) size = std::max(size, task::fieldOffset(f) + task::fieldExtent(f));
     if (extras.poolSize)
         size = *extras.poolSize;
     else if (size > 0xFFFF)
@@ -222,14 +224,14 @@ std::vector<std::uint8_t> assemble(std::string_view text) {
             }
             readAttributes(f, rest, fieldSchema(), ctx, n, "a field");
             if (!hasLength) {
-                const std::size_t natural = naturalSize(f.Format.cType);
+                const std::size_t natural = values::storedWidth(f.Format.cType);
                 f.sLength = static_cast<std::uint16_t>(natural ? natural : f.Format.sLength);
             }
             if (!hasAt) {
                 std::size_t end = 0;
                 for (const _FldStruct& g : program.fields)
-                    end = std::max(end, storageOffset(g) + storageSize(g));
-                if (end + storageSize(f) > 0xFFFF) throw TextError(n, "the variable pool would pass 64 KB");
+                    end = std::max(end, task::fieldOffset(g) + task::fieldExtent(g));
+                if (end + task::fieldExtent(f) > 0xFFFF) throw TextError(n, "the variable pool would pass 64 KB");
                 f.lBufPtr = static_cast<std::int32_t>(end);
             }
             program.fields.push_back(f);
