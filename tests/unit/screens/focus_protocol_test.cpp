@@ -177,6 +177,8 @@ TEST_F(FocusProtocol, AClickIntoAnotherFieldOfTheSubscreenMovesTheInputAfterTheC
     EXPECT_EQ(run("click-field " + std::to_string(c_)), "");
     EXPECT_TRUE(hasFocus(c_));
     EXPECT_EQ(current(), idOf(c_));
+    // click-field clicks a quarter into the field: 14 px, the second cell after the 4 px margin.
+    EXPECT_EQ(textData(c_)->kltIndex, 1);
 }
 
 TEST_F(FocusProtocol, AFocusRequestFromASubscreenWithoutInputIsRefusedWhileNoAcceptRuns) {
