@@ -69,6 +69,7 @@ function(zephon_unit_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
+  set_property(GLOBAL APPEND PROPERTY ZEPHON_UNIT_TESTS ${name})
   set_tests_properties(${name} PROPERTIES LABELS "unit;${ARG_LABELS}"
                        ENVIRONMENT "ZEPHON_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
