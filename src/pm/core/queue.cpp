@@ -18,21 +18,37 @@ namespace {
 
 constexpr HMQ kHmq = 1;
 
-// Posted messages in a ring that only grows to its capacity: posting and taking allocate nothing.
+// Posted messages in a ring, allocated at the first post and never again until its capacity changes:
+// posting and taking allocate nothing.
 struct PostQueue {
-    std::vector<QMSG> ring = std::vector<QMSG>(kDefaultQueueSize);
+    std::vector<QMSG> ring;
+    std::size_t capacity = kDefaultQueueSize;
     std::size_t head = 0;
     std::size_t count = 0;
     ULONG time = 0;
     bool endedByHost = false;
 
-    QMSG& at(std::size_t i) { return ring[(head + i) % ring.size()]; }
+    // Position `i` places after `from` (i < ring size): a wrap, no division.
+    std::size_t slot(std::size_t from, std::size_t i) const {
+        const std::size_t k = from + i;
+        return k < ring.size() ? k : k - ring.size();
+    }
+    QMSG& at(std::size_t i) { return ring[slot(head, i)]; }
 
     bool push(const QMSG& m) {
-        if (count == ring.size()) return false;
-        ring[(head + count) % ring.size()] = m;
+        if (count == ring.size()) {
+            if (count != 0) return false;  // full
+            ring.assign(capacity, QMSG{});
+            head = 0;
+        }
+        ring[slot(head, count)] = m;
         ++count;
         return true;
+    }
+
+    void popFront() {
+        head = slot(head, 1);
+        --count;
     }
 
     void removeAt(std::size_t i) {
@@ -46,10 +62,8 @@ struct PostQueue {
     }
 };
 
-PostQueue& queue() {
-    static PostQueue q;
-    return q;
-}
+// Constant-initialised, so the queue's functions need no guard of first use.
+constinit PostQueue g_queue;
 
 bool inRange(ULONG msg, ULONG first, ULONG last) {
     if (first == 0 && last == 0) return true;
@@ -65,7 +79,7 @@ bool matches(const QMSG& m, HWND filter, ULONG first, ULONG last) {
 // Takes the first posted message that matches; messages for windows destroyed since are dropped,
 // except WM_QUIT, which ends the loop whoever it was posted to.
 bool takePosted(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
-    PostQueue& q = queue();
+    PostQueue& q = g_queue;
     for (std::size_t i = 0; i < q.count;) {
         QMSG& m = q.at(i);
         if (m.hwnd && m.msg != WM_QUIT && !lookup(m.hwnd)) {
@@ -79,8 +93,7 @@ bool takePosted(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
         out = m;
         if (remove) {
             if (i == 0) {
-                q.head = (q.head + 1) % q.ring.size();
-                --q.count;
+                q.popFront();
             } else {
                 q.removeAt(i);
             }
@@ -97,7 +110,7 @@ bool takePaint(QMSG& out, HWND filter, ULONG first, ULONG last) {
     out = QMSG{};
     out.hwnd = hwnd;
     out.msg = WM_PAINT;
-    out.time = queue().time;
+    out.time = g_queue.time;
     return true;
 }
 
@@ -109,7 +122,7 @@ bool takeAny(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
 }
 
 bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    PostQueue& q = queue();
+    PostQueue& q = g_queue;
     QMSG m;
     m.hwnd = hwnd;
     m.msg = msg;
@@ -126,8 +139,8 @@ bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 namespace detail {
 
 void queueReset() {
-    queue().clear();
-    queue().endedByHost = false;
+    g_queue.clear();
+    g_queue.endedByHost = false;
 }
 
 void traceMessage(const char* how, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -148,16 +161,17 @@ void traceMessage(const char* how, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 }  // namespace detail
 
 HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
-    PostQueue& q = queue();
+    PostQueue& q = g_queue;
     q.clear();
     q.endedByHost = false;
-    q.ring.assign(cmsg > 0 ? static_cast<std::size_t>(cmsg) : kDefaultQueueSize, QMSG{});
+    q.capacity = cmsg > 0 ? static_cast<std::size_t>(cmsg) : kDefaultQueueSize;
+    q.ring.assign(q.capacity, QMSG{});
     return kHmq;
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
     if (hmq != kHmq) return FALSE;
-    queue().clear();
+    g_queue.clear();
     return TRUE;
 }
 
@@ -190,7 +204,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast)
         if (driver) driver->present();
         if (!driver || !driver->waitForInput()) {
             // Nothing will ever come: end the loop rather than hang.
-            queue().endedByHost = true;
+            g_queue.endedByHost = true;
             *pqmsg = QMSG{};
             pqmsg->msg = WM_QUIT;
             return FALSE;
@@ -226,7 +240,7 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
 }
 
 bool queueEndedByHost() {
-    return queue().endedByHost;
+    return g_queue.endedByHost;
 }
 
 bool queueIdle() {
@@ -247,7 +261,7 @@ ULONG dispatchUntilIdle(HAB hab) {
 }
 
 ULONG postedMessageCount() {
-    return static_cast<ULONG>(queue().count);
+    return static_cast<ULONG>(g_queue.count);
 }
 
 }  // namespace pm

@@ -372,8 +372,8 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 HWND WinQueryWindow(HWND hwnd, LONG cmd, BOOL) {
     const Window* w = lookup(hwnd);
     if (!w) return NULLHANDLE;
-    const Window* parent = lookup(w->parent);
     auto sibling = [&](int step) -> HWND {
+        const Window* parent = lookup(w->parent);
         if (!parent) return NULLHANDLE;
         const auto& c = parent->children;
         auto it = std::find(c.begin(), c.end(), hwnd);

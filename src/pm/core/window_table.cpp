@@ -4,17 +4,17 @@
 #include <unordered_map>
 
 namespace pm::detail {
+
+// Constant-initialised (empty until the roots come up), so a lookup needs no guard of first use.
+constinit std::vector<WindowSlot> g_windowSlots;
+
 namespace {
 
-struct Slot {
-    USHORT generation = 0;  // of the window living here, or of the last one that did
-    std::unique_ptr<Window> window;
-};
-
 // Slot 0 is never used (handle value 0 is null); slots 1 and 2 hold the desktop and object roots.
-std::vector<Slot>& slots() {
-    static std::vector<Slot> table(3);
-    return table;
+constexpr std::size_t kFirstWindowSlot = 3;
+
+void reserveRootSlots() {
+    if (g_windowSlots.size() < kFirstWindowSlot) g_windowSlots.resize(kFirstWindowSlot);
 }
 
 std::vector<USHORT>& freeSlots() {
@@ -28,7 +28,8 @@ std::unordered_map<std::string, WindowClass>& classes() {
 }
 
 Window* makeRoot(USHORT index, const char* className) {
-    Slot& slot = slots()[index];
+    reserveRootSlots();
+    WindowSlot& slot = g_windowSlots[index];
     if (!slot.window) {
         slot.generation = 1;
         slot.window = std::make_unique<Window>();
@@ -41,18 +42,9 @@ Window* makeRoot(USHORT index, const char* className) {
 
 }  // namespace
 
-Window* lookup(HWND hwnd) {
-    const USHORT index = hwnd.index();
-    const USHORT generation = hwnd.generation();
-    auto& table = slots();
-    if (generation == 0 || index >= table.size()) return nullptr;
-    Slot& slot = table[index];
-    if (slot.generation != generation || !slot.window) return nullptr;
-    return slot.window.get();
-}
-
 Window* allocateWindow() {
-    auto& table = slots();
+    reserveRootSlots();
+    auto& table = g_windowSlots;
     auto& free = freeSlots();
     USHORT index = 0;
     if (!free.empty()) {
@@ -63,7 +55,7 @@ Window* allocateWindow() {
         index = static_cast<USHORT>(table.size());
         table.emplace_back();
     }
-    Slot& slot = table[index];
+    WindowSlot& slot = table[index];
     ++slot.generation;
     slot.window = std::make_unique<Window>();
     slot.window->self = HWND{(ULONG{slot.generation} << 16) | index};
@@ -74,7 +66,7 @@ void releaseWindow(HWND hwnd) {
     Window* w = lookup(hwnd);
     if (!w) return;
     if (!w->update.empty() && desktop().invalidWindows > 0) --desktop().invalidWindows;
-    Slot& slot = slots()[hwnd.index()];
+    WindowSlot& slot = g_windowSlots[hwnd.index()];
     slot.window.reset();
     // A slot whose generation is used up is retired: its handles must never come back.
     if (slot.generation != 0xffff && hwnd.index() > 2) freeSlots().push_back(hwnd.index());
@@ -82,7 +74,7 @@ void releaseWindow(HWND hwnd) {
 
 std::vector<HWND> allWindows() {
     std::vector<HWND> result;
-    for (const Slot& slot : slots())
+    for (const WindowSlot& slot : g_windowSlots)
         if (slot.window) result.push_back(slot.window->self);
     return result;
 }

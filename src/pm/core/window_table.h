@@ -1,6 +1,7 @@
 // Internal: the window table and the state of the one desktop, shared by the core's modules.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,22 @@ struct Window {
     bool destroying = false;
 };
 
-// Looks a handle up; null for an invalid, destroyed or pseudo handle.
-Window* lookup(HWND hwnd);
+struct WindowSlot {
+    USHORT generation = 0;  // of the window living here, or of the last one that did
+    std::unique_ptr<Window> window;
+};
+// Indexed by the handle's index; only window_table.cpp changes it.
+extern std::vector<WindowSlot> g_windowSlots;
+
+// Looks a handle up; null for an invalid, destroyed or pseudo handle. Inline: every post, get and
+// dispatch does a few.
+inline Window* lookup(HWND hwnd) {
+    const USHORT index = hwnd.index();
+    const USHORT generation = hwnd.generation();
+    if (generation == 0 || index >= g_windowSlots.size()) return nullptr;
+    const WindowSlot& slot = g_windowSlots[index];
+    return slot.generation == generation ? slot.window.get() : nullptr;
+}
 
 // A new window in a fresh slot (never a handle used before).
 Window* allocateWindow();
