@@ -1,13 +1,16 @@
 #include "runtime/start_up.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "data/file_commands.h"
+#include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
 #include "pm/os/dos_path.h"
 #include "runtime/config.h"
@@ -17,6 +20,7 @@
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
+#include "screens/field_common.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
 #include "task/environment.h"
@@ -129,6 +133,14 @@ int ZephonMain(const StartOptions& options) {
     if (!screen) {
         std::fprintf(stderr, "rzephon: %s\n", error.c_str());
         return kExitConfiguration;
+    }
+    if (!screen->headless()) {
+        // On a real screen a text that follows the caret slides a character at a time; a few
+        // milliseconds a step make the slide visible without slowing typing.
+        screens::setScrollStepHook([] {
+            if (pm::HostDriver* host = pm::hostDriver()) host->present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        });
     }
     registerRuntimeScriptCommands();
     data::registerDataCommands();
