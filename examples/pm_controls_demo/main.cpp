@@ -83,6 +83,7 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinCreateWindow(hwnd, WC_BUTTON, sizes[i],
                                 WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0), 310,
                                 280 - 25 * i, 120, 20, hwnd, HWND_TOP, static_cast<USHORT>(5 + i), nullptr, nullptr);
+            WinSendDlgItemMsg(hwnd, 6, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
             WinCreateWindow(hwnd, WC_MLE, "A multi-line editor: its words wrap at the edge of the window.",
                             v | MLS_BORDER | MLS_WORDWRAP | MLS_VSCROLL, 10, 20, 270, 150, hwnd, HWND_TOP, 8, nullptr,
                             nullptr);

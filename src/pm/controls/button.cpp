@@ -1,5 +1,6 @@
 #include "pm/controls/button.h"
 
+#include <cmath>
 #include <string>
 
 #include "pm/controls/control_paint.h"
@@ -36,6 +37,23 @@ ULONG kind(HWND hwnd) {
 
 bool isRadio(ULONG k) {
     return k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON;
+}
+
+// A radio button's mark is round: a sunken ring (shadow above, light below) around the face, and
+// a dot when it is chosen. Drawn row by row so that it stays pixel-exact.
+void drawRadioMark(HPS hps, const RECTL& box, LONG face, bool chosen) {
+    const LONG size = box.xRight - box.xLeft;
+    const double c = (size - 1) / 2.0, outer = size / 2.0;
+    for (LONG row = 0; row < size; ++row) {
+        for (LONG col = 0; col < size; ++col) {
+            const double dx = col - c, dy = row - c, d = std::sqrt(dx * dx + dy * dy);
+            if (d > outer) continue;
+            LONG color = face;
+            if (d > outer - 2) color = dy > 0 || (dy == 0 && dx < 0) ? kShadowColor : CLR_WHITE;
+            if (chosen && d <= outer - 4) color = CLR_BLACK;
+            fillRect(hps, {box.xLeft + col, box.yBottom + row, box.xLeft + col + 1, box.yBottom + row + 1}, color);
+        }
+    }
 }
 bool isCheck(ULONG k) {
     return k == BS_CHECKBOX || k == BS_AUTOCHECKBOX || k == BS_3STATE || k == BS_AUTO3STATE;
@@ -110,17 +128,19 @@ void paint(HWND hwnd, ButtonState& s) {
     const LONG box = std::min<LONG>(13, r.yTop - r.yBottom);
     const LONG y0 = r.yBottom + (r.yTop - r.yBottom - box) / 2;
     const RECTL mark{r.xLeft, y0, r.xLeft + box, y0 + box};
-    fillRect(ps.hps(), insetRect(mark, 2), s.hilite || disabled ? kFaceColor : CLR_WHITE);
-    drawBevel(ps.hps(), mark, false, 2);
     if (isRadio(k)) {
-        if (s.check) fillRect(ps.hps(), insetRect(mark, 4), CLR_BLACK);
-    } else if (s.check == 1) {
-        // A tick: a short stroke down to the right, then a long one up.
-        const LONG x = mark.xLeft + 3, y = mark.yBottom + 5;
-        for (LONG i = 0; i < 3; ++i) fillRect(ps.hps(), {x + i, y - i, x + i + 1, y - i + 2}, CLR_BLACK);
-        for (LONG i = 0; i < 5; ++i) fillRect(ps.hps(), {x + 3 + i, y - 2 + i, x + 4 + i, y + i}, CLR_BLACK);
-    } else if (s.check == 2) {
-        fillRect(ps.hps(), insetRect(mark, 4), kShadowColor);
+        drawRadioMark(ps.hps(), mark, s.hilite || disabled ? kFaceColor : CLR_WHITE, s.check != 0);
+    } else {
+        fillRect(ps.hps(), insetRect(mark, 2), s.hilite || disabled ? kFaceColor : CLR_WHITE);
+        drawBevel(ps.hps(), mark, false, 2);
+        if (s.check == 1) {
+            // A tick: a short stroke down to the right, then a long one up.
+            const LONG x = mark.xLeft + 3, y = mark.yBottom + 5;
+            for (LONG i = 0; i < 3; ++i) fillRect(ps.hps(), {x + i, y - i, x + i + 1, y - i + 2}, CLR_BLACK);
+            for (LONG i = 0; i < 5; ++i) fillRect(ps.hps(), {x + 3 + i, y - 2 + i, x + 4 + i, y + i}, CLR_BLACK);
+        } else if (s.check == 2) {
+            fillRect(ps.hps(), insetRect(mark, 4), kShadowColor);
+        }
     }
     RECTL label{mark.xRight + 4, r.yBottom, r.xRight, r.yTop};
     WinDrawText(ps.hps(), -1, text.c_str(), &label, fore, back, textFlags);
