@@ -91,6 +91,18 @@ uint32_t Pager::mappedCounter() const {
   return order_.get32(b);
 }
 
+void Pager::storeMapped16(uint32_t offset, const uint8_t* bytes) {
+  uint16_t v;
+  std::memcpy(&v, bytes, 2);
+  __atomic_store_n(reinterpret_cast<uint16_t*>(writeMap_ + offset), v, __ATOMIC_RELEASE);
+}
+
+void Pager::storeMapped32(uint32_t offset, const uint8_t* bytes) {
+  uint32_t v;
+  std::memcpy(&v, bytes, 4);
+  __atomic_store_n(reinterpret_cast<uint32_t*>(writeMap_ + offset), v, __ATOMIC_RELEASE);
+}
+
 uint16_t Pager::mappedMarker() const {
   const volatile uint8_t* p = map_ + kMarkerOffset;
   uint8_t b[2] = {p[0], p[1]};
@@ -159,10 +171,16 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
     }
     if (fileSize() < nodeOffset(uint32_t(header_.hnext)))
       damaged("file is shorter than its " + std::to_string(header_.hnext) + " nodes");
-    if (options.shared) {
-      void* m = ::mmap(nullptr, kMapLength, PROT_READ, MAP_SHARED, fd_, 0);
+    if (options.shared || (writableFd && !options.readOnly)) {
+      // A writer without durable changes also writes the marker and the header through the
+      // mapping: stores into the file's own pages reach every process as a pwrite would, for
+      // two system calls less per change. The file never gets shorter than two blocks, so the
+      // first block stays mapped.
+      bool writeMapped = writableFd && !options.readOnly && !options.durable;
+      void* m = ::mmap(nullptr, kMapLength, writeMapped ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
       if (m == MAP_FAILED) throw StoreError(kErrIo, path + ": cannot map the header: " + sysError());
       map_ = static_cast<const uint8_t*>(m);
+      if (writeMapped) writeMap_ = static_cast<uint8_t*>(m);
     }
     cachedCounter_ = header_.updatnum;
     mustRefresh_ = false;
@@ -176,6 +194,7 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
 void Pager::close() {
   if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapLength);
   map_ = nullptr;
+  writeMap_ = nullptr;
   if (journalFd_ >= 0) ::close(journalFd_);
   journalFd_ = -1;
   if (fd_ >= 0) ::close(fd_);  // drops every lock of this open
@@ -344,7 +363,10 @@ void Pager::commit() {
   try {
     uint8_t marker[2];
     order_.put16(marker, kWriteMarker);
-    if (!pwriteAll(fd_, marker, 2, kMarkerOffset)) throw StoreError(kErrIo, path_ + ": " + sysError());
+    if (writeMap_)
+      storeMapped16(kMarkerOffset, marker);
+    else if (!pwriteAll(fd_, marker, 2, kMarkerOffset))
+      throw StoreError(kErrIo, path_ + ": " + sysError());
     uint8_t block[kBlockSize];
     for (int32_t n : dirty_) {
       slots_[size_t(n)]->node.encode(order_, block);
@@ -355,7 +377,15 @@ void Pager::commit() {
     header_.updatnum = nextUpdateNumber(header_.updatnum);
     encodeHeader(header_, order_, headerNow);
     order_.put16(headerNow + kMarkerOffset, 0);
-    if (!pwriteAll(fd_, headerNow, kBlockSize, 0)) throw StoreError(kErrIo, path_ + ": " + sysError());
+    if (writeMap_) {
+      // Counter and marker go last, each in one store: until the marker is clear a reader waits
+      // and a later writer undoes the change (recovery accepts the counter already advanced).
+      std::memcpy(writeMap_ + 4, headerNow + 4, kHeaderLength - 4);
+      storeMapped32(0, headerNow);
+      storeMapped16(kMarkerOffset, headerNow + kMarkerOffset);
+    } else if (!pwriteAll(fd_, headerNow, kBlockSize, 0)) {
+      throw StoreError(kErrIo, path_ + ": " + sysError());
+    }
     if (options_.durable) ::fdatasync(fd_);
   } catch (StoreError&) {
     try {
@@ -399,8 +429,12 @@ void Pager::recoverLocked() {
   ::close(jfd);
   WordOrder order = wordOrderOfBlock(block0_);
   uint32_t pages = ok ? getLe32(&journal[24]) : 0;
+  // The header may have been written up to its counter when the writer died (the marker is
+  // cleared after it), so the counter is the journal's or the one after it.
+  uint32_t counterNow = order.get32(block0_);
+  uint32_t counterBefore = ok ? getLe32(&journal[12]) : 0;
   ok = ok && std::memcmp(journal.data(), kJournalMagic, 8) == 0 && getLe32(&journal[8]) == 1 &&
-       getLe32(&journal[12]) == order.get32(block0_) && pages >= 1 &&
+       (counterBefore == counterNow || nextUpdateNumber(counterBefore) == counterNow) && pages >= 1 &&
        uint64_t(pages) * kJournalPage + kJournalHeader <= journal.size();
   if (ok) {
     journal.resize(kJournalHeader + size_t(pages) * kJournalPage);

@@ -102,6 +102,9 @@ class Pager {
   void evictIfNeeded();
   uint32_t mappedCounter() const;
   uint16_t mappedMarker() const;
+  // One aligned store each into block 0 through the writable mapping, in file byte order.
+  void storeMapped16(uint32_t offset, const uint8_t* bytes);
+  void storeMapped32(uint32_t offset, const uint8_t* bytes);
   // Beside the file under its real name, so that opens through different links share it.
   std::string journalPath() const { return realPath_ + "-journal"; }
   void openJournal();
@@ -114,7 +117,8 @@ class Pager {
   int fd_ = -1;
   int journalFd_ = -1;
   int share_ = -1;
-  const uint8_t* map_ = nullptr;  // block 0, shared opens only
+  const uint8_t* map_ = nullptr;  // block 0, for shared opens and writers
+  uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
   WordOrder order_;
   FileHeader header_;
   FileHeader headerBefore_;
