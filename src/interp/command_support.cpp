@@ -14,15 +14,6 @@ const task::_FldStruct* fieldRecord(short field) {
     return &task::pFldStruct[field];
 }
 
-int commandCount() {
-    return task::pCommandsCtl ? task::tableCount(task::SLOT_COMMANDS) : 0;
-}
-
-const task::_COMMANDSCTL* commandRecord(int pc) {
-    if (pc < 0 || pc >= commandCount()) return nullptr;
-    return &task::pCommandsCtl[pc];
-}
-
 void setCommandFlag(int pc, short value) {
     if (const task::_COMMANDSCTL* cmd = commandRecord(pc)) task::setFlag(cmd->GotoMtg, value);
 }

@@ -13,9 +13,15 @@ namespace interp {
 // The field record of field number `field`, or nullptr for -1 or a number outside the field table.
 const task::_FldStruct* fieldRecord(short field);
 
+// Inline: the interpreter asks for every command it steps.
+inline int commandCount() {
+    return task::pCommandsCtl ? task::tableCount(task::SLOT_COMMANDS) : 0;
+}
 // The command record at index `pc`, or nullptr outside the command list.
-const task::_COMMANDSCTL* commandRecord(int pc);
-int commandCount();
+inline const task::_COMMANDSCTL* commandRecord(int pc) {
+    if (pc < 0 || pc >= commandCount()) return nullptr;
+    return &task::pCommandsCtl[pc];
+}
 
 // Writes the result flag (GotoMtg) of command `pc` when it has one.
 void setCommandFlag(int pc, short value);

@@ -1,5 +1,6 @@
 #include "pm/core/queue.h"
 
+#include <bit>
 #include <vector>
 
 #include "pm/core/host_driver.h"
@@ -18,40 +19,44 @@ namespace {
 
 constexpr HMQ kHmq = 1;
 
-// Posted messages in a ring, allocated at the first post and never again until its capacity changes:
-// posting and taking allocate nothing.
+// Posted messages in a ring, allocated at the first post and again only when the capacity changes:
+// posting and taking allocate nothing. The ring is a power of two long, so a position wraps with a
+// mask; `capacity` alone says when the queue is full.
 struct PostQueue {
     std::vector<QMSG> ring;
+    std::size_t mask = 0;  // ring.size() - 1
     std::size_t capacity = kDefaultQueueSize;
     std::size_t head = 0;
     std::size_t count = 0;
     ULONG time = 0;
     bool endedByHost = false;
 
-    // Position `i` places after `from` (i < ring size): a wrap, no division.
-    std::size_t slot(std::size_t from, std::size_t i) const {
-        const std::size_t k = from + i;
-        return k < ring.size() ? k : k - ring.size();
-    }
-    QMSG& at(std::size_t i) { return ring[slot(head, i)]; }
+    QMSG& at(std::size_t i) { return ring[(head + i) & mask]; }
 
-    bool push(const QMSG& m) {
-        if (count == ring.size()) {
-            if (count != 0) return false;  // full
-            ring.assign(capacity, QMSG{});
-            head = 0;
-        }
-        ring[slot(head, count)] = m;
-        ++count;
-        return true;
+    // The place for a new message at the back; null when the queue is full.
+    QMSG* append() {
+        if (count == capacity) return nullptr;
+        if (ring.empty()) allocateRing();
+        return &ring[(head + count++) & mask];
+    }
+
+    // Empties the queue and gives it a ring for `capacity` messages.
+    void allocateRing() {
+        ring.assign(std::bit_ceil(capacity), QMSG{});
+        mask = ring.size() - 1;
+        clear();
     }
 
     void popFront() {
-        head = slot(head, 1);
+        head = (head + 1) & mask;
         --count;
     }
 
     void removeAt(std::size_t i) {
+        if (i == 0) {
+            popFront();
+            return;
+        }
         for (std::size_t k = i; k + 1 < count; ++k) at(k) = at(k + 1);
         --count;
     }
@@ -76,13 +81,18 @@ bool matches(const QMSG& m, HWND filter, ULONG first, ULONG last) {
     return inRange(m.msg, first, last);
 }
 
-// Takes the first posted message that matches; messages for windows destroyed since are dropped,
-// except WM_QUIT, which ends the loop whoever it was posted to.
+// Messages for windows destroyed since they were posted are dropped, except WM_QUIT, which ends the
+// loop whoever it was posted to.
+bool forDestroyedWindow(const QMSG& m) {
+    return m.hwnd && m.msg != WM_QUIT && !lookup(m.hwnd);
+}
+
+// Takes the first posted message that matches.
 bool takePosted(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
     PostQueue& q = g_queue;
     for (std::size_t i = 0; i < q.count;) {
-        QMSG& m = q.at(i);
-        if (m.hwnd && m.msg != WM_QUIT && !lookup(m.hwnd)) {
+        const QMSG& m = q.at(i);
+        if (forDestroyedWindow(m)) {
             q.removeAt(i);
             continue;
         }
@@ -91,13 +101,7 @@ bool takePosted(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
             continue;
         }
         out = m;
-        if (remove) {
-            if (i == 0) {
-                q.popFront();
-            } else {
-                q.removeAt(i);
-            }
-        }
+        if (remove) q.removeAt(i);
         return true;
     }
     return false;
@@ -123,13 +127,15 @@ bool takeAny(QMSG& out, HWND filter, ULONG first, ULONG last, bool remove) {
 
 bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PostQueue& q = g_queue;
-    QMSG m;
-    m.hwnd = hwnd;
-    m.msg = msg;
-    m.mp1 = mp1;
-    m.mp2 = mp2;
-    m.time = ++q.time;
-    if (!q.push(m)) return false;
+    const ULONG time = ++q.time;
+    QMSG* m = q.append();
+    if (!m) return false;
+    *m = QMSG{};
+    m->hwnd = hwnd;
+    m->msg = msg;
+    m->mp1 = mp1;
+    m->mp2 = mp2;
+    m->time = time;
     if (tracing()) detail::traceMessage("post", hwnd, msg, mp1, mp2);
     return true;
 }
@@ -165,7 +171,7 @@ HMQ WinCreateMsgQueue(HAB, LONG cmsg) {
     q.clear();
     q.endedByHost = false;
     q.capacity = cmsg > 0 ? static_cast<std::size_t>(cmsg) : kDefaultQueueSize;
-    q.ring.assign(q.capacity, QMSG{});
+    q.allocateRing();
     return kHmq;
 }
 

@@ -3,16 +3,15 @@
 #include <string>
 
 namespace pm {
-namespace {
+
+namespace detail {
 std::FILE* g_traceFile = nullptr;
 }
 
+using detail::g_traceFile;
+
 void setTraceFile(std::FILE* file) {
     g_traceFile = file;
-}
-
-bool tracing() {
-    return g_traceFile != nullptr;
 }
 
 void traceLine(std::string_view line) {

@@ -13,7 +13,14 @@ namespace pm {
 
 // Lines go to the file (not owned, flushed after each line); null turns tracing off.
 void setTraceFile(std::FILE* file);
-bool tracing();
+
+namespace detail {
+extern std::FILE* g_traceFile;  // set through setTraceFile only
+}
+// Inline: every post and send asks.
+inline bool tracing() {
+    return detail::g_traceFile != nullptr;
+}
 // Writes one line (the newline is added). Modules above add their own kinds: "msgbox …", "dialog …".
 void traceLine(std::string_view line);
 
