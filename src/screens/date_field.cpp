@@ -354,10 +354,7 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
         case pm::WM_PAINT: {
             pm::PaintPS ps(hwnd);
             if (!ps) return pm::MRESULT{};
-            pm::WinFillRect(ps.hps(), &ps.rect(), d->Atr[1]);
-            pm::RECTL whole;
-            pm::WinQueryWindowRect(hwnd, &whole);
-            ZepRect(ps.hps(), &whole);
+            paintFieldGround(hwnd, ps.hps(), ps.rect(), d->Atr[1]);
             draw(hwnd, ps.hps(), d, pm::WM_PAINT);
             // As in the text field: a focus grant without a click starts at the first digit.
             d->CursorPos[0] = 0;
@@ -366,8 +363,7 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
         case pm::WM_SETFOCUS:
             if (pm::SHORT1FROMMP(mp2)) {
                 d->CursorPos[1] = 2;
-                pm::WinCreateCursor(hwnd, d->CursorPos[0], 2, 0, d->CursorHeight, pm::CURSOR_FLASH, nullptr);
-                pm::WinShowCursor(hwnd, pm::TRUE);
+                showInsertCaret(hwnd, d->CursorPos[0], d->CursorHeight);
             } else {
                 removeCaret(hwnd);
             }
@@ -376,34 +372,21 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
         case pm::WM_BUTTON1DBLCLK:
             d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
             d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
-            if (pm::WinQueryFocus(pm::HWND_DESKTOP) != hwnd) {
-                if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_ASKFOCUS,
-                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)),
-                                    pm::MPVOID)) {
-                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
-                                      "DateWndProc(): case WM_BUTTON1DOWN");
+            if (!hasFocus(hwnd)) {
+                if (!postToLineWindow(hwnd, interp::AM_ASKFOCUS, "DateWndProc(): case WM_BUTTON1DOWN"))
                     return pm::MRFROMSHORT(1);
-                }
                 return pm::MRESULT{};
             }
             removeCaret(hwnd);
             placeFromPointer(hwnd, d);
             return pm::MRESULT{};
         case pm::WM_BUTTON2DOWN:
-            if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_BUTTON2,
-                                pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
-                                  "DateWndProc(): case WM_BUTTON1DOWN");
+            if (!postToLineWindow(hwnd, interp::AM_BUTTON2, "DateWndProc(): case WM_BUTTON1DOWN"))
                 return pm::MRFROMSHORT(1);
-            }
             return pm::MRESULT{};
         case pm::WM_CHAR: {
             const pm::CHARMSG c = pm::charMsg(mp1, mp2);
-            if (c.fs & pm::KC_KEYUP) {
-                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1)
-                    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-                return pm::MRESULT{};
-            }
+            if (c.fs & pm::KC_KEYUP) return keyReleased(hwnd, msg, mp1, mp2, c);
             pm::WinShowCursor(hwnd, pm::FALSE);
             const short used = DateCharInput(hwnd, c.fs, c.chr, c.vkey, d);
             pm::WinShowCursor(hwnd, pm::TRUE);
@@ -429,15 +412,7 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
             return pm::MRFROMSHORT(static_cast<pm::USHORT>(checkAndStore(hwnd, d, true)));
         case pm::WM_DESTROY:
         case pm::WM_CLOSE:
-            if (!d) {
-                showMessageBox(pm::HWND_DESKTOP, hwnd, "Error in releasing ZepDT", "DateWndProc", 0,
-                               pm::MB_OK);
-            } else {
-                pm::WinSetWindowPtr(hwnd, 0, nullptr);
-                delete d;
-            }
-            if (msg == pm::WM_CLOSE) return pm::MRESULT{};
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return releaseField(hwnd, d, msg, mp1, mp2, "Error in releasing ZepDT", "DateWndProc");
         default:
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -1,8 +1,13 @@
 #include "screens/field_common.h"
 
 #include "pm/core/caret.h"
+#include "pm/core/focus.h"
+#include "pm/core/messages.h"
+#include "pm/core/queue.h"
+#include "pm/gpi/drawing.h"
 #include "pm/gpi/text.h"
 #include "pm/os/beep.h"
+#include "screens/display_services.h"
 #include "screens/message_box.h"
 
 namespace screens {
@@ -20,11 +25,21 @@ pm::LONG charWidth(pm::HPS hps, char c) {
 void placeCaret(pm::HWND hwnd, pm::LONG x, pm::LONG width, pm::LONG height, bool insertMode,
                 bool rightToLeft) {
     pm::WinDestroyCursor(hwnd);
-    if (insertMode)
-        pm::WinCreateCursor(hwnd, x, 2, 0, height, pm::CURSOR_FLASH, nullptr);
-    else
-        pm::WinCreateCursor(hwnd, rightToLeft ? x - width : x, 2, width, height, pm::CURSOR_FRAME, nullptr);
+    if (insertMode) {
+        showInsertCaret(hwnd, x, height);
+        return;
+    }
+    pm::WinCreateCursor(hwnd, rightToLeft ? x - width : x, 2, width, height, pm::CURSOR_FRAME, nullptr);
     pm::WinShowCursor(hwnd, pm::TRUE);
+}
+
+void showInsertCaret(pm::HWND hwnd, pm::LONG x, pm::LONG height) {
+    pm::WinCreateCursor(hwnd, x, 2, 0, height, pm::CURSOR_FLASH, nullptr);
+    pm::WinShowCursor(hwnd, pm::TRUE);
+}
+
+bool hasFocus(pm::HWND hwnd) {
+    return pm::WinQueryFocus(pm::HWND_DESKTOP) == hwnd;
 }
 
 void removeCaret(pm::HWND hwnd) {
@@ -35,6 +50,33 @@ void removeCaret(pm::HWND hwnd) {
 void reportPostFailure(pm::HWND owner, std::initializer_list<Tone> tones, const char* where) {
     for (const Tone& t : tones) pm::DosBeep(t.frequency, t.duration);
     showMessageBox(pm::HWND_DESKTOP, owner, "POST Failure\n", where, 0, pm::MB_OK);
+}
+
+bool postToLineWindow(pm::HWND hwnd, pm::ULONG msg, const char* where) {
+    if (pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), msg,
+                       pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID))
+        return true;
+    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, where);
+    return false;
+}
+
+void paintFieldGround(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, pm::LONG background) {
+    pm::WinFillRect(hps, &update, background);
+    pm::RECTL whole;
+    pm::WinQueryWindowRect(hwnd, &whole);
+    ZepRect(hps, &whole);
+}
+
+pm::MRESULT keyReleased(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const pm::CHARMSG& c) {
+    if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return pm::MRESULT{};
+}
+
+pm::MRESULT fieldReleased(pm::HWND hwnd, bool hadData, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2,
+                          const char* failure, const char* where) {
+    if (!hadData) showMessageBox(pm::HWND_DESKTOP, hwnd, failure, where, 0, pm::MB_OK);
+    if (msg == pm::WM_CLOSE) return pm::MRESULT{};
+    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 void setScrollStepHook(std::function<void()> hook) {

@@ -146,10 +146,6 @@ short store(_ZepHebrStrData* d) {
     return 0;
 }
 
-bool hasFocus(pm::HWND hwnd) {
-    return pm::WinQueryFocus(pm::HWND_DESKTOP) == hwnd;
-}
-
 void lookUpAsInteger(pm::HWND hwnd, _ZepHebrStrData* d) {
     const std::uint16_t style = d->Style;
     d->Style = 'I';
@@ -339,10 +335,7 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
         case pm::WM_PAINT: {
             pm::PaintPS ps(hwnd);
             if (!ps) return pm::MRESULT{};
-            pm::WinFillRect(ps.hps(), &ps.rect(), d->Atr[1]);
-            pm::RECTL whole;
-            pm::WinQueryWindowRect(hwnd, &whole);
-            ZepRect(ps.hps(), &whole);
+            paintFieldGround(hwnd, ps.hps(), ps.rect(), d->Atr[1]);
             HebStrDispCount(hwnd, ps.hps(), d, pm::WM_PAINT);
             return pm::MRESULT{};
         }
@@ -357,10 +350,7 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
             d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
             d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
             if (!hasFocus(hwnd)) {
-                if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_ASKFOCUS,
-                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID))
-                    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
-                                      "IntWndProc(): case WM_BUTTON1DOWN");
+                postToLineWindow(hwnd, interp::AM_ASKFOCUS, "IntWndProc(): case WM_BUTTON1DOWN");
                 return pm::MRESULT{};
             }
             removeCaret(hwnd);
@@ -368,20 +358,12 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
             CreateCursor(hwnd, d);
             return pm::MRESULT{};
         case pm::WM_BUTTON2DOWN:
-            if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_BUTTON2,
-                                pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
-                                  "IntWndProc(): case WM_BUTTON2DOWN");
+            if (!postToLineWindow(hwnd, interp::AM_BUTTON2, "IntWndProc(): case WM_BUTTON2DOWN"))
                 return pm::MRFROMSHORT(1);
-            }
             return pm::MRESULT{};
         case pm::WM_CHAR: {
             const pm::CHARMSG c = pm::charMsg(mp1, mp2);
-            if (c.fs & pm::KC_KEYUP) {
-                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1)
-                    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-                return pm::MRESULT{};
-            }
+            if (c.fs & pm::KC_KEYUP) return keyReleased(hwnd, msg, mp1, mp2, c);
             pm::WinShowCursor(hwnd, pm::FALSE);
             const short used = NumericCharInput(hwnd, c.fs, c.chr, c.vkey, d);
             CreateCursor(hwnd, d);
@@ -417,15 +399,7 @@ pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
             return pm::MRFROMSHORT(static_cast<pm::USHORT>(store(d)));
         case pm::WM_DESTROY:
         case pm::WM_CLOSE:
-            if (!d) {
-                showMessageBox(pm::HWND_DESKTOP, hwnd, "Error in releasing ZepNum", "IntWndProc", 0,
-                               pm::MB_OK);
-            } else {
-                pm::WinSetWindowPtr(hwnd, 0, nullptr);
-                delete d;
-            }
-            if (msg == pm::WM_CLOSE) return pm::MRESULT{};
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return releaseField(hwnd, d, msg, mp1, mp2, "Error in releasing ZepNum", "IntWndProc");
         default:
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

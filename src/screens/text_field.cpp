@@ -58,10 +58,6 @@ pm::LONG prepareAndErase(pm::HPS hps, const pm::RECTL& area, const _ZepHebrStrDa
     return baseline;
 }
 
-bool hasFocus(pm::HWND hwnd) {
-    return pm::WinQueryFocus(pm::HWND_DESKTOP) == hwnd;
-}
-
 bool typeAccepts(char type, pm::USHORT chr) {
     const bool digit = chr >= '0' && chr <= '9';
     switch (type) {
@@ -126,10 +122,7 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
         case pm::WM_PAINT: {
             pm::PaintPS ps(hwnd);
             if (!ps) return pm::MRESULT{};
-            pm::WinFillRect(ps.hps(), &ps.rect(), d->Atr[1]);
-            pm::RECTL whole;
-            pm::WinQueryWindowRect(hwnd, &whole);
-            ZepRect(ps.hps(), &whole);
+            paintFieldGround(hwnd, ps.hps(), ps.rect(), d->Atr[1]);
             if (rtl) {
                 HebStrDispCount(hwnd, ps.hps(), d, pm::WM_PAINT);
             } else {
@@ -141,8 +134,7 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
         case pm::WM_SETFOCUS:
             if (pm::SHORT1FROMMP(mp2)) {
                 d->CursorPos[1] = 2;
-                pm::WinCreateCursor(hwnd, d->CursorPos[0], 2, 0, d->CursorHeight, pm::CURSOR_FLASH, nullptr);
-                pm::WinShowCursor(hwnd, pm::TRUE);
+                showInsertCaret(hwnd, d->CursorPos[0], d->CursorHeight);
             } else {
                 removeCaret(hwnd);
             }
@@ -152,14 +144,10 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
             d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
             d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
             if (!hasFocus(hwnd)) {
-                if (!pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), interp::AM_ASKFOCUS,
-                                    pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)),
-                                    pm::MPVOID)) {
-                    reportPostFailure(
-                        hwnd, {{200, 100}, {300, 250}, {500, 100}},
-                        rtl ? "HebWndProc(): case WM_BUTTON1DOWN" : "TextWndProc(): case WM_BUTTON1DOWN");
+                if (!postToLineWindow(
+                        hwnd, interp::AM_ASKFOCUS,
+                        rtl ? "HebWndProc(): case WM_BUTTON1DOWN" : "TextWndProc(): case WM_BUTTON1DOWN"))
                     return pm::MRFROMSHORT(1);
-                }
                 return pm::MRESULT{};
             }
             {
@@ -172,25 +160,15 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
                 placeFieldCaret(hwnd, d, rtl);
             }
             return pm::MRESULT{};
-        case pm::WM_BUTTON2DOWN: {
+        case pm::WM_BUTTON2DOWN:
             // Both directions abandon the input on a right click: the line window decides whether
             // the field lies in the active subscreen.
-            const pm::HWND parent = pm::WinQueryWindow(hwnd, pm::QW_PARENT);
-            if (!pm::WinPostMsg(parent, interp::AM_BUTTON2,
-                                pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID)) {
-                reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}},
-                                  "TextWndProc(): case WM_BUTTON2DOWN");
+            if (!postToLineWindow(hwnd, interp::AM_BUTTON2, "TextWndProc(): case WM_BUTTON2DOWN"))
                 return pm::MRFROMSHORT(1);
-            }
             return pm::MRESULT{};
-        }
         case pm::WM_CHAR: {
             const pm::CHARMSG c = pm::charMsg(mp1, mp2);
-            if (c.fs & pm::KC_KEYUP) {
-                if ((c.fs & pm::KC_VIRTUALKEY) && c.vkey == pm::VK_F1)
-                    return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-                return pm::MRESULT{};
-            }
+            if (c.fs & pm::KC_KEYUP) return keyReleased(hwnd, msg, mp1, mp2, c);
             if ((c.fs & pm::KC_CHAR) && !(c.fs & pm::KC_VIRTUALKEY) && !typeAccepts(fieldType(d), c.chr))
                 return pm::MRESULT{};
             pm::WinShowCursor(hwnd, pm::FALSE);
@@ -248,17 +226,8 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
             return pm::MRESULT{};
         case pm::WM_DESTROY:
         case pm::WM_CLOSE:
-            if (!d) {
-                showMessageBox(pm::HWND_DESKTOP, hwnd,
-                               rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
-                               rtl ? "HebWndProc" : "TextWndProc", 0, pm::MB_OK);
-            } else {
-                pm::WinSetWindowPtr(hwnd, 0, nullptr);
-                delete d;
-            }
-            // A field never ends the run: closing one only releases it.
-            if (msg == pm::WM_CLOSE) return pm::MRESULT{};
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return releaseField(hwnd, d, msg, mp1, mp2, rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
+                                rtl ? "HebWndProc" : "TextWndProc");
         default:
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
