@@ -193,6 +193,22 @@ void allocationTones(bool radio) {
     pm::DosBeep(100, 100);
 }
 
+// The private data of a field window with what every kind takes from its record; null, after the
+// tones, when memory runs out.
+template <class Data>
+Data* newFieldData(const task::_WindowFields& rec, char type) {
+    auto* d = new (std::nothrow) Data;
+    if (!d) {
+        allocationTones(false);
+        return nullptr;
+    }
+    d->Atr[0] = rec.sFGAttrib;
+    d->Atr[1] = rec.sBGAttrib;
+    d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
+    d->sFieldID = rec.sOutFieldPtr;
+    return d;
+}
+
 pm::HWND createReadOnly(Creation& c, short kind, const task::_WindowFields& rec, const std::string& text,
                         float x, float y, float cx, float cy, pm::USHORT id) {
     const pm::HWND h = createChild(c, kReadOnlyFieldClass, text, 0, x, y, cx, cy, id);
@@ -305,26 +321,13 @@ void createField(Creation& c, _WNDCTL& e, std::uint16_t recIndex) {
     }
     const int width = out ? out->Format.sLength : 0;
     if (kind == KIND_DATE || kind == KIND_DATE2) {
-        auto* d = new (std::nothrow) _ZepDateTimeDataStructure;
-        if (!d) {
-            allocationTones(false);
-            return;
-        }
-        d->Atr[0] = rec.sFGAttrib;
-        d->Atr[1] = rec.sBGAttrib;
-        d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
+        auto* d = newFieldData<_ZepDateTimeDataStructure>(rec, type);
+        if (!d) return;
         d->Size = static_cast<std::int16_t>(std::min(width, 12));
-        d->sFieldID = rec.sOutFieldPtr;
         pm::WinSetWindowPtr(h, 0, d);
     } else {
-        auto* d = new (std::nothrow) _ZepHebrStrData;
-        if (!d) {
-            allocationTones(false);
-            return;
-        }
-        d->Atr[0] = rec.sFGAttrib;
-        d->Atr[1] = rec.sBGAttrib;
-        d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
+        auto* d = newFieldData<_ZepHebrStrData>(rec, type);
+        if (!d) return;
         // The cells of the text buffer bound the field: a wider display is cut to them.
         d->Size = static_cast<std::int16_t>(std::clamp(width, 1, kStringCells));
         d->CursorPos[0] = 0;
@@ -335,7 +338,6 @@ void createField(Creation& c, _WNDCTL& e, std::uint16_t recIndex) {
         d->kltIndex = static_cast<std::int16_t>(d->Size - 1);
         std::memset(d->String, ' ', static_cast<std::size_t>(d->Size) + 1);
         d->String[d->Size] = '\0';
-        d->sFieldID = rec.sOutFieldPtr;
         pm::WinSetWindowPtr(h, 0, d);
     }
     pm::WinSendMsg(h, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
