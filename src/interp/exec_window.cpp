@@ -574,7 +574,7 @@ void execute(pm::HWND hwnd) {
         endRun(hwnd);
         return;
     }
-    if (runServices().CallOpenPrint && runServices().CallOpenPrint(0) == 290) {
+    if (const auto& openPrint = runServices().CallOpenPrint; openPrint && openPrint(0) == 290) {
         pm::WinPostMsg(hwnd, pm::WM_QUIT, pm::MPVOID, pm::MPVOID);
         return;
     }

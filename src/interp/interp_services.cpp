@@ -24,11 +24,6 @@ CommandHandler& externalHandler() {
     return handler;
 }
 
-RunServices& services() {
-    static RunServices s;
-    return s;
-}
-
 }  // namespace
 
 bool registerCommandHandler(int opcode, CommandHandler handler) {
@@ -54,15 +49,16 @@ const CommandHandler* registeredHandler(int opcode) {
 }
 
 RunServices& runServices() {
-    return services();
+    static RunServices s;
+    return s;
 }
 
 void resetRunServices() {
-    services() = RunServices{};
+    runServices() = RunServices{};
 }
 
 pm::ULONG showBox(pm::HWND owner, const std::string& text, const std::string& caption, pm::ULONG style) {
-    if (services().messageBox) return services().messageBox(owner, text, caption, style);
+    if (runServices().messageBox) return runServices().messageBox(owner, text, caption, style);
     // No box can be shown yet: the text goes where a developer sees it, and the box counts as
     // acknowledged (its only button).
     traceLine("msgbox \"" + caption + "\" \"" + text + "\"");
@@ -71,8 +67,8 @@ pm::ULONG showBox(pm::HWND owner, const std::string& text, const std::string& ca
 }
 
 void traceLine(std::string_view line) {
-    if (services().trace)
-        services().trace(line);
+    if (runServices().trace)
+        runServices().trace(line);
     else
         pm::traceLine(line);
 }

@@ -47,9 +47,10 @@ struct PostQueue {
         clear();
     }
 
+    // An emptied queue starts again at the front of the ring: a post-and-take rhythm then keeps to
+    // one slot, hot in the cache, instead of sweeping the whole ring.
     void popFront() {
-        head = (head + 1) & mask;
-        --count;
+        head = --count == 0 ? 0 : (head + 1) & mask;
     }
 
     void removeAt(std::size_t i) {
@@ -138,6 +139,15 @@ bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     m->time = time;
     if (tracing()) detail::traceMessage("post", hwnd, msg, mp1, mp2);
     return true;
+}
+
+// A window that leaves its update region untouched would be asked to paint forever.
+MRESULT dispatchPaint(const detail::Window& w, PFNWP proc, const QMSG& m) {
+    const Region before = w.update;
+    const MRESULT result = proc(m.hwnd, WM_PAINT, m.mp1, m.mp2);
+    if (const detail::Window* after = lookup(m.hwnd); after && !after->update.empty() && after->update == before)
+        WinValidateRect(m.hwnd, nullptr, FALSE);
+    return result;
 }
 
 }  // namespace
@@ -234,15 +244,8 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
         if (!(w = lookup(pqmsg->hwnd))) return MRESULT{};
     }
     const PFNWP proc = w->proc ? w->proc : &WinDefWindowProc;
-    if (pqmsg->msg != WM_PAINT) return proc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
-
-    // A window that leaves its update region untouched would be asked to paint forever.
-    const Region before = w->update;
-    const MRESULT result = proc(pqmsg->hwnd, WM_PAINT, pqmsg->mp1, pqmsg->mp2);
-    if (const detail::Window* after = lookup(pqmsg->hwnd);
-        after && !after->update.empty() && after->update == before)
-        WinValidateRect(pqmsg->hwnd, nullptr, FALSE);
-    return result;
+    if (pqmsg->msg == WM_PAINT) return dispatchPaint(*w, proc, *pqmsg);
+    return proc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
 }
 
 bool queueEndedByHost() {

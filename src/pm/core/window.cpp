@@ -369,24 +369,30 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
     return pointerFromToken(WinQueryWindowULong(hwnd, index));
 }
 
+namespace {
+
+// The window `step` places from w in its parent's z-order.
+HWND siblingOf(const Window& w, int step) {
+    const Window* parent = lookup(w.parent);
+    if (!parent) return NULLHANDLE;
+    const auto& c = parent->children;
+    auto it = std::find(c.begin(), c.end(), w.self);
+    if (it == c.end()) return NULLHANDLE;
+    const auto pos = (it - c.begin()) + step;
+    if (pos < 0 || pos >= static_cast<long>(c.size())) return NULLHANDLE;
+    return c[static_cast<std::size_t>(pos)];
+}
+
+}  // namespace
+
 HWND WinQueryWindow(HWND hwnd, LONG cmd, BOOL) {
     const Window* w = lookup(hwnd);
     if (!w) return NULLHANDLE;
-    auto sibling = [&](int step) -> HWND {
-        const Window* parent = lookup(w->parent);
-        if (!parent) return NULLHANDLE;
-        const auto& c = parent->children;
-        auto it = std::find(c.begin(), c.end(), hwnd);
-        if (it == c.end()) return NULLHANDLE;
-        const auto pos = (it - c.begin()) + step;
-        if (pos < 0 || pos >= static_cast<long>(c.size())) return NULLHANDLE;
-        return c[static_cast<std::size_t>(pos)];
-    };
     switch (cmd) {
         case QW_NEXT:
-            return sibling(+1);
+            return siblingOf(*w, +1);
         case QW_PREV:
-            return sibling(-1);
+            return siblingOf(*w, -1);
         case QW_TOP:
             return w->children.empty() ? NULLHANDLE : w->children.front();
         case QW_BOTTOM:
