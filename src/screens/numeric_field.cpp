@@ -240,19 +240,14 @@ short NumericCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT 
                     alarm();
                     break;
                 }
-                std::memmove(s + 1, s, static_cast<std::size_t>(k));
-                s[0] = ' ';
+                rtlCloseAtCaret(d, k);
                 break;
             case pm::VK_DELETE:
                 if (k == size - 1 || (decimal && s[k + 1] == '.')) {
                     alarm();
                     break;
                 }
-                std::memmove(s + 1, s, static_cast<std::size_t>(k + 1));
-                s[0] = ' ';
-                ++k;
-                if (k >= d->RightChar)
-                    d->RightChar = static_cast<std::int16_t>(std::min(size - 1, d->RightChar + 1));
+                rtlCloseRightOfCaret(d, k);
                 break;
             case pm::VK_HOME:
                 k = size - 1;
@@ -278,12 +273,7 @@ short NumericCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT 
                 break;
             case pm::VK_RIGHT:
                 result = 1;
-                if (k == size - 1) {
-                    alarm();
-                    break;
-                }
-                ++k;
-                if (k > d->RightChar) ++d->RightChar;
+                rtlCaretRight(d, k);
                 break;
             case pm::VK_INSERT:
                 d->kltInsMode = d->kltInsMode ? 0 : 1;

@@ -457,15 +457,10 @@ short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
                     pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
                     break;
                 }
-                std::memmove(s + 1, s, static_cast<std::size_t>(k + 1));
-                s[0] = ' ';
-                ++k;
-                if (k >= d->RightChar)
-                    d->RightChar = static_cast<std::int16_t>(std::min(size - 1, d->RightChar + 1));
+                rtlCloseRightOfCaret(d, k);
                 break;
             case pm::VK_DELETE:
-                std::memmove(s + 1, s, static_cast<std::size_t>(k));
-                s[0] = ' ';
+                rtlCloseAtCaret(d, k);
                 break;
             case pm::VK_END:
                 k = 0;
@@ -484,12 +479,7 @@ short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
                 break;
             case pm::VK_RIGHT:
                 result = 1;
-                if (k == size - 1) {
-                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
-                    break;
-                }
-                ++k;
-                if (k > d->RightChar) ++d->RightChar;
+                rtlCaretRight(d, k);
                 break;
             case pm::VK_INSERT:
                 d->kltInsMode = d->kltInsMode ? 0 : 1;
@@ -520,6 +510,27 @@ short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
     slideRightToLeft(hwnd, d);
     placeFieldCaret(hwnd, d, true);
     return result;
+}
+
+void rtlCaretRight(_ZepHebrStrData* d, int& k) {
+    if (k == d->Size - 1) {
+        pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+        return;
+    }
+    ++k;
+    if (k > d->RightChar) ++d->RightChar;
+}
+
+void rtlCloseRightOfCaret(_ZepHebrStrData* d, int& k) {
+    std::memmove(d->String + 1, d->String, static_cast<std::size_t>(k + 1));
+    d->String[0] = ' ';
+    ++k;
+    if (k >= d->RightChar) d->RightChar = static_cast<std::int16_t>(std::min(d->Size - 1, d->RightChar + 1));
+}
+
+void rtlCloseAtCaret(_ZepHebrStrData* d, int k) {
+    std::memmove(d->String + 1, d->String, static_cast<std::size_t>(k));
+    d->String[0] = ' ';
 }
 
 void slideRightToLeft(pm::HWND hwnd, _ZepHebrStrData* d) {
