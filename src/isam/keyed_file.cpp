@@ -181,6 +181,37 @@ struct passparm::Impl {
     hints[size_t(uint32_t(rec)) & (hints.size() - 1)] = {rec, c.leaf, uint32_t(c.index)};
   }
 
+  // The record number of the entry d places after a cursor on key keyn, looking into the next
+  // leaf when cached; 0 when there is none.
+  int32_t recordAhead(const Cursor& c, uint8_t keyn, size_t d) const {
+    const Node* n = pager.cachedNode(c.leaf);
+    if (!n) return 0;
+    size_t i = c.index + d;
+    if (i >= n->count()) {
+      i -= n->count();
+      n = pager.cachedNode(n->forwrd);
+      if (!n || !n->isLeaf() || i >= n->count()) return 0;
+    }
+    EntryKey k = n->entryKey(i, pager.order());
+    return k.keyn == keyn ? k.rec : 0;
+  }
+  const DataHint* hintOf(int32_t rec) const {
+    if (hints.empty() || rec == 0) return nullptr;
+    const DataHint& h = hints[size_t(uint32_t(rec)) & (hints.size() - 1)];
+    return h.rec == rec ? &h : nullptr;
+  }
+  // A walk along a key reads the data entries in an order of their own, scattered over memory:
+  // the entries a few places ahead are brought into the processor's cache step by step while
+  // the current one is used (each step needs the memory the previous one fetched).
+  void readAhead(const Cursor& c, uint8_t keyn) {
+    if (hints.empty()) return;
+    if (int32_t r = recordAhead(c, keyn, 20)) prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
+    if (const DataHint* h = hintOf(recordAhead(c, keyn, 15))) pager.prefetchSlot(h->leaf);
+    if (const DataHint* h = hintOf(recordAhead(c, keyn, 10))) pager.prefetchNode(h->leaf);
+    if (const DataHint* h = hintOf(recordAhead(c, keyn, 6))) pager.prefetchEntryIndex(h->leaf, h->index);
+    if (const DataHint* h = hintOf(recordAhead(c, keyn, 3))) pager.prefetchEntry(h->leaf, h->index);
+  }
+
   // The data entry of a record number.
   bool findData(int32_t rec, EntryView& v) {
     if (hinted(rec, v)) return true;
@@ -541,6 +572,7 @@ int dseq(passparm& h, int keyn, int direction) {
       if (onSame) d.tree.next(c);
       if (!d.entryOfKey(c, kn, v)) return -1;
       d.setPosition(v, true, c);
+      if (kn != kKeyData) d.readAhead(c, kn);
       return 0;
     }
     if (c.atEnd()) {

@@ -23,6 +23,13 @@
 
 namespace isam {
 
+// A hint that memory is about to be read. The empty asm keeps it: GCC drops a prefetch under a
+// condition as an operation without effect.
+inline void prefetchMemory(const void* p) {
+  __builtin_prefetch(p);
+  asm volatile("" : : "r"(p));
+}
+
 constexpr uint32_t kNodeHeaderLength = 18;
 constexpr uint32_t kEntryArea = kBlockSize - kNodeHeaderLength;  // 1006
 constexpr uint32_t kLeafEntryOverhead = 7;   // length byte, key number, status, record value
@@ -85,6 +92,18 @@ class Node {
   EntryKey entryKey(size_t i, const WordOrder&) const {
     const Slot& s = slots_[i];
     return {s.keyn, s.status, s.rec, &entries_[s.off + 7u], s.keylen};
+  }
+
+  // Processor hints for entry i: its place in the index, then its bytes (see Pager).
+  void prefetchIndex(size_t i) const {
+    if (i < slots_.size()) prefetchMemory(&slots_[i]);
+  }
+  void prefetchEntry(size_t i) const {
+    if (i >= slots_.size()) return;
+    const uint8_t* p = &entries_[slots_[i].off];
+    prefetchMemory(p);
+    prefetchMemory(p + 64);
+    prefetchMemory(p + 128);
   }
 
   // First index whose entry is not less than the target (count() when none).
