@@ -264,12 +264,12 @@ short NumericCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT 
             }
             case pm::VK_LEFT:
                 result = 1;
-                if (k == 0 || s[k] == ' ') {
+                // From a blank before the number no further step left.
+                if (s[k] == ' ') {
                     alarm();
                     break;
                 }
-                --k;
-                if (k < d->LeftChar && d->LeftChar > 0) --d->RightChar;
+                rtlCaretLeft(d, k);
                 break;
             case pm::VK_RIGHT:
                 result = 1;

@@ -470,12 +470,7 @@ short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
                 break;
             case pm::VK_LEFT:
                 result = 1;
-                if (k == 0) {
-                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
-                    break;
-                }
-                --k;
-                if (k < d->LeftChar && d->LeftChar > 0) --d->RightChar;
+                rtlCaretLeft(d, k);
                 break;
             case pm::VK_RIGHT:
                 result = 1;
@@ -510,6 +505,15 @@ short HebCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
     slideRightToLeft(hwnd, d);
     placeFieldCaret(hwnd, d, true);
     return result;
+}
+
+void rtlCaretLeft(_ZepHebrStrData* d, int& k) {
+    if (k == 0) {
+        pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+        return;
+    }
+    --k;
+    if (k < d->LeftChar && d->LeftChar > 0) --d->RightChar;
 }
 
 void rtlCaretRight(_ZepHebrStrData* d, int& k) {

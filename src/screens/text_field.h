@@ -32,9 +32,10 @@ void placeFieldCaret(pm::HWND hwnd, const _ZepHebrStrData* data, bool rightToLef
 // After a key: draw, then slide one character per step until the caret's character shows.
 void slideRightToLeft(pm::HWND hwnd, _ZepHebrStrData* data);
 // Editing steps of a right-to-left line, k the caret's cell (index 0 the leftmost): the caret one
-// cell right, the view following (the alarm at the last cell); the character right of the caret
+// cell left or right, the view following (the alarm at either end); the character right of the caret
 // removed, the caret staying on its own character (k < Size - 1); the caret's character removed.
 // Either removal moves the cells left of the gap one right and enters a blank at the left end.
+void rtlCaretLeft(_ZepHebrStrData* data, int& k);
 void rtlCaretRight(_ZepHebrStrData* data, int& k);
 void rtlCloseRightOfCaret(_ZepHebrStrData* data, int& k);
 void rtlCloseAtCaret(_ZepHebrStrData* data, int k);
