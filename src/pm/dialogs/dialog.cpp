@@ -17,7 +17,7 @@
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
 #include "pm/dialogs/message_box.h"
-#include "pm/gpi/cp862.h"
+#include "pm/dialogs/trace_text.h"
 
 namespace pm {
 
@@ -194,16 +194,6 @@ MRESULT onChar(HWND dlg, MPARAM mp1, MPARAM mp2) {
     return MRFROMLONG(FALSE);
 }
 
-std::string traceQuote(const std::string& cp862) {
-    std::string out = "\"";
-    for (char ch : cp862ToUtf8(cp862)) {
-        if (ch == '\n') out += "\\n";
-        else if (ch == '"' || ch == '\\') out += std::string("\\") + ch;
-        else out += ch;
-    }
-    return out + "\"";
-}
-
 void keepInFront(HWND dlg) {
     // A modal dialog is never lost behind another window of its parent.
     const HWND parent = WinQueryWindow(dlg, QW_PARENT);
@@ -288,7 +278,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     installDialogBoxFinder();
     const std::string title = windowText(hwndDlg);
     const bool traced = d->traced;
-    if (traced) traceLine("dialog open " + std::to_string(d->templateId) + " " + traceQuote(title));
+    if (traced) traceLine("dialog open " + std::to_string(d->templateId) + " " + traceQuoted(title));
     d->dismissed = false;
     modalStack().push_back(hwndDlg);
 
@@ -335,7 +325,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     auto& stack = modalStack();
     stack.erase(std::remove(stack.begin(), stack.end(), hwndDlg), stack.end());
     if (WinIsWindow(0, hwndDlg)) WinShowWindow(hwndDlg, FALSE);
-    if (traced) traceLine("dialog end " + std::to_string(result) + " " + traceQuote(title));
+    if (traced) traceLine("dialog end " + std::to_string(result) + " " + traceQuoted(title));
     // The focus goes back where it was before the dialog.
     if (WinIsWindow(0, focusBefore) && !WinIsChild(focusBefore, hwndDlg)) WinSetFocus(HWND_DESKTOP, focusBefore);
     return result;

@@ -19,7 +19,7 @@
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
 #include "pm/dialogs/dialog.h"
-#include "pm/gpi/cp862.h"
+#include "pm/dialogs/trace_text.h"
 
 namespace pm {
 
@@ -137,16 +137,6 @@ std::string answerName(ULONG answer) {
     }
 }
 
-std::string quoted(const std::string& cp862) {
-    std::string out = "\"";
-    for (char ch : cp862ToUtf8(cp862)) {
-        if (ch == '\n') out += "\\n";
-        else if (ch == '"' || ch == '\\') out += std::string("\\") + ch;
-        else out += ch;
-    }
-    return out + "\"";
-}
-
 std::string withoutMnemonic(const std::string& s) {
     std::string out;
     for (char c : s)
@@ -187,7 +177,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     const std::string caption = pszCaption ? pszCaption : "";
     if (!hwndParent) hwndParent = HWND_DESKTOP;
     if (!WinIsWindow(0, hwndParent) || (hwndOwner && !WinIsWindow(0, hwndOwner))) {
-        traceLine("msgbox " + quoted(caption) + " " + quoted(text) + " -> error (no such window)");
+        traceLine("msgbox " + traceQuoted(caption) + " " + traceQuoted(text) + " -> error (no such window)");
         return MBID_ERROR;
     }
     const std::vector<ButtonSpec> buttons = buttonsOf(flStyle);
@@ -220,7 +210,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     ULONG frameFlags = FCF_TITLEBAR | FCF_DLGBORDER;
     const HWND box = createDialogFrame(hwndParent, hwndOwner, MessageBoxProc, caption.c_str(), frameFlags, cx, cy);
     if (!box) {
-        traceLine("msgbox " + quoted(caption) + " " + quoted(text) + " -> error (cannot create)");
+        traceLine("msgbox " + traceQuoted(caption) + " " + traceQuoted(text) + " -> error (cannot create)");
         return MBID_ERROR;
     }
     WinSetWindowUShort(box, QWS_ID, static_cast<USHORT>(idWindow));
@@ -259,10 +249,10 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
 
     std::string names;
     for (const ButtonSpec& b : buttons) names += (names.empty() ? "" : ",") + withoutMnemonic(b.text);
-    traceLine("msgbox open " + quoted(caption) + " " + quoted(text) + " buttons=" + names +
+    traceLine("msgbox open " + traceQuoted(caption) + " " + traceQuoted(text) + " buttons=" + names +
               ((flStyle & MB_SYSTEMMODAL) ? " system-modal" : ""));
     const ULONG answer = WinProcessDlg(box);
-    traceLine("msgbox answer " + answerName(answer) + " " + quoted(caption));
+    traceLine("msgbox answer " + answerName(answer) + " " + traceQuoted(caption));
     WinDestroyWindow(box);
     return answer == DID_ERROR ? MBID_ERROR : answer;
 }
