@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string>
 
 #include "pm/controls/clipboard.h"
 #include "pm/controls/control_paint.h"
 #include "pm/controls/control_state.h"
 #include "pm/controls/controls.h"
+#include "pm/controls/text_editor.h"
 #include "pm/core/caret.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
@@ -355,15 +355,8 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return MRESULT{};
         case WM_SETFOCUS:
-            if (SHORT1FROMMP(mp2)) {
-                updateCaret(hwnd, s);
-                notifyOwner(hwnd, EN_SETFOCUS);
-            } else {
-                WinDestroyCursor(hwnd);
-                s.tracking = false;
-                notifyOwner(hwnd, EN_KILLFOCUS);
-            }
-            WinInvalidateRect(hwnd, nullptr, FALSE);
+            editorFocusChanged(hwnd, SHORT1FROMMP(mp2) != 0, s.tracking, EN_SETFOCUS, EN_KILLFOCUS,
+                               [&] { updateCaret(hwnd, s); });
             return MRESULT{};
         case WM_CHAR:
             return onChar(hwnd, s, mp1, mp2);
@@ -381,10 +374,7 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
             return MRFROMLONG(TRUE);
         case WM_BUTTON1UP:
-            if (s.tracking) {
-                s.tracking = false;
-                WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-            }
+            endDragSelection(s.tracking);
             return MRFROMLONG(TRUE);
         case WM_BUTTON1DBLCLK:
             s.anchor = 0;
@@ -404,19 +394,8 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return MRFROMLONG(TRUE);
         }
-        case WM_QUERYWINDOWPARAMS: {
-            auto* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
-            if (!wp) return MRESULT{};
-            if ((wp->fsStatus & WPM_TEXT) && wp->pszText && wp->cchText > 0) {
-                const std::size_t n = std::min<std::size_t>(s.text.size(), wp->cchText - 1);
-                std::memcpy(wp->pszText, s.text.data(), n);
-                wp->pszText[n] = '\0';
-            }
-            if (wp->fsStatus & WPM_CCHTEXT) wp->cchText = static_cast<ULONG>(s.text.size());
-            if (wp->fsStatus & WPM_CBPRESPARAMS) wp->cbPresParams = 0;
-            if (wp->fsStatus & WPM_CBCTLDATA) wp->cbCtlData = 0;
-            return MRFROMLONG(TRUE);
-        }
+        case WM_QUERYWINDOWPARAMS:
+            return queryEditorWindowParams(mp1, s.text);
         case EM_QUERYCHANGED: {
             const bool was = s.changed;
             s.changed = false;
