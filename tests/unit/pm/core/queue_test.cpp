@@ -104,6 +104,27 @@ TEST_F(QueueTest, FullQueueRefusesPostsUntilDrained) {
     EXPECT_EQ(postedMessageCount(), 3u);
 }
 
+TEST_F(QueueTest, MessagesKeepTheirOrderAcrossTheEndOfTheRingAndMiddleRemovals) {
+    WinCreateMsgQueue(hab, 3);
+    QMSG m;
+    auto take = [&](HWND filter) {
+        EXPECT_TRUE(WinGetMsg(hab, &m, filter, 0, 0));
+        return SHORT1FROMMP(m.mp1);
+    };
+    for (USHORT n = 1; n <= 3; ++n) ASSERT_TRUE(WinPostMsg(a, AM_ONE, MPFROMSHORT(n), MPVOID));
+    EXPECT_EQ(take(NULLHANDLE), 1);
+    ASSERT_TRUE(WinPostMsg(b, AM_ONE, MPFROMSHORT(4), MPVOID));
+    EXPECT_EQ(take(NULLHANDLE), 2);
+    ASSERT_TRUE(WinPostMsg(a, AM_ONE, MPFROMSHORT(5), MPVOID));  // 3, 4, 5 now wrap the ring's end
+    EXPECT_FALSE(WinPostMsg(a, AM_ONE, MPFROMSHORT(9), MPVOID));
+    EXPECT_EQ(take(b), 4);  // taken from the middle
+    ASSERT_TRUE(WinPostMsg(a, AM_ONE, MPFROMSHORT(6), MPVOID));
+    EXPECT_EQ(take(NULLHANDLE), 3);
+    EXPECT_EQ(take(NULLHANDLE), 5);
+    EXPECT_EQ(take(NULLHANDLE), 6);
+    EXPECT_EQ(postedMessageCount(), 0u);
+}
+
 TEST_F(QueueTest, GetMsgEndsAtQuitAndFiltersByWindowAndRange) {
     WinPostMsg(a, AM_ONE, MPVOID, MPVOID);
     WinPostMsg(b, AM_TWO, MPVOID, MPVOID);
