@@ -52,12 +52,14 @@ inline MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 class ControlsTest : public ::testing::Test {
   protected:
-    ControlsTest() {
+    ControlsTest() : ControlsTest(640, 480) {}
+    // A screen of another size (the golden images are small), the owner still covering it.
+    ControlsTest(int width, int height) : session(width, height) {
         setDefaultFont(makeFixedTestFont());
         registerStandardControls(session.hab());
         WinRegisterClass(session.hab(), "TestOwner", OwnerProc, 0, 0);
-        owner = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", WS_VISIBLE, 0, 0, 640, 480, NULLHANDLE, HWND_TOP, 1,
-                                nullptr, nullptr);
+        owner = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE, HWND_TOP,
+                                1, nullptr, nullptr);
         heard().clear();
     }
     ~ControlsTest() override { EXPECT_TRUE(session.problems().empty()); }
