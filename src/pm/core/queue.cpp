@@ -131,7 +131,12 @@ bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const ULONG time = ++q.time;
     QMSG* m = q.append();
     if (!m) return false;
-    *m = QMSG{hwnd, msg, mp1, mp2, time, POINTL{}};
+    *m = QMSG{};
+    m->hwnd = hwnd;
+    m->msg = msg;
+    m->mp1 = mp1;
+    m->mp2 = mp2;
+    m->time = time;
     if (tracing()) detail::traceMessage("post", hwnd, msg, mp1, mp2);
     return true;
 }

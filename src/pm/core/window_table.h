@@ -53,10 +53,11 @@ extern std::vector<WindowSlot> g_windowSlots;
 // dispatch does a few.
 inline Window* lookup(HWND hwnd) {
     const USHORT index = hwnd.index();
-    const USHORT generation = hwnd.generation();
-    if (generation == 0 || index >= g_windowSlots.size()) return nullptr;
+    if (index >= g_windowSlots.size()) return nullptr;
+    // A slot of generation 0 has never held a window, so a handle of generation 0 (null or a
+    // pseudo handle) finds nothing without a test of its own.
     const WindowSlot& slot = g_windowSlots[index];
-    return slot.generation == generation ? slot.window.get() : nullptr;
+    return slot.generation == hwnd.generation() ? slot.window.get() : nullptr;
 }
 
 // A new window in a fresh slot (never a handle used before).
