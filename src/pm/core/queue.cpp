@@ -19,8 +19,8 @@ namespace {
 
 constexpr HMQ kHmq = 1;
 
-// Posted messages in a ring, allocated at the first post and again only when the capacity changes:
-// posting and taking allocate nothing. The ring is a power of two long, so a position wraps with a
+// Posted messages in a ring, allocated by WinCreateMsgQueue or at the first post into a queue never
+// created: posting and taking allocate nothing. The ring is a power of two long, so a position wraps with a
 // mask; `capacity` alone says when the queue is full.
 struct PostQueue {
     std::vector<QMSG> ring;
