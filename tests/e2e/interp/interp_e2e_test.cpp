@@ -143,11 +143,18 @@ const Case kFlowCases[] = {
       "field 17 OVERSET I \" 0\"",
       "field 18 RESETJUMP I \" 1\"",
       "field 19 OVERRESET I \" 0\"",
+      "field 20 BLANKJUMP I \" 1\"",
+      "field 21 OVERBLANK I \" 0\"",
       "F1=",
       "F3-",
       "F4=",
+      "F6-",
       "F7+"}},
     {"sections", {"field 0 TRACE X \"IMPRNT  \""}},
+    {"message_answers",
+     {"field 5 OVER I \" 0\"", "field 6 CANCELD I \" 1\"", "F1=", "F2-", "F3+"},
+     "expect-box \"Keep it?\"\nanswer Yes\nexpect-box \"Keep it?\"\nanswer No\n"
+     "expect-box \"Keep it?\"\nanswer Cancel\n"},
     {"full_stack", {"field 2 N I \" 250\"", "field 3 BACKS I \" 200\"", "field 4 DONE I \"   1\""}},
     {"screen_declarations",
      {"field 3 DONE I \" 1\""},
@@ -226,6 +233,10 @@ INSTANTIATE_TEST_SUITE_P(Interp, Switches, ::testing::ValuesIn(kSwitchCases), ca
 const Case kDialogCases[] = {
     {"nothing_qualifies", {"field 2 OVER I \" 0\"", "field 3 AFTER I \" 1\""}},
     {"selector", {"field 6 WHICH I \" 2\""}, "key Enter\n"},
+    {"window_missing",
+     {"field 5 WHICH I \" 1\""},
+     "expect-box \"'Accept' Is Forbiden Before Put-Lin/Edit Decleration, It Ignored.\"\nanswer OK\nkey "
+     "Enter\n"},
 };
 
 class Dialogs : public ::testing::TestWithParam<Case> {};
@@ -240,8 +251,8 @@ const Case kFieldCases[] = {
     {"arithmetic",
      {"field 3 SUM I \"   9\"", "field 4 DIFF I \"  -5\"", "field 5 PROD I \"   0\"",
       "field 6 QUOT F \"    3.50\"", "field 7 IQUOT I \"   3\"", "field 8 BYZERO F \"    0.00\"",
-      "field 9 AFTER I \"   7\"", "F1+", "F2-", "F3=", "F4+", "F5="},
-     "expect-box \"Illegal calculation\"\nanswer OK\n"},
+      "field 9 AFTER I \"   7\"", "field 11 HUGE I \" 32767\"", "F1+", "F2-", "F3=", "F4+", "F5=", "F6+"},
+     "expect-box \"Illegal calculation\"\nanswer OK\nexpect-box \"Illegal calculation\"\nanswer OK\n"},
     {"moves_compares",
      {"field 2 INT I \"   2\"", "field 3 INT2 I \"   0\"", "field 6 JOINED X \"ABCD  \"",
       "field 7 CUT X \"ABC\"", "field 10 WIPED X \"    \"", "F1+", "F2-", "F3+", "F10=", "F11-", "F12+",
