@@ -176,11 +176,15 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
       // mapping: stores into the file's own pages reach every process as a pwrite would, for
       // two system calls less per change. The file never gets shorter than two blocks, so the
       // first block stays mapped.
+      // Where the file system refuses a writable mapping, changes are written with pwrite.
       bool writeMapped = writableFd && !options.readOnly && !options.durable;
-      void* m = ::mmap(nullptr, kMapLength, writeMapped ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
-      if (m == MAP_FAILED) throw StoreError(kErrIo, path + ": cannot map the header: " + sysError());
-      map_ = static_cast<const uint8_t*>(m);
-      if (writeMapped) writeMap_ = static_cast<uint8_t*>(m);
+      void* m = writeMapped ? ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0) : MAP_FAILED;
+      if (m != MAP_FAILED) writeMap_ = static_cast<uint8_t*>(m);
+      if (m == MAP_FAILED && options.shared) {
+        m = ::mmap(nullptr, kMapLength, PROT_READ, MAP_SHARED, fd_, 0);
+        if (m == MAP_FAILED) throw StoreError(kErrIo, path + ": cannot map the header: " + sysError());
+      }
+      if (m != MAP_FAILED) map_ = static_cast<const uint8_t*>(m);
     }
     cachedCounter_ = header_.updatnum;
     mustRefresh_ = false;
