@@ -235,8 +235,11 @@ const Case kDialogCases[] = {
     {"selector", {"field 6 WHICH I \" 2\""}, "key Enter\n"},
     {"window_missing",
      {"field 5 WHICH I \" 1\""},
-     "expect-box \"'Accept' Is Forbiden Before Put-Lin/Edit Decleration, It Ignored.\"\nanswer OK\nkey "
-     "Enter\n"},
+     "expect-box \"'Accept' Is Forbiden Before Put-Lin/Edit Decleration, It Ignored.\"\n"
+     "answer OK\n"
+     "key Enter\n"},
+    {"selector_kept", {"field 6 HITS1 I \" 0\"", "field 7 HITS2 I \" 2\""}, "key Enter\nkey Enter\n"},
+    {"selector_none", {"field 5 WHICH I \" 2\""}, "click-field 4\nkey Enter\n"},
 };
 
 class Dialogs : public ::testing::TestWithParam<Case> {};
