@@ -339,6 +339,8 @@ const Case kVectorCases[] = {
              {"field 13 CUR1 I \" 2\"", "field 14 CUR2 I \" 0\"", "field 15 CUR3 I \" 0\"",
               "field 16 CURN I \" 0\"", "field 17 CURT I \" 0\"", "field 18 CUR4 I \" 1\"", "F1=", "F2+",
               "F3+", "F4=", "F5=", "F6-", "F7="}})},
+    {"current_element", joined({elementLines("field 2 V", "I", {"10", "20", " 5"}),
+                                {"field 3 SUM I \" 7\"", "field 6 JOINED X \"XYZ \""}})},
 };
 
 class Vectors : public ::testing::TestWithParam<Case> {};
