@@ -28,6 +28,7 @@ void removeCaret(pm::HWND hwnd);
 // The insert-mode caret (a flashing bar one pixel wide at x) shown without first removing one.
 void showInsertCaret(pm::HWND hwnd, pm::LONG x, pm::LONG height);
 
+// True while the field holds the keyboard.
 bool hasFocus(pm::HWND hwnd);
 
 // Tones, then the "POST Failure\n" box titled with `where`, owned by `owner`.
