@@ -189,6 +189,11 @@ MRESULT ComboBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(TRUE);
         case WM_CONTROL: {
             const USHORT id = SHORT1FROMMP(mp1), code = SHORT2FROMMP(mp1);
+            // A dropped list closes when the input leaves the combo box for another window.
+            if ((id == CBID_EDIT && code == EN_KILLFOCUS) || (id == CBID_LIST && code == LN_KILLFOCUS)) {
+                const HWND focus = WinQueryFocus(HWND_DESKTOP);
+                if (focus != s.entry && focus != s.list && focus != hwnd) showList(hwnd, s, false);
+            }
             if (id == CBID_EDIT) {
                 if (code == EN_CHANGE) notifyOwner(hwnd, CBN_EFCHANGE);
                 if (code == EN_SCROLL) notifyOwner(hwnd, CBN_EFSCROLL);

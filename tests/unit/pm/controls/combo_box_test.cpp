@@ -1,4 +1,5 @@
 #include "controls_fixture.h"
+#include "pm/controls/button.h"
 #include "pm/controls/combo_box.h"
 #include "pm/controls/entry_field.h"
 #include "pm/controls/list_box.h"
@@ -60,6 +61,19 @@ TEST_F(ComboBoxTest, AClickOnTheArrowDropsTheListAndAClickInItChooses) {
     ASSERT_EQ(session.run({"key Alt+Down", "key Esc"}), "");
     EXPECT_FALSE(dropped(cb));
     EXPECT_EQ(text(cb), "blue");
+}
+
+TEST_F(ComboBoxTest, ADroppedListClosesWhenTheInputLeavesTheComboBox) {
+    const HWND cb = combo(CBS_DROPDOWN);
+    const HWND other = make(WC_BUTTON, "OK", BS_PUSHBUTTON | WS_TABSTOP, 200, 10, 60, 24, 5);
+    ASSERT_EQ(session.run("key Alt+Down"), "");
+    ASSERT_TRUE(dropped(cb));
+    // Moving between the combo's own entry field and list keeps it open.
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(cb, CBID_LIST));
+    EXPECT_TRUE(dropped(cb));
+    WinSetFocus(HWND_DESKTOP, other);
+    EXPECT_FALSE(dropped(cb));
+    EXPECT_EQ(height(cb), 21);
 }
 
 TEST_F(ComboBoxTest, ASimpleComboShowsItsListAndTakesTypedText) {
