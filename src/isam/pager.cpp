@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,9 @@ void Pager::close() {
   if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapLength);
   map_ = nullptr;
   writeMap_ = nullptr;
+  if (journalMap_) ::munmap(journalMap_, journalMapLength_);
+  journalMap_ = nullptr;
+  journalMapLength_ = 0;
   if (journalFd_ >= 0) ::close(journalFd_);
   journalFd_ = -1;
   if (fd_ >= 0) ::close(fd_);  // drops every lock of this open
@@ -320,6 +324,26 @@ void Pager::openJournal() {
   if (journalFd_ < 0) throw StoreError(kErrIo, journalPath() + ": cannot open the journal: " + sysError());
 }
 
+bool Pager::writeJournalMapped(const uint8_t* data, size_t n) {
+  if (!writeMap_) return false;  // durable changes, or no mapping at all: pwrite and sync
+  if (n > journalMapLength_) {
+    // The journal file only grows (as with pwrite), so a mapping of it never reaches past its end.
+    size_t want = std::max((n + 65535) / 65536 * 65536, journalMapLength_ * 2);
+    struct stat st {};
+    if (::fstat(journalFd_, &st) != 0) return false;
+    if (uint64_t(st.st_size) < want && ::ftruncate(journalFd_, off_t(want)) != 0) return false;
+    void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0);
+    if (m == MAP_FAILED) return false;
+    if (journalMap_) ::munmap(journalMap_, journalMapLength_);
+    journalMap_ = static_cast<uint8_t*>(m);
+    journalMapLength_ = want;
+  }
+  std::memcpy(journalMap_, data, n);
+  // The marker is stored after this; the release keeps the journal's bytes before it.
+  __atomic_thread_fence(__ATOMIC_RELEASE);
+  return true;
+}
+
 void Pager::commit() {
   if (!writing_) return;
   uint8_t headerNow[kBlockSize];
@@ -356,7 +380,7 @@ void Pager::commit() {
       p += kJournalPage;
     }
     putLe64(&journal[32], journalSum(journal.data(), journal.size()));
-    if (!pwriteAll(journalFd_, journal.data(), journal.size(), 0))
+    if (!writeJournalMapped(journal.data(), journal.size()) && !pwriteAll(journalFd_, journal.data(), journal.size(), 0))
       throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
     if (options_.durable) ::fdatasync(journalFd_);
   } catch (...) {

@@ -127,6 +127,9 @@ class Pager {
   // Beside the file under its real name, so that opens through different links share it.
   std::string journalPath() const { return realPath_ + "-journal"; }
   void openJournal();
+  // The journal written through a mapping of its file (one system call less per change);
+  // false when it cannot be, and the caller writes it.
+  bool writeJournalMapped(const uint8_t* data, size_t n);
   [[noreturn]] void damaged(const std::string& what) const;
 
   std::string path_;
@@ -135,6 +138,8 @@ class Pager {
   KeyCatalog* catalog_ = nullptr;
   int fd_ = -1;
   int journalFd_ = -1;
+  uint8_t* journalMap_ = nullptr;
+  size_t journalMapLength_ = 0;
   int share_ = -1;
   const uint8_t* map_ = nullptr;  // block 0, for shared opens and writers
   uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
