@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "pm/core/pointer.h"
 #include "pm/core/window.h"
@@ -98,8 +99,9 @@ void drawSystemIcon(HPS hps, const RECTL& r, LONG sptr) {
     for (LONG dy = -radius; dy < radius; ++dy) {
         LONG half = radius;
         if (sptr != SPTR_ICONWARNING) {
-            half = 0;
-            while ((half + 1) * (half + 1) + (dy + 1) * (dy + 1) <= radius * radius) ++half;
+            // Measured at the row's middle, so that the disc is the same above and below its centre.
+            const double y = dy + 0.5;
+            half = static_cast<LONG>(std::sqrt(static_cast<double>(radius * radius) - y * y));
         }
         fillRect(hps, {cx - half, cy + dy, cx + half, cy + dy + 1}, color);
     }
