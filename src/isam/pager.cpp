@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +66,15 @@ bool pwriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
 }
 
 std::string sysError() { return std::strerror(errno); }
+
+// A store into a mapped page that the file system must find new room for fails with SIGBUS when
+// the disk is full, where pwrite would report it. Only file systems that overwrite allocated
+// blocks in place (and a journal whose blocks are allocated beforehand) are written that way.
+bool overwritesInPlace(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  return fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC;
+}
 
 }  // namespace
 
@@ -176,9 +187,9 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
       // A writer without durable changes also writes the marker and the header through the
       // mapping: stores into the file's own pages reach every process as a pwrite would, for
       // two system calls less per change. The file never gets shorter than two blocks, so the
-      // first block stays mapped.
-      // Where the file system refuses a writable mapping, changes are written with pwrite.
-      bool writeMapped = writableFd && !options.readOnly && !options.durable;
+      // first block stays mapped. Where the file system refuses a writable mapping, changes
+      // are written with pwrite.
+      bool writeMapped = writableFd && !options.readOnly && !options.durable && overwritesInPlace(fd_);
       void* m = writeMapped ? ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0) : MAP_FAILED;
       if (m != MAP_FAILED) writeMap_ = static_cast<uint8_t*>(m);
       if (m == MAP_FAILED && options.shared) {
@@ -203,6 +214,7 @@ void Pager::close() {
   if (journalMap_) ::munmap(journalMap_, journalMapLength_);
   journalMap_ = nullptr;
   journalMapLength_ = 0;
+  journalUnmappable_ = false;
   if (journalFd_ >= 0) ::close(journalFd_);
   journalFd_ = -1;
   if (fd_ >= 0) ::close(fd_);  // drops every lock of this open
@@ -325,22 +337,21 @@ void Pager::openJournal() {
 }
 
 bool Pager::writeJournalMapped(const uint8_t* data, size_t n) {
-  if (!writeMap_) return false;  // durable changes, or no mapping at all: pwrite and sync
+  if (!writeMap_ || journalUnmappable_) return false;  // durable changes: pwrite and sync
   if (n > journalMapLength_) {
-    // The journal file only grows (as with pwrite), so a mapping of it never reaches past its end.
+    journalUnmappable_ = true;  // until the mapping below is in place
+    // The journal file only grows (as with pwrite), so a mapping of it never reaches past its
+    // end; its blocks are allocated first, so that a full disk is reported here.
     size_t want = std::max((n + 65535) / 65536 * 65536, journalMapLength_ * 2);
-    struct stat st {};
-    if (::fstat(journalFd_, &st) != 0) return false;
-    if (uint64_t(st.st_size) < want && ::ftruncate(journalFd_, off_t(want)) != 0) return false;
+    if (::posix_fallocate(journalFd_, 0, off_t(want)) != 0) return false;
     void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0);
     if (m == MAP_FAILED) return false;
     if (journalMap_) ::munmap(journalMap_, journalMapLength_);
     journalMap_ = static_cast<uint8_t*>(m);
     journalMapLength_ = want;
+    journalUnmappable_ = false;
   }
-  std::memcpy(journalMap_, data, n);
-  // The marker is stored after this; the release keeps the journal's bytes before it.
-  __atomic_thread_fence(__ATOMIC_RELEASE);
+  std::memcpy(journalMap_, data, n);  // the marker's release store keeps these bytes before it
   return true;
 }
 

@@ -140,6 +140,7 @@ class Pager {
   int journalFd_ = -1;
   uint8_t* journalMap_ = nullptr;
   size_t journalMapLength_ = 0;
+  bool journalUnmappable_ = false;  // the journal is written with pwrite from then on
   int share_ = -1;
   const uint8_t* map_ = nullptr;  // block 0, for shared opens and writers
   uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
