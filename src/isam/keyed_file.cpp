@@ -205,7 +205,8 @@ struct passparm::Impl {
   // the current one is used (each step needs the memory the previous one fetched).
   void readAhead(const Cursor& c, uint8_t keyn) {
     if (hints.empty()) return;
-    if (int32_t r = recordAhead(c, keyn, 20)) prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
+    if (int32_t r = recordAhead(c, keyn, 20))
+      prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
     if (const DataHint* h = hintOf(recordAhead(c, keyn, 15))) pager.prefetchSlot(h->leaf);
     if (const DataHint* h = hintOf(recordAhead(c, keyn, 10))) pager.prefetchNode(h->leaf);
     if (const DataHint* h = hintOf(recordAhead(c, keyn, 6))) pager.prefetchEntryIndex(h->leaf, h->index);

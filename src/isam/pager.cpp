@@ -190,7 +190,8 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
       // first block stays mapped. Where the file system refuses a writable mapping, changes
       // are written with pwrite.
       bool writeMapped = writableFd && !options.readOnly && !options.durable && overwritesInPlace(fd_);
-      void* m = writeMapped ? ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0) : MAP_FAILED;
+      void* m = MAP_FAILED;
+      if (writeMapped) m = ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
       if (m != MAP_FAILED) writeMap_ = static_cast<uint8_t*>(m);
       if (m == MAP_FAILED && options.shared) {
         m = ::mmap(nullptr, kMapLength, PROT_READ, MAP_SHARED, fd_, 0);
@@ -391,7 +392,8 @@ void Pager::commit() {
       p += kJournalPage;
     }
     putLe64(&journal[32], journalSum(journal.data(), journal.size()));
-    if (!writeJournalMapped(journal.data(), journal.size()) && !pwriteAll(journalFd_, journal.data(), journal.size(), 0))
+    if (!writeJournalMapped(journal.data(), journal.size()) &&
+        !pwriteAll(journalFd_, journal.data(), journal.size(), 0))
       throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
     if (options_.durable) ::fdatasync(journalFd_);
   } catch (...) {
