@@ -284,23 +284,41 @@ bool printHelp(const std::string& name, std::ostream& out) {
     return false;
 }
 
+// `asm`: the text file named first (- for standard input) assembled into the -o file; a text
+// error is reported with its line and leaves no file.
+template <class Assemble>
+int assembleToFile(const Args& a, std::istream& in, std::ostream& err, Assemble assemble) {
+    const std::string& source = a.at(0, "the text file");
+    a.expectCount(1);
+    const std::string& target = outputOf(a);
+    try {
+        writeFileAtomically(target, assemble(readSource(source, in)));
+    } catch (const TextError& e) {
+        err << textErrorMessage(source, e) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// `dis` of a binary file that `decode` reads whole (nullopt and a message when it is damaged).
+template <class Decode, class Disassemble>
+int disassembleFile(const Args& a, std::ostream& out, const char* what, Decode decode, Disassemble disassemble) {
+    const std::string& path = a.at(0, what);
+    a.expectCount(1);
+    std::string error;
+    const auto file = decode(readBinaryFile(path), error);
+    if (!file) throw ToolError(path + ": " + error);
+    emit(a, disassemble(*file), out);
+    return 0;
+}
+
 int cmdMenu(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
     const Args a = parseArgs(words, 2, {"-o"});
     if (words.size() < 2) return printHelp("menu", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("menu", out), 0;
     const std::string& sub = words[1];
-    if (sub == "asm") {
-        const std::string& source = a.at(0, "the text file");
-        a.expectCount(1);
-        const std::string& target = outputOf(a);
-        try {
-            writeFileAtomically(target, runtime::encodeMenuFile(assembleMenu(readSource(source, in))));
-        } catch (const TextError& e) {
-            err << textErrorMessage(source, e) << "\n";
-            return 1;
-        }
-        return 0;
-    }
+    if (sub == "asm")
+        return assembleToFile(a, in, err, [](const std::string& text) { return runtime::encodeMenuFile(assembleMenu(text)); });
     if (sub == "dis") {
         const std::string& path = a.at(0, "the menu file");
         a.expectCount(1);
@@ -367,28 +385,13 @@ int cmdDetail(const std::vector<std::string>& words, std::istream& in, std::ostr
     if (words.size() < 2) return printHelp("detail", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("detail", out), 0;
     const std::string& sub = words[1];
-    if (sub == "asm") {
-        const std::string& source = a.at(0, "the text file");
-        a.expectCount(1);
-        const std::string& target = outputOf(a);
-        try {
-            writeFileAtomically(target,
-                                print::encodePrinterDetailFile(assembleDetail(readSource(source, in))));
-        } catch (const TextError& e) {
-            err << textErrorMessage(source, e) << "\n";
-            return 1;
-        }
-        return 0;
-    }
-    if (sub == "dis") {
-        const std::string& path = a.at(0, "the printer detail file");
-        a.expectCount(1);
-        std::string error;
-        const auto file = print::decodePrinterDetailFile(readBinaryFile(path), error);
-        if (!file) throw ToolError(path + ": " + error);
-        emit(a, disassembleDetail(*file), out);
-        return 0;
-    }
+    if (sub == "asm")
+        return assembleToFile(a, in, err, [](const std::string& text) {
+            return print::encodePrinterDetailFile(assembleDetail(text));
+        });
+    if (sub == "dis")
+        return disassembleFile(a, out, "the printer detail file", print::decodePrinterDetailFile,
+                               [](const auto& file) { return disassembleDetail(file); });
     throw UsageError("detail takes asm or dis, not " + sub);
 }
 
@@ -397,28 +400,13 @@ int cmdEnv(const std::vector<std::string>& words, std::istream& in, std::ostream
     if (words.size() < 2) return printHelp("env", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("env", out), 0;
     const std::string& sub = words[1];
-    if (sub == "asm") {
-        const std::string& source = a.at(0, "the text file");
-        a.expectCount(1);
-        const std::string& target = outputOf(a);
-        try {
-            writeFileAtomically(target,
-                                task::encodeEnvironmentFile(assembleEnvironment(readSource(source, in))));
-        } catch (const TextError& e) {
-            err << textErrorMessage(source, e) << "\n";
-            return 1;
-        }
-        return 0;
-    }
-    if (sub == "dis") {
-        const std::string& path = a.at(0, "the environment file");
-        a.expectCount(1);
-        std::string error;
-        const auto file = task::decodeEnvironmentFile(readBinaryFile(path), error);
-        if (!file) throw ToolError(path + ": " + error);
-        emit(a, disassembleEnvironment(*file), out);
-        return 0;
-    }
+    if (sub == "asm")
+        return assembleToFile(a, in, err, [](const std::string& text) {
+            return task::encodeEnvironmentFile(assembleEnvironment(text));
+        });
+    if (sub == "dis")
+        return disassembleFile(a, out, "the environment file", task::decodeEnvironmentFile,
+                               [](const auto& file) { return disassembleEnvironment(file); });
     if (sub == "detail") {
         std::vector<std::string> rest(words.begin() + 1, words.end());
         rest[0] = "detail";
