@@ -396,6 +396,29 @@ TEST_F(KeyedFileTest, InterruptedChangeWithoutJournalIsRefused) {
   EXPECT_EQ(readAll(path), b);
 }
 
+// A writer killed after the new header (counter included) reached the file but before it cleared
+// the marker: the change was never acknowledged, and the next open undoes it from its journal.
+TEST_F(KeyedFileTest, AChangeKilledAfterItsHeaderWasWrittenIsUndone) {
+  {
+    OpenFile f(customerLayout());
+    ASSERT_EQ(f.open(path), 0) << f.h.lastError();
+    for (int32_t n : {10, 20, 30}) ASSERT_EQ(f.add(n, "N" + std::to_string(n), "TLV"), 0);
+    ASSERT_EQ(f.add(40, "LAST", "HAIFA"), 0);  // its journal stays beside the file
+    ASSERT_EQ(cidclose(f.h), 0);
+  }
+  std::vector<uint8_t> b = readAll(path);
+  b[1010] = 13245 & 0xFF;
+  b[1011] = 13245 >> 8;
+  writeAll(path, b);
+  OpenFile f(customerLayout());
+  ASSERT_EQ(f.open(path), 0) << f.h.lastError();
+  EXPECT_NE(f.findNumber(40), 0);
+  for (int32_t n : {10, 20, 30}) EXPECT_EQ(f.findNumber(n), 0) << n;
+  ASSERT_EQ(cidclose(f.h), 0);
+  VerifyReport rep = verifyFile(path, nullptr);
+  EXPECT_TRUE(rep.ok()) << problems(rep);
+}
+
 TEST_F(KeyedFileTest, BatchAddKeepsRecordsBeforeARefusal) {
   OpenFile f(customerLayout());
   ASSERT_EQ(f.open(path), 0);
