@@ -361,12 +361,7 @@ pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
             return pm::MRESULT{};
         }
         case pm::WM_SETFOCUS:
-            if (pm::SHORT1FROMMP(mp2)) {
-                d->CursorPos[1] = 2;
-                showInsertCaret(hwnd, d->CursorPos[0], d->CursorHeight);
-            } else {
-                removeCaret(hwnd);
-            }
+            fieldFocusChanged(hwnd, d, pm::SHORT1FROMMP(mp2) != 0);
             return pm::MRESULT{};
         case pm::WM_BUTTON1DOWN:
         case pm::WM_BUTTON1DBLCLK:

@@ -30,6 +30,17 @@ void showInsertCaret(pm::HWND hwnd, pm::LONG x, pm::LONG height);
 
 // True while the field holds the keyboard.
 bool hasFocus(pm::HWND hwnd);
+// WM_SETFOCUS of a field with a caret: gaining the input shows the insert caret at the field's
+// caret column on its base row; losing it removes the caret.
+template <class Data>
+void fieldFocusChanged(pm::HWND hwnd, Data* d, bool gained) {
+    if (!gained) {
+        removeCaret(hwnd);
+        return;
+    }
+    d->CursorPos[1] = 2;
+    showInsertCaret(hwnd, d->CursorPos[0], d->CursorHeight);
+}
 
 // Tones, then the "POST Failure\n" box titled with `where`, owned by `owner`.
 struct Tone {
