@@ -12,9 +12,9 @@
 
 #include "interp/opcodes.h"
 #include "print/printer_detail_file.h"
-#include "task/environment_file.h"
 #include "runtime/menu_file.h"
 #include "runtime/users_file.h"
+#include "task/environment_file.h"
 #include "task/task_check.h"
 #include "task/task_file_codec.h"
 #include "zephon/detail_text.h"
@@ -302,7 +302,8 @@ int assembleToFile(const Args& a, std::istream& in, std::ostream& err, Assemble 
 
 // `dis` of a binary file that `decode` reads whole (nullopt and a message when it is damaged).
 template <class Decode, class Disassemble>
-int disassembleFile(const Args& a, std::ostream& out, const char* what, Decode decode, Disassemble disassemble) {
+int disassembleFile(const Args& a, std::ostream& out, const char* what, Decode decode,
+                    Disassemble disassemble) {
     const std::string& path = a.at(0, what);
     a.expectCount(1);
     std::string error;
@@ -318,7 +319,8 @@ int cmdMenu(const std::vector<std::string>& words, std::istream& in, std::ostrea
     if (a.help || isHelp(words[1])) return printHelp("menu", out), 0;
     const std::string& sub = words[1];
     if (sub == "asm")
-        return assembleToFile(a, in, err, [](const std::string& text) { return runtime::encodeMenuFile(assembleMenu(text)); });
+        return assembleToFile(
+            a, in, err, [](const std::string& text) { return runtime::encodeMenuFile(assembleMenu(text)); });
     if (sub == "dis") {
         const std::string& path = a.at(0, "the menu file");
         a.expectCount(1);

@@ -176,7 +176,7 @@ void applyValues(const _FldStruct& f, const FieldValues& v, std::vector<std::uin
         if (task::isVector(f) != (index >= 0))
             throw TextError(v.line, "field " + name +
                                         (task::isVector(f) ? " is a vector: give value[<index>]="
-                                                     : " is no vector: give value="));
+                                                           : " is no vector: give value="));
         if (index >= f.sRepFactor)
             throw TextError(v.line, "field " + name + " has " + std::to_string(f.sRepFactor) +
                                         " elements, not " + std::to_string(index + 1));

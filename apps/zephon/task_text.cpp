@@ -46,7 +46,8 @@ struct Extras {
 std::vector<std::uint8_t> buildPool(const task::TaskProgram& program, const std::vector<FieldValues>& values,
                                     const Extras& extras, const Context& ctx) {
     std::size_t size = 0;
-    for (const _FldStruct& f : program.fields) size = std::max(size, task::fieldOffset(f) + task::fieldExtent(f));
+    for (const _FldStruct& f : program.fields)
+        size = std::max(size, task::fieldOffset(f) + task::fieldExtent(f));
     if (extras.poolSize)
         size = *extras.poolSize;
     else if (size > 0xFFFF)
@@ -231,7 +232,8 @@ std::vector<std::uint8_t> assemble(std::string_view text) {
                 std::size_t end = 0;
                 for (const _FldStruct& g : program.fields)
                     end = std::max(end, task::fieldOffset(g) + task::fieldExtent(g));
-                if (end + task::fieldExtent(f) > 0xFFFF) throw TextError(n, "the variable pool would pass 64 KB");
+                if (end + task::fieldExtent(f) > 0xFFFF)
+                    throw TextError(n, "the variable pool would pass 64 KB");
                 f.lBufPtr = static_cast<std::int32_t>(end);
             }
             program.fields.push_back(f);

@@ -40,357 +40,362 @@ constexpr int kValueLength = 96;  // with the 4-byte key: 100-byte records
 constexpr int kBatch = 1000;      // records per change where an engine batches its inserts
 
 std::filesystem::path workDir() {
-  static std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("zephon-isam-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+    static std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("zephon-isam-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
 }
 
 std::vector<int32_t> shuffledKeys(int n, unsigned seed) {
-  std::vector<int32_t> k(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) k[size_t(i)] = i * 3;
-  std::shuffle(k.begin(), k.end(), std::mt19937(seed));
-  return k;
+    std::vector<int32_t> k(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) k[size_t(i)] = i * 3;
+    std::shuffle(k.begin(), k.end(), std::mt19937(seed));
+    return k;
 }
 
 void valueFor(int32_t key, uint8_t* out) {
-  for (int i = 0; i < kValueLength - 1; ++i) out[i] = uint8_t('A' + (key * 7 + i) % 26);
-  out[kValueLength - 1] = 0;
+    for (int i = 0; i < kValueLength - 1; ++i) out[i] = uint8_t('A' + (key * 7 + i) % 26);
+    out[kValueLength - 1] = 0;
 }
 
 void bigEndian(int32_t k, uint8_t* out) {
-  uint32_t u = uint32_t(k) ^ 0x80000000u;
-  out[0] = uint8_t(u >> 24);
-  out[1] = uint8_t(u >> 16);
-  out[2] = uint8_t(u >> 8);
-  out[3] = uint8_t(u);
+    uint32_t u = uint32_t(k) ^ 0x80000000u;
+    out[0] = uint8_t(u >> 24);
+    out[1] = uint8_t(u >> 16);
+    out[2] = uint8_t(u >> 8);
+    out[3] = uint8_t(u);
 }
 
 class Engine {
- public:
-  virtual ~Engine() = default;
-  virtual void insertAll(const std::vector<int32_t>& keys) = 0;
-  virtual bool find(int32_t key) = 0;
-  virtual size_t scan() = 0;
-  virtual void reopenForReading() {}
+  public:
+    virtual ~Engine() = default;
+    virtual void insertAll(const std::vector<int32_t>& keys) = 0;
+    virtual bool find(int32_t key) = 0;
+    virtual size_t scan() = 0;
+    virtual void reopenForReading() {}
 };
 
 // ----- the keyed store -----
 
 isam::FileLayout benchLayout() {
-  isam::FileLayout l;
-  l.fields = {{'L', 'N', 'N', 4, 0}, {'S', 'N', 'N', kValueLength, 0}, {'X', 8, 'U', 242, 1}};
-  l.keys = {{1, 8, {{isam::kKeyLong, 0, 0, false}}}};
-  return l;
+    isam::FileLayout l;
+    l.fields = {{'L', 'N', 'N', 4, 0}, {'S', 'N', 'N', kValueLength, 0}, {'X', 8, 'U', 242, 1}};
+    l.keys = {{1, 8, {{isam::kKeyLong, 0, 0, false}}}};
+    return l;
 }
 
 class IsamEngine : public Engine {
- public:
-  enum class Insert { kPerRecord, kBatched };
-  enum class Sharing { kExclusive, kSharedWithAnotherProcess };
-  IsamEngine(const std::string& name, Insert insert) : insert_(insert), bound_(benchLayout()) {
-    path_ = (workDir() / name).string();
-    std::filesystem::remove(path_);
-    std::filesystem::remove(path_ + "-journal");
-    std::string err;
-    if (isam::createFile(path_, benchLayout(), err)) throw std::runtime_error(err);
-    open(isam::kFileModeShared);
-  }
-  ~IsamEngine() override {
-    isam::cidclose(h_);
-    stopPartner();
-    std::filesystem::remove(path_);
-    std::filesystem::remove(path_ + "-journal");
-  }
-  void setSharing(Sharing s) {
-    isam::cidclose(h_);
-    stopPartner();
-    if (s == Sharing::kSharedWithAnotherProcess) {
-      startPartner();
-      open(isam::kFileModeShared);
-    } else {
-      open(isam::kFileModeExclusive);
+  public:
+    enum class Insert { kPerRecord, kBatched };
+    enum class Sharing { kExclusive, kSharedWithAnotherProcess };
+    IsamEngine(const std::string& name, Insert insert) : insert_(insert), bound_(benchLayout()) {
+        path_ = (workDir() / name).string();
+        std::filesystem::remove(path_);
+        std::filesystem::remove(path_ + "-journal");
+        std::string err;
+        if (isam::createFile(path_, benchLayout(), err)) throw std::runtime_error(err);
+        open(isam::kFileModeShared);
     }
-  }
-  void insertAll(const std::vector<int32_t>& keys) override {
-    if (insert_ == Insert::kPerRecord) {
-      for (int32_t k : keys) {
-        fill(k);
-        if (isam::dadd(h_, bound_.fields())) throw std::runtime_error(h_.lastError());
-      }
-      return;
+    ~IsamEngine() override {
+        isam::cidclose(h_);
+        stopPartner();
+        std::filesystem::remove(path_);
+        std::filesystem::remove(path_ + "-journal");
     }
-    size_t i = 0, count = 0;
-    int r = isam::daddMany(
-        h_, bound_.fields(),
-        [&] {
-          if (i == keys.size()) return false;
-          fill(keys[i++]);
-          return true;
-        },
-        kBatch, count);
-    if (r) throw std::runtime_error(h_.lastError());
-  }
-  bool find(int32_t key) override {
-    std::memcpy(bound_.field(0), &key, 4);
-    isam::dsetkey(h_, 1, bound_.fields(), -1, keybuf_);
-    return isam::cidfind(h_, 1, keybuf_, 8, isam::kFindEqual) == 0 && isam::cidread(h_, bound_.fields()) == 0;
-  }
-  size_t scan() override {
-    int32_t low = INT32_MIN;
-    std::memcpy(bound_.field(0), &low, 4);
-    isam::dsetkey(h_, 1, bound_.fields(), -1, keybuf_);
-    size_t n = 0;
-    if (isam::cidfind(h_, 1, keybuf_, 8, isam::kFindGreater) != 0) return 0;
-    do {
-      if (isam::cidread(h_, bound_.fields()) == 0) ++n;
-    } while (isam::dseq(h_, 1, isam::kSeqNext) == 0);
-    return n;
-  }
+    void setSharing(Sharing s) {
+        isam::cidclose(h_);
+        stopPartner();
+        if (s == Sharing::kSharedWithAnotherProcess) {
+            startPartner();
+            open(isam::kFileModeShared);
+        } else {
+            open(isam::kFileModeExclusive);
+        }
+    }
+    void insertAll(const std::vector<int32_t>& keys) override {
+        if (insert_ == Insert::kPerRecord) {
+            for (int32_t k : keys) {
+                fill(k);
+                if (isam::dadd(h_, bound_.fields())) throw std::runtime_error(h_.lastError());
+            }
+            return;
+        }
+        size_t i = 0, count = 0;
+        int r = isam::daddMany(
+            h_, bound_.fields(),
+            [&] {
+                if (i == keys.size()) return false;
+                fill(keys[i++]);
+                return true;
+            },
+            kBatch, count);
+        if (r) throw std::runtime_error(h_.lastError());
+    }
+    bool find(int32_t key) override {
+        std::memcpy(bound_.field(0), &key, 4);
+        isam::dsetkey(h_, 1, bound_.fields(), -1, keybuf_);
+        return isam::cidfind(h_, 1, keybuf_, 8, isam::kFindEqual) == 0 &&
+               isam::cidread(h_, bound_.fields()) == 0;
+    }
+    size_t scan() override {
+        int32_t low = INT32_MIN;
+        std::memcpy(bound_.field(0), &low, 4);
+        isam::dsetkey(h_, 1, bound_.fields(), -1, keybuf_);
+        size_t n = 0;
+        if (isam::cidfind(h_, 1, keybuf_, 8, isam::kFindGreater) != 0) return 0;
+        do {
+            if (isam::cidread(h_, bound_.fields()) == 0) ++n;
+        } while (isam::dseq(h_, 1, isam::kSeqNext) == 0);
+        return n;
+    }
 
- private:
-  void open(int mode) {
-    h_.options.cacheNodes = 0;  // everything may stay cached
-    if (isam::dbopen(h_, path_.c_str(), nullptr, 0, mode, isam::kAccessReadWrite, bound_.keys()))
-      throw std::runtime_error(h_.lastError());
-  }
-  void fill(int32_t k) {
-    std::memcpy(bound_.field(0), &k, 4);
-    valueFor(k, bound_.field(1));
-  }
-  // A second process that keeps the file open (shared) while we measure.
-  void startPartner() {
-    int fds[2];
-    if (pipe(fds)) throw std::runtime_error("pipe");
-    partner_ = fork();
-    if (partner_ == 0) {
-      close(fds[1]);
-      isam::BoundLayout b(benchLayout());
-      isam::passparm other;
-      if (isam::dbopen(other, path_.c_str(), nullptr, 0, isam::kFileModeShared, isam::kAccessReadWrite, b.keys())) _exit(1);
-      char c;
-      while (read(fds[0], &c, 1) > 0) {
-      }
-      _exit(0);
+  private:
+    void open(int mode) {
+        h_.options.cacheNodes = 0;  // everything may stay cached
+        if (isam::dbopen(h_, path_.c_str(), nullptr, 0, mode, isam::kAccessReadWrite, bound_.keys()))
+            throw std::runtime_error(h_.lastError());
     }
-    close(fds[0]);
-    partnerPipe_ = fds[1];
-    usleep(100000);
-  }
-  void stopPartner() {
-    if (partner_ <= 0) return;
-    close(partnerPipe_);
-    waitpid(partner_, nullptr, 0);
-    partner_ = -1;
-  }
-  Insert insert_;
-  std::string path_;
-  isam::BoundLayout bound_;
-  isam::passparm h_;
-  unsigned char keybuf_[256]{};
-  pid_t partner_ = -1;
-  int partnerPipe_ = -1;
+    void fill(int32_t k) {
+        std::memcpy(bound_.field(0), &k, 4);
+        valueFor(k, bound_.field(1));
+    }
+    // A second process that keeps the file open (shared) while we measure.
+    void startPartner() {
+        int fds[2];
+        if (pipe(fds)) throw std::runtime_error("pipe");
+        partner_ = fork();
+        if (partner_ == 0) {
+            close(fds[1]);
+            isam::BoundLayout b(benchLayout());
+            isam::passparm other;
+            if (isam::dbopen(other, path_.c_str(), nullptr, 0, isam::kFileModeShared, isam::kAccessReadWrite,
+                             b.keys()))
+                _exit(1);
+            char c;
+            while (read(fds[0], &c, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(fds[0]);
+        partnerPipe_ = fds[1];
+        usleep(100000);
+    }
+    void stopPartner() {
+        if (partner_ <= 0) return;
+        close(partnerPipe_);
+        waitpid(partner_, nullptr, 0);
+        partner_ = -1;
+    }
+    Insert insert_;
+    std::string path_;
+    isam::BoundLayout bound_;
+    isam::passparm h_;
+    unsigned char keybuf_[256]{};
+    pid_t partner_ = -1;
+    int partnerPipe_ = -1;
 };
 
 // ----- Berkeley DB B-tree -----
 #ifdef HAVE_BDB
 class BdbEngine : public Engine {
- public:
-  BdbEngine(const std::string& name, uint32_t pageSize) {
-    path_ = (workDir() / name).string();
-    std::filesystem::remove(path_);
-    if (db_create(&db_, nullptr, 0)) throw std::runtime_error("db_create");
-    db_->set_pagesize(db_, pageSize);
-    db_->set_cachesize(db_, 0, 512u << 20, 1);
-    if (db_->open(db_, nullptr, path_.c_str(), nullptr, DB_BTREE, DB_CREATE, 0664)) throw std::runtime_error("db open");
-  }
-  ~BdbEngine() override {
-    db_->close(db_, 0);
-    std::filesystem::remove(path_);
-  }
-  void insertAll(const std::vector<int32_t>& keys) override {
-    uint8_t kb[4], vb[kValueLength];
-    for (int32_t k : keys) {
-      bigEndian(k, kb);
-      valueFor(k, vb);
-      DBT key{}, data{};
-      key.data = kb;
-      key.size = 4;
-      data.data = vb;
-      data.size = kValueLength;
-      if (db_->put(db_, nullptr, &key, &data, 0)) throw std::runtime_error("db put");
+  public:
+    BdbEngine(const std::string& name, uint32_t pageSize) {
+        path_ = (workDir() / name).string();
+        std::filesystem::remove(path_);
+        if (db_create(&db_, nullptr, 0)) throw std::runtime_error("db_create");
+        db_->set_pagesize(db_, pageSize);
+        db_->set_cachesize(db_, 0, 512u << 20, 1);
+        if (db_->open(db_, nullptr, path_.c_str(), nullptr, DB_BTREE, DB_CREATE, 0664))
+            throw std::runtime_error("db open");
     }
-  }
-  bool find(int32_t k) override {
-    uint8_t kb[4], vb[kValueLength];
-    bigEndian(k, kb);
-    DBT key{}, data{};
-    key.data = kb;
-    key.size = 4;
-    data.data = vb;
-    data.ulen = kValueLength;
-    data.flags = DB_DBT_USERMEM;
-    return db_->get(db_, nullptr, &key, &data, 0) == 0;
-  }
-  size_t scan() override {
-    DBC* c;
-    db_->cursor(db_, nullptr, &c, 0);
-    DBT key{}, data{};
-    size_t n = 0;
-    while (c->get(c, &key, &data, DB_NEXT) == 0) ++n;
-    c->close(c);
-    return n;
-  }
+    ~BdbEngine() override {
+        db_->close(db_, 0);
+        std::filesystem::remove(path_);
+    }
+    void insertAll(const std::vector<int32_t>& keys) override {
+        uint8_t kb[4], vb[kValueLength];
+        for (int32_t k : keys) {
+            bigEndian(k, kb);
+            valueFor(k, vb);
+            DBT key{}, data{};
+            key.data = kb;
+            key.size = 4;
+            data.data = vb;
+            data.size = kValueLength;
+            if (db_->put(db_, nullptr, &key, &data, 0)) throw std::runtime_error("db put");
+        }
+    }
+    bool find(int32_t k) override {
+        uint8_t kb[4], vb[kValueLength];
+        bigEndian(k, kb);
+        DBT key{}, data{};
+        key.data = kb;
+        key.size = 4;
+        data.data = vb;
+        data.ulen = kValueLength;
+        data.flags = DB_DBT_USERMEM;
+        return db_->get(db_, nullptr, &key, &data, 0) == 0;
+    }
+    size_t scan() override {
+        DBC* c;
+        db_->cursor(db_, nullptr, &c, 0);
+        DBT key{}, data{};
+        size_t n = 0;
+        while (c->get(c, &key, &data, DB_NEXT) == 0) ++n;
+        c->close(c);
+        return n;
+    }
 
- private:
-  std::string path_;
-  DB* db_ = nullptr;
+  private:
+    std::string path_;
+    DB* db_ = nullptr;
 };
 #endif
 
 // ----- LMDB -----
 #ifdef HAVE_LMDB
 class LmdbEngine : public Engine {
- public:
-  explicit LmdbEngine(const std::string& name) {
-    path_ = (workDir() / name).string();
-    std::filesystem::remove(path_);
-    std::filesystem::remove(path_ + "-lock");
-    mdb_env_create(&env_);
-    mdb_env_set_mapsize(env_, size_t(4) << 30);
-    if (mdb_env_open(env_, path_.c_str(), MDB_NOSUBDIR | MDB_NOSYNC, 0664)) throw std::runtime_error("mdb open");
-    MDB_txn* t;
-    mdb_txn_begin(env_, nullptr, 0, &t);
-    mdb_dbi_open(t, nullptr, 0, &dbi_);
-    mdb_txn_commit(t);
-  }
-  ~LmdbEngine() override {
-    if (read_) mdb_txn_abort(read_);
-    mdb_env_close(env_);
-    std::filesystem::remove(path_);
-    std::filesystem::remove(path_ + "-lock");
-  }
-  void insertAll(const std::vector<int32_t>& keys) override {
-    uint8_t kb[4], vb[kValueLength];
-    for (size_t i = 0; i < keys.size(); i += kBatch) {
-      MDB_txn* t;
-      mdb_txn_begin(env_, nullptr, 0, &t);
-      for (size_t j = i; j < std::min(keys.size(), i + kBatch); ++j) {
-        bigEndian(keys[j], kb);
-        valueFor(keys[j], vb);
-        MDB_val k{4, kb}, v{kValueLength, vb};
-        if (mdb_put(t, dbi_, &k, &v, 0)) throw std::runtime_error("mdb put");
-      }
-      mdb_txn_commit(t);
+  public:
+    explicit LmdbEngine(const std::string& name) {
+        path_ = (workDir() / name).string();
+        std::filesystem::remove(path_);
+        std::filesystem::remove(path_ + "-lock");
+        mdb_env_create(&env_);
+        mdb_env_set_mapsize(env_, size_t(4) << 30);
+        if (mdb_env_open(env_, path_.c_str(), MDB_NOSUBDIR | MDB_NOSYNC, 0664))
+            throw std::runtime_error("mdb open");
+        MDB_txn* t;
+        mdb_txn_begin(env_, nullptr, 0, &t);
+        mdb_dbi_open(t, nullptr, 0, &dbi_);
+        mdb_txn_commit(t);
     }
-  }
-  bool find(int32_t key) override {
-    if (!read_) mdb_txn_begin(env_, nullptr, MDB_RDONLY, &read_);
-    uint8_t kb[4];
-    bigEndian(key, kb);
-    MDB_val k{4, kb}, v;
-    return mdb_get(read_, dbi_, &k, &v) == 0;
-  }
-  size_t scan() override {
-    if (!read_) mdb_txn_begin(env_, nullptr, MDB_RDONLY, &read_);
-    MDB_cursor* c;
-    mdb_cursor_open(read_, dbi_, &c);
-    MDB_val k, v;
-    size_t n = 0;
-    while (mdb_cursor_get(c, &k, &v, n ? MDB_NEXT : MDB_FIRST) == 0) ++n;
-    mdb_cursor_close(c);
-    return n;
-  }
+    ~LmdbEngine() override {
+        if (read_) mdb_txn_abort(read_);
+        mdb_env_close(env_);
+        std::filesystem::remove(path_);
+        std::filesystem::remove(path_ + "-lock");
+    }
+    void insertAll(const std::vector<int32_t>& keys) override {
+        uint8_t kb[4], vb[kValueLength];
+        for (size_t i = 0; i < keys.size(); i += kBatch) {
+            MDB_txn* t;
+            mdb_txn_begin(env_, nullptr, 0, &t);
+            for (size_t j = i; j < std::min(keys.size(), i + kBatch); ++j) {
+                bigEndian(keys[j], kb);
+                valueFor(keys[j], vb);
+                MDB_val k{4, kb}, v{kValueLength, vb};
+                if (mdb_put(t, dbi_, &k, &v, 0)) throw std::runtime_error("mdb put");
+            }
+            mdb_txn_commit(t);
+        }
+    }
+    bool find(int32_t key) override {
+        if (!read_) mdb_txn_begin(env_, nullptr, MDB_RDONLY, &read_);
+        uint8_t kb[4];
+        bigEndian(key, kb);
+        MDB_val k{4, kb}, v;
+        return mdb_get(read_, dbi_, &k, &v) == 0;
+    }
+    size_t scan() override {
+        if (!read_) mdb_txn_begin(env_, nullptr, MDB_RDONLY, &read_);
+        MDB_cursor* c;
+        mdb_cursor_open(read_, dbi_, &c);
+        MDB_val k, v;
+        size_t n = 0;
+        while (mdb_cursor_get(c, &k, &v, n ? MDB_NEXT : MDB_FIRST) == 0) ++n;
+        mdb_cursor_close(c);
+        return n;
+    }
 
- private:
-  std::string path_;
-  MDB_env* env_ = nullptr;
-  MDB_dbi dbi_ = 0;
-  MDB_txn* read_ = nullptr;
+  private:
+    std::string path_;
+    MDB_env* env_ = nullptr;
+    MDB_dbi dbi_ = 0;
+    MDB_txn* read_ = nullptr;
 };
 #endif
 
 // ----- SQLite -----
 #ifdef HAVE_SQLITE
 class SqliteEngine : public Engine {
- public:
-  explicit SqliteEngine(const std::string& name) {
-    path_ = (workDir() / name).string();
-    std::filesystem::remove(path_);
-    sqlite3_open(path_.c_str(), &db_);
-    exec("PRAGMA synchronous=OFF");
-    exec("PRAGMA cache_size=-524288");
-    exec("CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB) WITHOUT ROWID");
-    sqlite3_prepare_v2(db_, "INSERT INTO t VALUES(?, ?)", -1, &insert_, nullptr);
-    sqlite3_prepare_v2(db_, "SELECT v FROM t WHERE k = ?", -1, &find_, nullptr);
-    sqlite3_prepare_v2(db_, "SELECT k, v FROM t ORDER BY k", -1, &scan_, nullptr);
-  }
-  ~SqliteEngine() override {
-    sqlite3_finalize(insert_);
-    sqlite3_finalize(find_);
-    sqlite3_finalize(scan_);
-    sqlite3_close(db_);
-    std::filesystem::remove(path_);
-  }
-  void insertAll(const std::vector<int32_t>& keys) override {
-    uint8_t vb[kValueLength];
-    for (size_t i = 0; i < keys.size(); i += kBatch) {
-      exec("BEGIN");
-      for (size_t j = i; j < std::min(keys.size(), i + kBatch); ++j) {
-        valueFor(keys[j], vb);
-        sqlite3_bind_int(insert_, 1, keys[j]);
-        sqlite3_bind_blob(insert_, 2, vb, kValueLength, SQLITE_STATIC);
-        if (sqlite3_step(insert_) != SQLITE_DONE) throw std::runtime_error("sqlite insert");
-        sqlite3_reset(insert_);
-      }
-      exec("COMMIT");
+  public:
+    explicit SqliteEngine(const std::string& name) {
+        path_ = (workDir() / name).string();
+        std::filesystem::remove(path_);
+        sqlite3_open(path_.c_str(), &db_);
+        exec("PRAGMA synchronous=OFF");
+        exec("PRAGMA cache_size=-524288");
+        exec("CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB) WITHOUT ROWID");
+        sqlite3_prepare_v2(db_, "INSERT INTO t VALUES(?, ?)", -1, &insert_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT v FROM t WHERE k = ?", -1, &find_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT k, v FROM t ORDER BY k", -1, &scan_, nullptr);
     }
-  }
-  bool find(int32_t key) override {
-    sqlite3_bind_int(find_, 1, key);
-    bool ok = sqlite3_step(find_) == SQLITE_ROW && sqlite3_column_bytes(find_, 0) == kValueLength;
-    sqlite3_reset(find_);
-    return ok;
-  }
-  size_t scan() override {
-    size_t n = 0;
-    while (sqlite3_step(scan_) == SQLITE_ROW) n += sqlite3_column_bytes(scan_, 1) > 0;
-    sqlite3_reset(scan_);
-    return n;
-  }
+    ~SqliteEngine() override {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(find_);
+        sqlite3_finalize(scan_);
+        sqlite3_close(db_);
+        std::filesystem::remove(path_);
+    }
+    void insertAll(const std::vector<int32_t>& keys) override {
+        uint8_t vb[kValueLength];
+        for (size_t i = 0; i < keys.size(); i += kBatch) {
+            exec("BEGIN");
+            for (size_t j = i; j < std::min(keys.size(), i + kBatch); ++j) {
+                valueFor(keys[j], vb);
+                sqlite3_bind_int(insert_, 1, keys[j]);
+                sqlite3_bind_blob(insert_, 2, vb, kValueLength, SQLITE_STATIC);
+                if (sqlite3_step(insert_) != SQLITE_DONE) throw std::runtime_error("sqlite insert");
+                sqlite3_reset(insert_);
+            }
+            exec("COMMIT");
+        }
+    }
+    bool find(int32_t key) override {
+        sqlite3_bind_int(find_, 1, key);
+        bool ok = sqlite3_step(find_) == SQLITE_ROW && sqlite3_column_bytes(find_, 0) == kValueLength;
+        sqlite3_reset(find_);
+        return ok;
+    }
+    size_t scan() override {
+        size_t n = 0;
+        while (sqlite3_step(scan_) == SQLITE_ROW) n += sqlite3_column_bytes(scan_, 1) > 0;
+        sqlite3_reset(scan_);
+        return n;
+    }
 
- private:
-  void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
-  std::string path_;
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* find_ = nullptr;
-  sqlite3_stmt* scan_ = nullptr;
+  private:
+    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* find_ = nullptr;
+    sqlite3_stmt* scan_ = nullptr;
 };
 #endif
 
 // ----- the run -----
 
 struct Reference {
-  std::string name;
-  std::function<std::unique_ptr<Engine>(const std::string&)> make;
+    std::string name;
+    std::function<std::unique_ptr<Engine>(const std::string&)> make;
 };
 
 std::vector<Reference> references() {
-  std::vector<Reference> r;
+    std::vector<Reference> r;
 #ifdef HAVE_BDB
-  r.push_back({"bdb-1k", [](const std::string& n) { return std::make_unique<BdbEngine>(n, 1024); }});
-  r.push_back({"bdb-4k", [](const std::string& n) { return std::make_unique<BdbEngine>(n, 4096); }});
+    r.push_back({"bdb-1k", [](const std::string& n) { return std::make_unique<BdbEngine>(n, 1024); }});
+    r.push_back({"bdb-4k", [](const std::string& n) { return std::make_unique<BdbEngine>(n, 4096); }});
 #endif
 #ifdef HAVE_LMDB
-  r.push_back({"lmdb", [](const std::string& n) { return std::make_unique<LmdbEngine>(n); }});
+    r.push_back({"lmdb", [](const std::string& n) { return std::make_unique<LmdbEngine>(n); }});
 #endif
 #ifdef HAVE_SQLITE
-  r.push_back({"sqlite", [](const std::string& n) { return std::make_unique<SqliteEngine>(n); }});
+    r.push_back({"sqlite", [](const std::string& n) { return std::make_unique<SqliteEngine>(n); }});
 #endif
-  return r;
+    return r;
 }
 
 std::map<std::string, std::map<std::string, double>> g_rates;  // test -> engine -> ops/s
@@ -398,143 +403,150 @@ std::map<std::string, std::unique_ptr<Engine>> g_files;        // engine/size ->
 
 template <typename F>
 double timed(F&& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void runInsert(benchmark::State& state, const std::string& engine, std::function<std::unique_ptr<Engine>()> make, int n,
-               const std::string& test) {
-  std::vector<int32_t> keys = shuffledKeys(n, 1);
-  for (auto _ : state) {
-    std::unique_ptr<Engine> e = make();
-    double s = timed([&] { e->insertAll(keys); });
-    state.SetIterationTime(s);
-    g_rates[test][engine] = n / s;
-    g_files[engine + "/" + std::to_string(n)] = std::move(e);
-  }
-  state.SetItemsProcessed(int64_t(n) * state.iterations());
+void runInsert(benchmark::State& state, const std::string& engine,
+               std::function<std::unique_ptr<Engine>()> make, int n, const std::string& test) {
+    std::vector<int32_t> keys = shuffledKeys(n, 1);
+    for (auto _ : state) {
+        std::unique_ptr<Engine> e = make();
+        double s = timed([&] { e->insertAll(keys); });
+        state.SetIterationTime(s);
+        g_rates[test][engine] = n / s;
+        g_files[engine + "/" + std::to_string(n)] = std::move(e);
+    }
+    state.SetItemsProcessed(int64_t(n) * state.iterations());
 }
 
 void runFinds(benchmark::State& state, const std::string& engine, int n, const std::string& test,
               std::function<void(Engine&)> prepare) {
-  auto it = g_files.find(engine + "/" + std::to_string(n));
-  if (it == g_files.end()) {
-    state.SkipWithError("no file (insert run skipped)");
-    return;
-  }
-  Engine& e = *it->second;
-  if (prepare) prepare(e);
-  std::vector<int32_t> probes = shuffledKeys(n, 2);
-  for (int32_t k : probes) e.find(k);  // every engine measured with its caches warm
-  size_t i = 0, done = 0, missing = 0;
-  double total = 0;
-  for (auto _ : state) {
-    total += timed([&] {
-      for (int j = 0; j < 10000; ++j) {
-        missing += !e.find(probes[i]);
-        if (++i == probes.size()) i = 0;
-      }
-    });
-    done += 10000;
-  }
-  if (missing) state.SkipWithError("a find failed");
-  state.SetItemsProcessed(int64_t(done));
-  g_rates[test][engine] = double(done) / total;
+    auto it = g_files.find(engine + "/" + std::to_string(n));
+    if (it == g_files.end()) {
+        state.SkipWithError("no file (insert run skipped)");
+        return;
+    }
+    Engine& e = *it->second;
+    if (prepare) prepare(e);
+    std::vector<int32_t> probes = shuffledKeys(n, 2);
+    for (int32_t k : probes) e.find(k);  // every engine measured with its caches warm
+    size_t i = 0, done = 0, missing = 0;
+    double total = 0;
+    for (auto _ : state) {
+        total += timed([&] {
+            for (int j = 0; j < 10000; ++j) {
+                missing += !e.find(probes[i]);
+                if (++i == probes.size()) i = 0;
+            }
+        });
+        done += 10000;
+    }
+    if (missing) state.SkipWithError("a find failed");
+    state.SetItemsProcessed(int64_t(done));
+    g_rates[test][engine] = double(done) / total;
 }
 
 void runScan(benchmark::State& state, const std::string& engine, int n) {
-  auto it = g_files.find(engine + "/" + std::to_string(n));
-  if (it == g_files.end()) {
-    state.SkipWithError("no file (insert run skipped)");
-    return;
-  }
-  size_t got = 0;
-  double total = 0;
-  for (auto _ : state) total += timed([&] { got += it->second->scan(); });
-  if (got != size_t(n) * state.iterations()) state.SkipWithError("scan missed records");
-  state.SetItemsProcessed(int64_t(got));
-  g_rates["scan 1M (records/s)"][engine] = double(got) / total;
+    auto it = g_files.find(engine + "/" + std::to_string(n));
+    if (it == g_files.end()) {
+        state.SkipWithError("no file (insert run skipped)");
+        return;
+    }
+    size_t got = 0;
+    double total = 0;
+    for (auto _ : state) total += timed([&] { got += it->second->scan(); });
+    if (got != size_t(n) * state.iterations()) state.SkipWithError("scan missed records");
+    state.SetItemsProcessed(int64_t(got));
+    g_rates["scan 1M (records/s)"][engine] = double(got) / total;
 }
 
 void registerAll() {
-  auto refs = references();
-  using IE = IsamEngine;
-  struct Maker {
-    std::string name;
-    std::function<std::unique_ptr<Engine>(const std::string&)> make;
-  };
-  std::vector<Maker> big;
-  big.push_back({"isam", [](const std::string& n) { return std::make_unique<IE>(n, IE::Insert::kPerRecord); }});
-  big.push_back({"isam-batched", [](const std::string& n) { return std::make_unique<IE>(n, IE::Insert::kBatched); }});
-  for (auto& r : refs) big.push_back({r.name, r.make});
+    auto refs = references();
+    using IE = IsamEngine;
+    struct Maker {
+        std::string name;
+        std::function<std::unique_ptr<Engine>(const std::string&)> make;
+    };
+    std::vector<Maker> big;
+    big.push_back(
+        {"isam", [](const std::string& n) { return std::make_unique<IE>(n, IE::Insert::kPerRecord); }});
+    big.push_back(
+        {"isam-batched", [](const std::string& n) { return std::make_unique<IE>(n, IE::Insert::kBatched); }});
+    for (auto& r : refs) big.push_back({r.name, r.make});
 
-  for (int n : {kBig, kSmall}) {
-    std::string test = n == kBig ? "insert 1M random (records/s)" : "insert 100k random (records/s)";
-    for (auto& m : big) {
-      if (n == kSmall && m.name == "isam-batched") continue;
-      std::string fileName = m.name + "-" + std::to_string(n);
-      auto make = [m, fileName] { return m.make(fileName); };
-      benchmark::RegisterBenchmark(("insert/" + std::to_string(n) + "/" + m.name).c_str(),
-                                   [=](benchmark::State& s) { runInsert(s, m.name, make, n, test); })
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
+    for (int n : {kBig, kSmall}) {
+        std::string test = n == kBig ? "insert 1M random (records/s)" : "insert 100k random (records/s)";
+        for (auto& m : big) {
+            if (n == kSmall && m.name == "isam-batched") continue;
+            std::string fileName = m.name + "-" + std::to_string(n);
+            auto make = [m, fileName] { return m.make(fileName); };
+            benchmark::RegisterBenchmark(("insert/" + std::to_string(n) + "/" + m.name).c_str(),
+                                         [=](benchmark::State& s) { runInsert(s, m.name, make, n, test); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
-  }
-  auto isamMode = [](IE::Sharing s) {
-    return [s](Engine& e) { static_cast<IE&>(e).setSharing(s); };
-  };
-  for (int n : {kBig, kSmall}) {
-    std::string test = n == kBig ? "find 1M (finds/s)" : "find 100k (finds/s)";
-    std::vector<std::pair<std::string, std::function<void(Engine&)>>> finders = {
-        {"isam", isamMode(IE::Sharing::kSharedWithAnotherProcess)}};
-    for (auto& r : refs) finders.push_back({r.name, nullptr});
-    for (auto& [name, prep] : finders) {
-      std::string engine = name, label = name == "isam" ? "isam-shared" : name;
-      auto p = prep;
-      benchmark::RegisterBenchmark(("find/" + std::to_string(n) + "/" + label).c_str(), [=](benchmark::State& s) {
-        runFinds(s, engine, n, test, p);
-        if (engine == "isam") g_rates[test]["isam-shared"] = g_rates[test]["isam"], g_rates[test].erase("isam");
-      })->MinTime(0.5);
+    auto isamMode = [](IE::Sharing s) { return [s](Engine& e) { static_cast<IE&>(e).setSharing(s); }; };
+    for (int n : {kBig, kSmall}) {
+        std::string test = n == kBig ? "find 1M (finds/s)" : "find 100k (finds/s)";
+        std::vector<std::pair<std::string, std::function<void(Engine&)>>> finders = {
+            {"isam", isamMode(IE::Sharing::kSharedWithAnotherProcess)}};
+        for (auto& r : refs) finders.push_back({r.name, nullptr});
+        for (auto& [name, prep] : finders) {
+            std::string engine = name, label = name == "isam" ? "isam-shared" : name;
+            auto p = prep;
+            benchmark::RegisterBenchmark(("find/" + std::to_string(n) + "/" + label).c_str(),
+                                         [=](benchmark::State& s) {
+                                             runFinds(s, engine, n, test, p);
+                                             if (engine == "isam")
+                                                 g_rates[test]["isam-shared"] = g_rates[test]["isam"],
+                                                 g_rates[test].erase("isam");
+                                         })
+                ->MinTime(0.5);
+        }
+        benchmark::RegisterBenchmark(("find/" + std::to_string(n) + "/isam-alone").c_str(),
+                                     [=](benchmark::State& s) {
+                                         runFinds(s, "isam", n, test, isamMode(IE::Sharing::kExclusive));
+                                         g_rates[test]["isam-alone"] = g_rates[test]["isam"];
+                                         g_rates[test].erase("isam");
+                                     })
+            ->MinTime(0.5);
     }
-    benchmark::RegisterBenchmark(("find/" + std::to_string(n) + "/isam-alone").c_str(), [=](benchmark::State& s) {
-      runFinds(s, "isam", n, test, isamMode(IE::Sharing::kExclusive));
-      g_rates[test]["isam-alone"] = g_rates[test]["isam"];
-      g_rates[test].erase("isam");
-    })->MinTime(0.5);
-  }
-  std::vector<std::string> scanners = {"isam"};
-  for (auto& r : refs) scanners.push_back(r.name);
-  for (auto& name : scanners)
-    benchmark::RegisterBenchmark(("scan/1000000/" + name).c_str(), [=](benchmark::State& s) { runScan(s, name, kBig); })
-        ->Iterations(2)
-        ->Unit(benchmark::kMillisecond);
+    std::vector<std::string> scanners = {"isam"};
+    for (auto& r : refs) scanners.push_back(r.name);
+    for (auto& name : scanners)
+        benchmark::RegisterBenchmark(("scan/1000000/" + name).c_str(),
+                                     [=](benchmark::State& s) { runScan(s, name, kBig); })
+            ->Iterations(2)
+            ->Unit(benchmark::kMillisecond);
 }
 
 void printSummary() {
-  std::printf("\n%-32s %14s %14s\n", "test / engine", "ops/s", "x bdb-1k");
-  for (auto& [test, engines] : g_rates) {
-    std::printf("%s\n", test.c_str());
-    double base = engines.count("bdb-1k") ? engines["bdb-1k"] : 0;
-    for (auto& [engine, rate] : engines) {
-      if (base > 0)
-        std::printf("  %-30s %14.0f %13.2fx\n", engine.c_str(), rate, rate / base);
-      else
-        std::printf("  %-30s %14.0f %14s\n", engine.c_str(), rate, "-");
+    std::printf("\n%-32s %14s %14s\n", "test / engine", "ops/s", "x bdb-1k");
+    for (auto& [test, engines] : g_rates) {
+        std::printf("%s\n", test.c_str());
+        double base = engines.count("bdb-1k") ? engines["bdb-1k"] : 0;
+        for (auto& [engine, rate] : engines) {
+            if (base > 0)
+                std::printf("  %-30s %14.0f %13.2fx\n", engine.c_str(), rate, rate / base);
+            else
+                std::printf("  %-30s %14.0f %14s\n", engine.c_str(), rate, "-");
+        }
     }
-  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  registerAll();
-  benchmark::RunSpecifiedBenchmarks();
-  printSummary();
-  g_files.clear();
-  std::filesystem::remove_all(workDir());
-  benchmark::Shutdown();
-  return 0;
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
+    g_files.clear();
+    std::filesystem::remove_all(workDir());
+    benchmark::Shutdown();
+    return 0;
 }

@@ -34,7 +34,8 @@ void drawField(pm::HPS hps, const pm::RECTL& r, const Field& f) {
     pm::GpiSetColor(hps, pm::CLR_BLACK);
     pm::POINTL p{r.xRight - 1, r.yBottom};
     pm::GpiMove(hps, &p);
-    const pm::POINTL dark[] = {{r.xLeft, r.yBottom}, {r.xLeft, r.yTop - 1}, {r.xRight - 1, r.yTop - 1}, {r.xRight - 1, r.yBottom}};
+    const pm::POINTL dark[] = {
+        {r.xLeft, r.yBottom}, {r.xLeft, r.yTop - 1}, {r.xRight - 1, r.yTop - 1}, {r.xRight - 1, r.yBottom}};
     pm::GpiPolyLine(hps, 4, dark);
     pm::GpiSetColor(hps, pm::CLR_WHITE);
     p = {r.xLeft, r.yBottom};
@@ -49,24 +50,24 @@ void drawField(pm::HPS hps, const pm::RECTL& r, const Field& f) {
 pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     Field& f = fields()[pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)];
     switch (msg) {
-    case pm::WM_PAINT: {
-        pm::PaintPS ps(hwnd);
-        pm::RECTL r;
-        pm::WinQueryWindowRect(hwnd, &r);
-        drawField(ps.hps(), r, f);
-        return pm::MRESULT{};
-    }
-    case pm::WM_CHAR: {
-        const pm::CHARMSG c = pm::charMsg(mp1, mp2);
-        if (!(c.fs & pm::KC_KEYUP) && (c.fs & pm::KC_CHAR)) {
-            std::memmove(f.text.data() + 1, f.text.data(), f.text.size() - 1);
-            f.text[0] = static_cast<char>(c.chr);
-            pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
+        case pm::WM_PAINT: {
+            pm::PaintPS ps(hwnd);
+            pm::RECTL r;
+            pm::WinQueryWindowRect(hwnd, &r);
+            drawField(ps.hps(), r, f);
+            return pm::MRESULT{};
         }
-        return pm::MRFROMSHORT(1);
-    }
-    default:
-        return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case pm::WM_CHAR: {
+            const pm::CHARMSG c = pm::charMsg(mp1, mp2);
+            if (!(c.fs & pm::KC_KEYUP) && (c.fs & pm::KC_CHAR)) {
+                std::memmove(f.text.data() + 1, f.text.data(), f.text.size() - 1);
+                f.text[0] = static_cast<char>(c.chr);
+                pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
+            }
+            return pm::MRFROMSHORT(1);
+        }
+        default:
+            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -83,13 +84,14 @@ struct ScreenOfFields {
         pm::setDesktopSize(800, 600);
         pm::WinRegisterClass(hab, "BenchField", fieldProc, 0, 0);
         pm::WinRegisterClass(hab, "BenchClient", pm::WinDefWindowProc, 0, 0);
-        client = pm::WinCreateWindow(pm::HWND_DESKTOP, "BenchClient", "", pm::WS_VISIBLE | pm::WS_CLIPCHILDREN, 0, 0, 800,
-                                     600, pm::HWND_DESKTOP, pm::HWND_TOP, 1, nullptr, nullptr);
+        client =
+            pm::WinCreateWindow(pm::HWND_DESKTOP, "BenchClient", "", pm::WS_VISIBLE | pm::WS_CLIPCHILDREN, 0,
+                                0, 800, 600, pm::HWND_DESKTOP, pm::HWND_TOP, 1, nullptr, nullptr);
         for (int i = 0; i < kColumns * kRows; ++i) {
             std::memcpy(fields()[i].text.data(), "ZEPHON 4GL", 10);
-            windows.push_back(pm::WinCreateWindow(client, "BenchField", "", pm::WS_VISIBLE, (i % kColumns) * 100 + 2,
-                                                  (i / kColumns) * 24 + 1, 96, 22, client, pm::HWND_TOP,
-                                                  static_cast<pm::ULONG>(i), nullptr, nullptr));
+            windows.push_back(pm::WinCreateWindow(
+                client, "BenchField", "", pm::WS_VISIBLE, (i % kColumns) * 100 + 2, (i / kColumns) * 24 + 1,
+                96, 22, client, pm::HWND_TOP, static_cast<pm::ULONG>(i), nullptr, nullptr));
         }
         pm::dispatchUntilIdle(hab);
     }
@@ -114,8 +116,8 @@ BENCHMARK(BM_RepaintScreenOf200Fields)->Unit(benchmark::kMillisecond);
 // window system's painting around it.
 void BM_Draw200FieldsOnly(benchmark::State& state) {
     ScreenOfFields s;
-    const pm::HWND plain = pm::WinCreateWindow(pm::HWND_DESKTOP, "BenchClient", "", pm::WS_VISIBLE, 0, 0, 800, 600,
-                                               pm::HWND_DESKTOP, pm::HWND_TOP, 2, nullptr, nullptr);
+    const pm::HWND plain = pm::WinCreateWindow(pm::HWND_DESKTOP, "BenchClient", "", pm::WS_VISIBLE, 0, 0, 800,
+                                               600, pm::HWND_DESKTOP, pm::HWND_TOP, 2, nullptr, nullptr);
     pm::dispatchUntilIdle(s.hab);
     pm::WindowPS ps(plain);
     for (auto _ : state) {

@@ -48,9 +48,10 @@ MRESULT PasswordProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const USHORT id = SHORT1FROMMP(mp1);
         WinDismissDlg(dlg, id == 4110 ? 4110 : 4120);
         if (id == 4110) {
-            const std::string text = "User password has " + std::to_string(WinQueryDlgItemTextLength(dlg, 4020)) +
-                                     " characters.";
-            WinMessageBox(HWND_DESKTOP, dlg, text.c_str(), "PASSWORD", 0, MB_OK | MB_INFORMATION | MB_MOVEABLE);
+            const std::string text =
+                "User password has " + std::to_string(WinQueryDlgItemTextLength(dlg, 4020)) + " characters.";
+            WinMessageBox(HWND_DESKTOP, dlg, text.c_str(), "PASSWORD", 0,
+                          MB_OK | MB_INFORMATION | MB_MOVEABLE);
         }
         return MRESULT{};
     }
@@ -61,36 +62,38 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE: {
             const ULONG v = WS_VISIBLE | WS_TABSTOP | WS_GROUP;
-            WinCreateWindow(hwnd, WC_STATIC, "~Name:", WS_VISIBLE | SS_TEXT | DT_MNEMONIC | DT_VCENTER, 10, 330, 60, 22,
-                            hwnd, HWND_TOP, 0xffff, nullptr, nullptr);
-            WinCreateWindow(hwnd, WC_ENTRYFIELD, "", v | ES_MARGIN, 80, 330, 200, 22, hwnd, HWND_TOP, 1, nullptr,
-                            nullptr);
-            const HWND list = WinCreateWindow(hwnd, WC_LISTBOX, nullptr, v, 10, 180, 130, 140, hwnd, HWND_TOP, 2,
-                                              nullptr, nullptr);
-            const HWND combo = WinCreateWindow(hwnd, WC_COMBOBOX, "", v | CBS_DROPDOWN, 150, 200, 130, 120, hwnd,
-                                               HWND_TOP, 3, nullptr, nullptr);
-            for (const char* t : {"Tel Aviv", "Haifa", "Jerusalem", "Beer Sheva", "Eilat", "Nazareth", "Ashdod",
-                                  "Netanya", "Holon", "Rehovot", "Acre"}) {
-                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)), MPFROMP(t));
+            WinCreateWindow(hwnd, WC_STATIC, "~Name:", WS_VISIBLE | SS_TEXT | DT_MNEMONIC | DT_VCENTER, 10,
+                            330, 60, 22, hwnd, HWND_TOP, 0xffff, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_ENTRYFIELD, "", v | ES_MARGIN, 80, 330, 200, 22, hwnd, HWND_TOP, 1,
+                            nullptr, nullptr);
+            const HWND list = WinCreateWindow(hwnd, WC_LISTBOX, nullptr, v, 10, 180, 130, 140, hwnd, HWND_TOP,
+                                              2, nullptr, nullptr);
+            const HWND combo = WinCreateWindow(hwnd, WC_COMBOBOX, "", v | CBS_DROPDOWN, 150, 200, 130, 120,
+                                               hwnd, HWND_TOP, 3, nullptr, nullptr);
+            for (const char* t : {"Tel Aviv", "Haifa", "Jerusalem", "Beer Sheva", "Eilat", "Nazareth",
+                                  "Ashdod", "Netanya", "Holon", "Rehovot", "Acre"}) {
+                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_SORTASCENDING)),
+                           MPFROMP(t));
                 WinSendMsg(combo, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(t));
             }
-            WinCreateWindow(hwnd, WC_BUTTON, "~Bold", v | BS_AUTOCHECKBOX, 300, 330, 100, 20, hwnd, HWND_TOP, 4,
-                            nullptr, nullptr);
-            WinCreateWindow(hwnd, WC_STATIC, "Size", WS_VISIBLE | SS_GROUPBOX, 300, 220, 150, 100, hwnd, HWND_TOP,
-                            0xffff, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "~Bold", v | BS_AUTOCHECKBOX, 300, 330, 100, 20, hwnd, HWND_TOP,
+                            4, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_STATIC, "Size", WS_VISIBLE | SS_GROUPBOX, 300, 220, 150, 100, hwnd,
+                            HWND_TOP, 0xffff, nullptr, nullptr);
             const char* sizes[] = {"~Small", "~Medium", "~Large"};
             for (int i = 0; i < 3; ++i)
                 WinCreateWindow(hwnd, WC_BUTTON, sizes[i],
                                 WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0), 310,
-                                280 - 25 * i, 120, 20, hwnd, HWND_TOP, static_cast<USHORT>(5 + i), nullptr, nullptr);
+                                280 - 25 * i, 120, 20, hwnd, HWND_TOP, static_cast<USHORT>(5 + i), nullptr,
+                                nullptr);
             WinSendDlgItemMsg(hwnd, 6, BM_SETCHECK, MPFROMSHORT(1), MPVOID);
             WinCreateWindow(hwnd, WC_MLE, "A multi-line editor: its words wrap at the edge of the window.",
-                            v | MLS_BORDER | MLS_WORDWRAP | MLS_VSCROLL, 10, 20, 270, 150, hwnd, HWND_TOP, 8, nullptr,
-                            nullptr);
-            WinCreateWindow(hwnd, WC_BUTTON, "~Password...", v | BS_PUSHBUTTON, 300, 60, 150, 28, hwnd, HWND_TOP,
-                            kCmdPassword, nullptr, nullptr);
-            WinCreateWindow(hwnd, WC_BUTTON, "E~xit", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 300, 20, 150, 28, hwnd,
-                            HWND_TOP, kCmdExit, nullptr, nullptr);
+                            v | MLS_BORDER | MLS_WORDWRAP | MLS_VSCROLL, 10, 20, 270, 150, hwnd, HWND_TOP, 8,
+                            nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "~Password...", v | BS_PUSHBUTTON, 300, 60, 150, 28, hwnd,
+                            HWND_TOP, kCmdPassword, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "E~xit", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 300, 20, 150,
+                            28, hwnd, HWND_TOP, kCmdExit, nullptr, nullptr);
             return MRESULT{};
         }
         case WM_PAINT: {
@@ -108,8 +111,8 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     WinDlgBox(HWND_DESKTOP, hwnd, PasswordProc, 0, 4000, nullptr);
                     return MRESULT{};
                 case kCmdAbout:
-                    WinMessageBox(HWND_DESKTOP, hwnd, "The standard controls of the window system.", "About", 0,
-                                  MB_OK | MB_INFORMATION);
+                    WinMessageBox(HWND_DESKTOP, hwnd, "The standard controls of the window system.", "About",
+                                  0, MB_OK | MB_INFORMATION);
                     return MRESULT{};
                 case kCmdExit:
                     WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
@@ -118,8 +121,8 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     return MRESULT{};
             }
         case WM_CLOSE:
-            if (WinMessageBox(HWND_DESKTOP, hwnd, "Leave the demonstration?", "Exit", 0, MB_YESNO | MB_QUERY) ==
-                MBID_YES)
+            if (WinMessageBox(HWND_DESKTOP, hwnd, "Leave the demonstration?", "Exit", 0,
+                              MB_YESNO | MB_QUERY) == MBID_YES)
                 WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
             return MRESULT{};
         default:
@@ -188,8 +191,8 @@ int main(int argc, char** argv) {
     WinRegisterClass(hab, "DemoClient", ClientProc, CS_SIZEREDRAW, 0);
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER | FCF_ICON;
     HWND client;
-    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "DemoClient", "ZEPHON controls", WS_CLIPCHILDREN,
-                                          0, 80, &client);
+    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "DemoClient", "ZEPHON controls",
+                                          WS_CLIPCHILDREN, 0, 80, &client);
     buildMenu(frame);
     WinSetWindowPos(frame, HWND_TOP, 60, 10, 480, 460, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(client, 1));

@@ -27,8 +27,8 @@ constexpr std::size_t kLineCells = 30;
 struct TextLine {
     HWND hwnd;
     bool rightToLeft = false;
-    std::string text;      // reading order
-    std::size_t caret = 0; // index into text, 0 … size
+    std::string text;       // reading order
+    std::size_t caret = 0;  // index into text, 0 … size
     bool insert = true;
 };
 
@@ -78,7 +78,8 @@ void raisedFrame(HPS hps, const RECTL& r) {
     GpiSetColor(hps, CLR_BLACK);
     POINTL p{r.xRight - 1, r.yBottom};
     GpiMove(hps, &p);
-    const POINTL dark[] = {{r.xLeft, r.yBottom}, {r.xLeft, r.yTop - 1}, {r.xRight - 1, r.yTop - 1}, {r.xRight - 1, r.yBottom}};
+    const POINTL dark[] = {
+        {r.xLeft, r.yBottom}, {r.xLeft, r.yTop - 1}, {r.xRight - 1, r.yTop - 1}, {r.xRight - 1, r.yBottom}};
     GpiPolyLine(hps, 4, dark);
     GpiSetColor(hps, CLR_WHITE);
     p = {r.xLeft, r.yBottom};
@@ -149,7 +150,8 @@ void placeCaret(TextLine& l) {
     if (l.insert)
         WinCreateCursor(l.hwnd, x, y, 0, height, CURSOR_FLASH, nullptr);
     else
-        WinCreateCursor(l.hwnd, l.rightToLeft ? x - cw : x, y, cw, height, CURSOR_FRAME | CURSOR_FLASH, nullptr);
+        WinCreateCursor(l.hwnd, l.rightToLeft ? x - cw : x, y, cw, height, CURSOR_FRAME | CURSOR_FLASH,
+                        nullptr);
     WinShowCursor(l.hwnd, TRUE);
 }
 
@@ -164,20 +166,34 @@ std::string describeChar(USHORT chr) {
 
 std::string vkeyName(USHORT vk) {
     switch (vk) {
-    case VK_TAB: return "VK_TAB";
-    case VK_BACKTAB: return "VK_BACKTAB";
-    case VK_NEWLINE: return "VK_NEWLINE";
-    case VK_ENTER: return "VK_ENTER";
-    case VK_ESC: return "VK_ESC";
-    case VK_BACKSPACE: return "VK_BACKSPACE";
-    case VK_DELETE: return "VK_DELETE";
-    case VK_INSERT: return "VK_INSERT";
-    case VK_LEFT: return "VK_LEFT";
-    case VK_RIGHT: return "VK_RIGHT";
-    case VK_HOME: return "VK_HOME";
-    case VK_END: return "VK_END";
-    case VK_SPACE: return "VK_SPACE";
-    default: break;
+        case VK_TAB:
+            return "VK_TAB";
+        case VK_BACKTAB:
+            return "VK_BACKTAB";
+        case VK_NEWLINE:
+            return "VK_NEWLINE";
+        case VK_ENTER:
+            return "VK_ENTER";
+        case VK_ESC:
+            return "VK_ESC";
+        case VK_BACKSPACE:
+            return "VK_BACKSPACE";
+        case VK_DELETE:
+            return "VK_DELETE";
+        case VK_INSERT:
+            return "VK_INSERT";
+        case VK_LEFT:
+            return "VK_LEFT";
+        case VK_RIGHT:
+            return "VK_RIGHT";
+        case VK_HOME:
+            return "VK_HOME";
+        case VK_END:
+            return "VK_END";
+        case VK_SPACE:
+            return "VK_SPACE";
+        default:
+            break;
     }
     if (vk >= VK_F1 && vk <= VK_F12) return "VK_F" + std::to_string(vk - VK_F1 + 1);
     return "VK_0x" + std::to_string(vk);
@@ -189,16 +205,24 @@ bool editKey(TextLine& l, const CHARMSG& c) {
     const bool backKey = l.rightToLeft ? c.vkey == VK_RIGHT : c.vkey == VK_LEFT;
     if ((c.fs & KC_VIRTUALKEY) && c.chr != ' ') {
         if (forwardKey) {
-            if (l.caret < l.text.size()) ++l.caret; else WinAlarm(HWND_DESKTOP, WA_WARNING);
+            if (l.caret < l.text.size())
+                ++l.caret;
+            else
+                WinAlarm(HWND_DESKTOP, WA_WARNING);
         } else if (backKey) {
-            if (l.caret > 0) --l.caret; else WinAlarm(HWND_DESKTOP, WA_WARNING);
+            if (l.caret > 0)
+                --l.caret;
+            else
+                WinAlarm(HWND_DESKTOP, WA_WARNING);
         } else if (c.vkey == VK_HOME) {
             l.caret = 0;
         } else if (c.vkey == VK_END) {
             l.caret = l.text.size();
         } else if (c.vkey == VK_BACKSPACE) {
-            if (l.caret == 0) WinAlarm(HWND_DESKTOP, WA_WARNING);
-            else l.text.erase(--l.caret, 1);
+            if (l.caret == 0)
+                WinAlarm(HWND_DESKTOP, WA_WARNING);
+            else
+                l.text.erase(--l.caret, 1);
         } else if (c.vkey == VK_DELETE) {
             if (l.caret < l.text.size()) l.text.erase(l.caret, 1);
         } else if (c.vkey == VK_INSERT) {
@@ -225,83 +249,92 @@ MRESULT lineProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!l) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     const int which = l == &scene().lines[0] ? 0 : 1;
     switch (msg) {
-    case WM_PAINT: {
-        PaintPS ps(hwnd);
-        RECTL r;
-        WinQueryWindowRect(hwnd, &r);
-        WinFillRect(ps.hps(), &r, CLR_WHITE);
-        raisedFrame(ps.hps(), r);
-        const RECTL area = textArea(ps.hps(), r);
-        FONTMETRICS fm;
-        GpiQueryFontMetrics(ps.hps(), sizeof fm, &fm);
-        const LONG baseline = area.yBottom + fm.lLowerCaseDescent;
-        GpiSetColor(ps.hps(), CLR_DARKBLUE);
-        if (l->rightToLeft)
-            drawRightToLeft(ps.hps(), area.xRight, baseline, l->text);
-        else {
-            const POINTL at{area.xLeft, baseline};
-            GpiCharStringPosAt(ps.hps(), &at, &area, CHS_CLIP, static_cast<LONG>(l->text.size()), l->text.data(), nullptr);
-        }
-        return MRESULT{};
-    }
-    case WM_SETFOCUS:
-        if (SHORT1FROMMP(mp2)) placeCaret(*l);
-        else WinDestroyCursor(hwnd);
-        return MRESULT{};
-    case WM_CHAR: {
-        const CHARMSG c = charMsg(mp1, mp2);
-        if (c.fs & KC_KEYUP) return MRESULT{};
-        const bool virtualKey = (c.fs & KC_VIRTUALKEY) && c.chr != ' ';
-        report("line " + std::to_string(which) + " " + (virtualKey ? vkeyName(c.vkey) : describeChar(c.chr)));
-        if (virtualKey && (c.vkey == VK_TAB || c.vkey == VK_BACKTAB)) {
-            WinSetFocus(HWND_DESKTOP, scene().lines[1 - which].hwnd);
-            return MRFROMSHORT(1);
-        }
-        if (virtualKey && (c.vkey == VK_NEWLINE || c.vkey == VK_ENTER)) {
-            DosBeep(660, 120);
-            return MRFROMSHORT(1);
-        }
-        if (virtualKey && c.vkey == VK_ESC) {
-            WinPostQueueMsg(scene().queue, WM_QUIT, MPVOID, MPVOID);
-            return MRFROMSHORT(1);
-        }
-        if (!editKey(*l, c)) return MRESULT{};
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        placeCaret(*l);
-        return MRFROMSHORT(1);
-    }
-    case WM_BUTTON1DOWN:
-    case WM_BUTTON1DBLCLK:
-    case WM_BUTTON2DOWN: {
-        const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
-        const char* name = msg == WM_BUTTON1DOWN ? "button1down" : msg == WM_BUTTON1DBLCLK ? "button1dblclk" : "button2down";
-        report("line " + std::to_string(which) + " " + name + " " + std::to_string(x) + " " + std::to_string(y));
-        if (msg == WM_BUTTON2DOWN) {
-            l->text.clear();  // the right button empties the line
-            l->caret = 0;
-        } else {
-            // The caret goes to the character under the pointer.
-            WindowPS ps(hwnd);
+        case WM_PAINT: {
+            PaintPS ps(hwnd);
             RECTL r;
             WinQueryWindowRect(hwnd, &r);
+            WinFillRect(ps.hps(), &r, CLR_WHITE);
+            raisedFrame(ps.hps(), r);
             const RECTL area = textArea(ps.hps(), r);
-            LONG edge = 0;
-            std::size_t i = 0;
-            for (; i < l->text.size(); ++i) {
-                const LONG w = widthOf(ps.hps(), l->text.substr(i, 1));
-                const LONG offset = l->rightToLeft ? area.xRight - x : x - area.xLeft;
-                if (offset < edge + w / 2) break;
-                edge += w;
+            FONTMETRICS fm;
+            GpiQueryFontMetrics(ps.hps(), sizeof fm, &fm);
+            const LONG baseline = area.yBottom + fm.lLowerCaseDescent;
+            GpiSetColor(ps.hps(), CLR_DARKBLUE);
+            if (l->rightToLeft)
+                drawRightToLeft(ps.hps(), area.xRight, baseline, l->text);
+            else {
+                const POINTL at{area.xLeft, baseline};
+                GpiCharStringPosAt(ps.hps(), &at, &area, CHS_CLIP, static_cast<LONG>(l->text.size()),
+                                   l->text.data(), nullptr);
             }
-            l->caret = msg == WM_BUTTON1DBLCLK ? l->text.size() : i;
+            return MRESULT{};
         }
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        if (WinQueryFocus(HWND_DESKTOP) == hwnd) placeCaret(*l);
-        else WinSetFocus(HWND_DESKTOP, hwnd);
-        return MRFROMSHORT(1);
-    }
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_SETFOCUS:
+            if (SHORT1FROMMP(mp2))
+                placeCaret(*l);
+            else
+                WinDestroyCursor(hwnd);
+            return MRESULT{};
+        case WM_CHAR: {
+            const CHARMSG c = charMsg(mp1, mp2);
+            if (c.fs & KC_KEYUP) return MRESULT{};
+            const bool virtualKey = (c.fs & KC_VIRTUALKEY) && c.chr != ' ';
+            report("line " + std::to_string(which) + " " +
+                   (virtualKey ? vkeyName(c.vkey) : describeChar(c.chr)));
+            if (virtualKey && (c.vkey == VK_TAB || c.vkey == VK_BACKTAB)) {
+                WinSetFocus(HWND_DESKTOP, scene().lines[1 - which].hwnd);
+                return MRFROMSHORT(1);
+            }
+            if (virtualKey && (c.vkey == VK_NEWLINE || c.vkey == VK_ENTER)) {
+                DosBeep(660, 120);
+                return MRFROMSHORT(1);
+            }
+            if (virtualKey && c.vkey == VK_ESC) {
+                WinPostQueueMsg(scene().queue, WM_QUIT, MPVOID, MPVOID);
+                return MRFROMSHORT(1);
+            }
+            if (!editKey(*l, c)) return MRESULT{};
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            placeCaret(*l);
+            return MRFROMSHORT(1);
+        }
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON1DBLCLK:
+        case WM_BUTTON2DOWN: {
+            const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+            const char* name = msg == WM_BUTTON1DOWN     ? "button1down"
+                               : msg == WM_BUTTON1DBLCLK ? "button1dblclk"
+                                                         : "button2down";
+            report("line " + std::to_string(which) + " " + name + " " + std::to_string(x) + " " +
+                   std::to_string(y));
+            if (msg == WM_BUTTON2DOWN) {
+                l->text.clear();  // the right button empties the line
+                l->caret = 0;
+            } else {
+                // The caret goes to the character under the pointer.
+                WindowPS ps(hwnd);
+                RECTL r;
+                WinQueryWindowRect(hwnd, &r);
+                const RECTL area = textArea(ps.hps(), r);
+                LONG edge = 0;
+                std::size_t i = 0;
+                for (; i < l->text.size(); ++i) {
+                    const LONG w = widthOf(ps.hps(), l->text.substr(i, 1));
+                    const LONG offset = l->rightToLeft ? area.xRight - x : x - area.xLeft;
+                    if (offset < edge + w / 2) break;
+                    edge += w;
+                }
+                l->caret = msg == WM_BUTTON1DBLCLK ? l->text.size() : i;
+            }
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            if (WinQueryFocus(HWND_DESKTOP) == hwnd)
+                placeCaret(*l);
+            else
+                WinSetFocus(HWND_DESKTOP, hwnd);
+            return MRFROMSHORT(1);
+        }
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -326,7 +359,8 @@ MRESULT windowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         GpiCharStringAt(ps.hps(), &label, 10, "Type here:");
         // The 32 x 16 picture stretched five times over, and a box around it.
         const POINTL pts[4] = {{12, 12}, {172, 92}, {0, 0}, {32, 16}};
-        if (s.picture && GpiWCBitBlt(ps.hps(), s.picture, 4, pts, ROP_SRCCOPY, BBO_IGNORE) != GPI_OK) WinAlarm(HWND_DESKTOP, WA_WARNING);
+        if (s.picture && GpiWCBitBlt(ps.hps(), s.picture, 4, pts, ROP_SRCCOPY, BBO_IGNORE) != GPI_OK)
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
         GpiSetColor(ps.hps(), CLR_DARKGRAY);
         POINTL corner{11, 11};
         GpiMove(ps.hps(), &corner);
@@ -337,15 +371,18 @@ MRESULT windowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const char* p = text;
         GpiSetColor(ps.hps(), CLR_BLACK);
         while (*p && note.yTop - note.yBottom >= fm.lMaxBaselineExt) {
-            const LONG used = WinDrawText(ps.hps(), -1, p, &note, CLR_BLACK, CLR_PALEGRAY, DT_LEFT | DT_TOP | DT_WORDBREAK);
+            const LONG used =
+                WinDrawText(ps.hps(), -1, p, &note, CLR_BLACK, CLR_PALEGRAY, DT_LEFT | DT_TOP | DT_WORDBREAK);
             if (used <= 0) break;
             p += used;
             note.yTop -= fm.lMaxBaselineExt;
         }
     } else {
         GpiSetColor(ps.hps(), CLR_WHITE);
-        drawRightToLeft(ps.hps(), title.xRight - 6, title.yBottom + (title.yTop - title.yBottom - fm.lMaxBaselineExt) / 2 + fm.lMaxDescender,
-                        utf8ToCp862("חלון מימין לשמאל"));
+        drawRightToLeft(
+            ps.hps(), title.xRight - 6,
+            title.yBottom + (title.yTop - title.yBottom - fm.lMaxBaselineExt) / 2 + fm.lMaxDescender,
+            utf8ToCp862("חלון מימין לשמאל"));
         GpiSetColor(ps.hps(), CLR_BLACK);
         drawRightToLeft(ps.hps(), r.xRight - 12, r.yTop - 46, utf8ToCp862("כתבו כאן:"));
         GpiSetColor(ps.hps(), CLR_DARKRED);
@@ -395,22 +432,22 @@ void createScene(HMQ queue, const SceneOptions& options) {
     WinRegisterClass(0, "DemoLine", lineProc, 0, 0);
     s.picture = makePicture();
     const LONG w = screen().width(), h = screen().height();
-    s.backdrop = WinCreateWindow(HWND_DESKTOP, "DemoBackdrop", "", WS_VISIBLE, 0, 0, w, h, HWND_DESKTOP, HWND_BOTTOM, 1,
-                                 nullptr, nullptr);
-    s.windowA = WinCreateWindow(HWND_DESKTOP, "DemoWindow", "Left to right", WS_VISIBLE | WS_CLIPCHILDREN, 40, h - 320,
-                                420, 250, HWND_DESKTOP, HWND_TOP, 2, nullptr, nullptr);
-    s.windowB = WinCreateWindow(HWND_DESKTOP, "DemoWindow", "Right to left", WS_VISIBLE | WS_CLIPCHILDREN, w - 460,
-                                h - 520, 420, 200, HWND_DESKTOP, HWND_TOP, 3, nullptr, nullptr);
+    s.backdrop = WinCreateWindow(HWND_DESKTOP, "DemoBackdrop", "", WS_VISIBLE, 0, 0, w, h, HWND_DESKTOP,
+                                 HWND_BOTTOM, 1, nullptr, nullptr);
+    s.windowA = WinCreateWindow(HWND_DESKTOP, "DemoWindow", "Left to right", WS_VISIBLE | WS_CLIPCHILDREN, 40,
+                                h - 320, 420, 250, HWND_DESKTOP, HWND_TOP, 2, nullptr, nullptr);
+    s.windowB = WinCreateWindow(HWND_DESKTOP, "DemoWindow", "Right to left", WS_VISIBLE | WS_CLIPCHILDREN,
+                                w - 460, h - 520, 420, 200, HWND_DESKTOP, HWND_TOP, 3, nullptr, nullptr);
     FONTMETRICS fm;
     {
         WindowPS ps(s.backdrop);
         GpiQueryFontMetrics(ps.hps(), sizeof fm, &fm);
     }
     const LONG lineHeight = fm.lMaxBaselineExt + fm.lLowerCaseDescent + fm.lXHeight;
-    s.lines[0].hwnd = WinCreateWindow(s.windowA, "DemoLine", "", WS_VISIBLE, 12, 250 - 90, 396, lineHeight, s.windowA,
-                                      HWND_TOP, 10, nullptr, nullptr);
-    s.lines[1].hwnd = WinCreateWindow(s.windowB, "DemoLine", "", WS_VISIBLE, 12, 200 - 90, 396, lineHeight, s.windowB,
-                                      HWND_TOP, 11, nullptr, nullptr);
+    s.lines[0].hwnd = WinCreateWindow(s.windowA, "DemoLine", "", WS_VISIBLE, 12, 250 - 90, 396, lineHeight,
+                                      s.windowA, HWND_TOP, 10, nullptr, nullptr);
+    s.lines[1].hwnd = WinCreateWindow(s.windowB, "DemoLine", "", WS_VISIBLE, 12, 200 - 90, 396, lineHeight,
+                                      s.windowB, HWND_TOP, 11, nullptr, nullptr);
     s.lines[1].rightToLeft = true;
     WinSetFocus(HWND_DESKTOP, s.lines[0].hwnd);
 }
@@ -419,11 +456,14 @@ void typeSampleInput() {
     for (char c : std::string("Hello, ZEPHON")) injectKeystroke(0, static_cast<unsigned char>(c));
     injectKeystroke(VK_LEFT, 0);
     injectKeystroke(VK_TAB, 0x09);
-    for (char c : utf8ToCp862("שלום 123")) injectKeystroke(c == ' ' ? VK_SPACE : 0, static_cast<unsigned char>(c));
+    for (char c : utf8ToCp862("שלום 123"))
+        injectKeystroke(c == ' ' ? VK_SPACE : 0, static_cast<unsigned char>(c));
     injectKeystroke(VK_INSERT, 0);  // overwrite mode: the frame caret over the first letter
     injectKeystroke(VK_HOME, 0);
 }
 
-std::string lineText(int line) { return scene().lines[static_cast<std::size_t>(line & 1)].text; }
+std::string lineText(int line) {
+    return scene().lines[static_cast<std::size_t>(line & 1)].text;
+}
 
 }  // namespace demo

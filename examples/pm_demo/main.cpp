@@ -38,11 +38,16 @@ bool parse(int argc, char** argv, Options& o) {
             if (a == name && i + 1 < argc) return argv[++i];
             return nullptr;
         };
-        if (const char* v = value("--display")) o.display = v;
-        else if (const char* v2 = value("--screenshot")) o.screenshot = v2;
-        else if (const char* v3 = value("--log")) o.log = v3;
-        else if (const char* v4 = value("--scale")) o.scale = std::atoi(v4);
-        else if (a == "--fixed-font") o.fixedFont = true;
+        if (const char* v = value("--display"))
+            o.display = v;
+        else if (const char* v2 = value("--screenshot"))
+            o.screenshot = v2;
+        else if (const char* v3 = value("--log"))
+            o.log = v3;
+        else if (const char* v4 = value("--scale"))
+            o.scale = std::atoi(v4);
+        else if (a == "--fixed-font")
+            o.fixedFont = true;
         else {
             std::fprintf(stderr, "pm_demo: unknown option %s\n", a.c_str());
             return false;

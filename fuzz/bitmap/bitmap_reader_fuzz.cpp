@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pm::GpiSetBitmap(hps, hbm);
         const std::size_t bitsStart = info.hdr.cbFix + info.argbColor.size() * (info.hdr.cbFix == 12 ? 3 : 4);
         if (bitsStart <= size)
-            pm::GpiSetBitmapBits(hps, 0, static_cast<pm::LONG>(info.hdr.cy), data + bitsStart, size - bitsStart,
-                                 &info);
+            pm::GpiSetBitmapBits(hps, 0, static_cast<pm::LONG>(info.hdr.cy), data + bitsStart,
+                                 size - bitsStart, &info);
         pm::GpiSetBitmap(hps, 0);
         pm::GpiDeleteBitmap(hbm);
     }

@@ -10,12 +10,12 @@ namespace isam {
 // fldindex is the key number. keytype 'N' means "stored only when not empty"; dupflag 'U' on a
 // key entry makes the key unique.
 struct flddef {
-  char fldtype = 'E';
-  char keytype = 'N';
-  char dupflag = 'N';
-  uint16_t fldlen = 0;
-  uint8_t fldindex = 0;
-  unsigned char* fldptr = nullptr;
+    char fldtype = 'E';
+    char keytype = 'N';
+    char dupflag = 'N';
+    uint16_t fldlen = 0;
+    uint8_t fldindex = 0;
+    unsigned char* fldptr = nullptr;
 };
 
 constexpr uint8_t kSegmentListEnd = 31;
@@ -23,18 +23,18 @@ constexpr uint8_t kSegmentListEnd = 31;
 // One segment of a key: keytype is the segment's key type (31 ends the list), fldoff the
 // field's position in the field list.
 struct KeySegment {
-  uint8_t keytype = kSegmentListEnd;
-  uint16_t fldoff = 0;
-  uint8_t maxlen = 0;      // 0: the whole field
-  uint8_t descending = 0;  // 0: ascending
-  const void* reservedinfo = nullptr;
+    uint8_t keytype = kSegmentListEnd;
+    uint16_t fldoff = 0;
+    uint8_t maxlen = 0;      // 0: the whole field
+    uint8_t descending = 0;  // 0: ascending
+    const void* reservedinfo = nullptr;
 };
 
 // One key of the file (list ended by keyn 0).
 struct _NDXLIST {
-  uint8_t keyn = 0;
-  uint8_t keytype = 8;
-  const KeySegment* segptr = nullptr;
+    uint8_t keyn = 0;
+    uint8_t keytype = 8;
+    const KeySegment* segptr = nullptr;
 };
 
 }  // namespace isam

@@ -16,12 +16,12 @@ namespace isam {
 int createFile(const std::string& path, const FileLayout& layout, std::string& error);
 
 struct VerifyReport {
-  std::vector<std::string> problems;  // breaks of the format or of the records' keys
-  std::vector<std::string> notes;     // sound but worth knowing (lost nodes, counts that differ)
-  size_t records = 0;
-  size_t treeNodes = 0;
-  size_t freeNodes = 0;
-  bool ok() const { return problems.empty(); }
+    std::vector<std::string> problems;  // breaks of the format or of the records' keys
+    std::vector<std::string> notes;     // sound but worth knowing (lost nodes, counts that differ)
+    size_t records = 0;
+    size_t treeNodes = 0;
+    size_t freeNodes = 0;
+    bool ok() const { return problems.empty(); }
 };
 
 // Checks every structural rule and, with a layout, every key's entries against every record;
@@ -30,16 +30,16 @@ struct VerifyReport {
 VerifyReport verifyFile(const std::string& path, const FileLayout* layout);
 
 struct FileStats {
-  uint32_t updateCount = 0;
-  int32_t levels = 0;
-  int32_t nodes = 0;  // hnext
-  size_t freeNodes = 0;
-  size_t records = 0;
-  size_t freedNumbers = 0;
-  size_t locks = 0;
-  size_t leafNodes = 0;
-  double leafFill = 0;  // used share of the leaves' entry areas
-  std::vector<size_t> entriesPerKey = std::vector<size_t>(57, 0);
+    uint32_t updateCount = 0;
+    int32_t levels = 0;
+    int32_t nodes = 0;  // hnext
+    size_t freeNodes = 0;
+    size_t records = 0;
+    size_t freedNumbers = 0;
+    size_t locks = 0;
+    size_t leafNodes = 0;
+    double leafFill = 0;  // used share of the leaves' entry areas
+    std::vector<size_t> entriesPerKey = std::vector<size_t>(57, 0);
 };
 int statFile(const std::string& path, FileStats& stats, std::string& error);
 

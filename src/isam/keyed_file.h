@@ -14,10 +14,10 @@
 namespace isam {
 
 struct OpenOptions {
-  bool durable = false;           // sync journal and file at every change (power-failure safe)
-  size_t cacheNodes = 1 << 16;    // leaves cached at most (inner nodes always stay); 0: no limit
-  int lockWaitMillis = 1000;      // how long msetrec waits for a record another open has locked
-  bool reuseRecordNumbers = true;  // new records take numbers freed by deletes first
+    bool durable = false;            // sync journal and file at every change (power-failure safe)
+    size_t cacheNodes = 1 << 16;     // leaves cached at most (inner nodes always stay); 0: no limit
+    int lockWaitMillis = 1000;       // how long msetrec waits for a record another open has locked
+    bool reuseRecordNumbers = true;  // new records take numbers freed by deletes first
 };
 
 constexpr int kFileModeShared = 'S';     // dbopen file mode: other processes may open the file
@@ -26,27 +26,27 @@ constexpr int kAccessReadOnly = 1;
 constexpr int kAccessReadWrite = 2;
 
 enum SearchMode : int {
-  kFindEqual = 1,
-  kFindGreater = 2,
-  kFindLess = 4,
-  kFindEqualOrLess = 5,
+    kFindEqual = 1,
+    kFindGreater = 2,
+    kFindLess = 4,
+    kFindEqualOrLess = 5,
 };
 enum SeqDirection : int { kSeqNext = 1, kSeqPrevious = 2 };
 
 // The handle of one open file. Options are read by dbopen.
 class passparm {
- public:
-  passparm();
-  ~passparm();
-  passparm(const passparm&) = delete;
-  passparm& operator=(const passparm&) = delete;
+  public:
+    passparm();
+    ~passparm();
+    passparm(const passparm&) = delete;
+    passparm& operator=(const passparm&) = delete;
 
-  OpenOptions options;
-  const std::string& lastError() const;
-  bool isOpen() const;
+    OpenOptions options;
+    const std::string& lastError() const;
+    bool isOpen() const;
 
-  struct Impl;
-  std::unique_ptr<Impl> impl;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
 };
 
 // work and worklen are accepted for the callers' sake; each handle keeps its own work areas.
@@ -80,25 +80,25 @@ int endBatch(passparm& h, bool keep);  // -1 when no batch was open
 
 template <typename Next>
 int daddMany(passparm& h, const flddef* fields, Next next, size_t batch, size_t& count) {
-  count = 0;
-  bool more = true;
-  while (more) {
-    int r = detail::beginBatch(h);
-    if (r) return r;
-    size_t inBatch = 0;
-    while (inBatch < batch && (more = next())) {
-      r = detail::addInBatch(h, fields);
-      if (r) {
-        if (detail::endBatch(h, true) == 0) count += inBatch;  // the records before it stay
-        return r;
-      }
-      ++inBatch;
+    count = 0;
+    bool more = true;
+    while (more) {
+        int r = detail::beginBatch(h);
+        if (r) return r;
+        size_t inBatch = 0;
+        while (inBatch < batch && (more = next())) {
+            r = detail::addInBatch(h, fields);
+            if (r) {
+                if (detail::endBatch(h, true) == 0) count += inBatch;  // the records before it stay
+                return r;
+            }
+            ++inBatch;
+        }
+        r = detail::endBatch(h, true);
+        if (r) return r;
+        count += inBatch;
     }
-    r = detail::endBatch(h, true);
-    if (r) return r;
-    count += inBatch;
-  }
-  return 0;
+    return 0;
 }
 
 }  // namespace isam

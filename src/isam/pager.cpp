@@ -1,8 +1,8 @@
 #include "isam/pager.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -27,605 +27,623 @@ constexpr size_t kMapLength = 4096;
 // The journal's checksum: a multiply-xor hash over 8-byte words (the journal can be megabytes
 // for a batch, so bytes one by one would cost more than writing it).
 uint64_t journalSum(const uint8_t* p, size_t n) {
-  uint64_t h = 14695981039346656037ull;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    h ^= getLe64(p + i);
-    h *= 1099511628211ull;
-    h ^= h >> 29;
-  }
-  for (; i < n; ++i) {
-    h ^= p[i];
-    h *= 1099511628211ull;
-  }
-  return h;
+    uint64_t h = 14695981039346656037ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        h ^= getLe64(p + i);
+        h *= 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
 bool preadAll(int fd, uint8_t* p, size_t n, uint64_t at) {
-  while (n) {
-    ssize_t r = ::pread(fd, p, n, off_t(at));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= size_t(r);
-    at += uint64_t(r);
-  }
-  return true;
+    while (n) {
+        ssize_t r = ::pread(fd, p, n, off_t(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+        at += uint64_t(r);
+    }
+    return true;
 }
 
 bool pwriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
-  while (n) {
-    ssize_t r = ::pwrite(fd, p, n, off_t(at));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= size_t(r);
-    at += uint64_t(r);
-  }
-  return true;
+    while (n) {
+        ssize_t r = ::pwrite(fd, p, n, off_t(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+        at += uint64_t(r);
+    }
+    return true;
 }
 
-std::string sysError() { return std::strerror(errno); }
+std::string sysError() {
+    return std::strerror(errno);
+}
 
 // A store into a mapped page that the file system must find new room for fails with SIGBUS when
 // the disk is full, where pwrite would report it. Only file systems that overwrite allocated
 // blocks in place (and a journal whose blocks are allocated beforehand) are written that way.
 bool overwritesInPlace(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return false;
-  return fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    return fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC;
 }
 
 }  // namespace
 
 Pager::Pager() = default;
-Pager::~Pager() { close(); }
+Pager::~Pager() {
+    close();
+}
 
-void Pager::damaged(const std::string& what) const { throw StoreError(kErrDamaged, path_ + ": " + what); }
+void Pager::damaged(const std::string& what) const {
+    throw StoreError(kErrDamaged, path_ + ": " + what);
+}
 
 uint64_t Pager::fileSize() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw StoreError(kErrIo, path_ + ": " + sysError());
-  return uint64_t(st.st_size);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw StoreError(kErrIo, path_ + ": " + sysError());
+    return uint64_t(st.st_size);
 }
 
 void Pager::readBlock0(uint8_t* block) {
-  if (map_) {
-    std::memcpy(block, map_, kBlockSize);
-    return;
-  }
-  if (!preadAll(fd_, block, kBlockSize, 0)) damaged("cannot read the header block");
+    if (map_) {
+        std::memcpy(block, map_, kBlockSize);
+        return;
+    }
+    if (!preadAll(fd_, block, kBlockSize, 0)) damaged("cannot read the header block");
 }
 
 uint32_t Pager::mappedCounter() const {
-  const volatile uint8_t* p = map_;
-  uint8_t b[4] = {p[0], p[1], p[2], p[3]};
-  return order_.get32(b);
+    const volatile uint8_t* p = map_;
+    uint8_t b[4] = {p[0], p[1], p[2], p[3]};
+    return order_.get32(b);
 }
 
 void Pager::storeMapped16(uint32_t offset, const uint8_t* bytes) {
-  uint16_t v;
-  std::memcpy(&v, bytes, 2);
-  __atomic_store_n(reinterpret_cast<uint16_t*>(writeMap_ + offset), v, __ATOMIC_RELEASE);
+    uint16_t v;
+    std::memcpy(&v, bytes, 2);
+    __atomic_store_n(reinterpret_cast<uint16_t*>(writeMap_ + offset), v, __ATOMIC_RELEASE);
 }
 
 void Pager::storeMapped32(uint32_t offset, const uint8_t* bytes) {
-  uint32_t v;
-  std::memcpy(&v, bytes, 4);
-  __atomic_store_n(reinterpret_cast<uint32_t*>(writeMap_ + offset), v, __ATOMIC_RELEASE);
+    uint32_t v;
+    std::memcpy(&v, bytes, 4);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(writeMap_ + offset), v, __ATOMIC_RELEASE);
 }
 
 uint16_t Pager::mappedMarker() const {
-  const volatile uint8_t* p = map_ + kMarkerOffset;
-  uint8_t b[2] = {p[0], p[1]};
-  return order_.get16(b);
+    const volatile uint8_t* p = map_ + kMarkerOffset;
+    uint8_t b[2] = {p[0], p[1]};
+    return order_.get16(b);
 }
 
 void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalog& catalog) {
-  close();
-  path_ = path;
-  options_ = options;
-  catalog_ = &catalog;
-  // Read-only opens still ask for writing when allowed: only a writable descriptor can hold
-  // its share byte exclusively. Nothing is written through it.
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  bool writableFd = fd_ >= 0;
-  if (fd_ < 0 && options.readOnly && (errno == EACCES || errno == EROFS))
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw StoreError(kErrIo, path + ": cannot open: " + sysError());
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    realPath_ = real;
-    std::free(real);
-  } else {
-    realPath_ = path;
-  }
-  try {
-    if (fileSize() < 2 * kBlockSize)
-      damaged("file has " + std::to_string(fileSize()) + " bytes, less than a header and one node");
-    if (options.shared) {
-      for (uint32_t i = 0; i < kShareByteCount && share_ < 0; ++i) {
-        if (writableFd ? tryLockBytes(fd_, kShareByteFirst + i, 1, LockMode::kExclusive)
-                       : !bytesLockedElsewhere(fd_, kShareByteFirst + i, 1) &&
-                             tryLockBytes(fd_, kShareByteFirst + i, 1, LockMode::kShared))
-          share_ = int(i);
-      }
-      if (share_ < 0)
-        throw StoreError(kErrInUse, path + ": open exclusively elsewhere, or all 128 share numbers in use");
-    } else {
-      if (!tryLockBytes(fd_, kShareByteFirst, kShareByteCount, writableFd ? LockMode::kExclusive : LockMode::kShared) ||
-          (!writableFd && bytesLockedElsewhere(fd_, kShareByteFirst, kShareByteCount)))
-        throw StoreError(kErrInUse, path + ": the file is open in another process");
-      share_ = 0;
-    }
-    readBlock0(block0_);
-    std::string err = decodeHeader(block0_, header_, order_);
-    if (!err.empty()) damaged(err);
-    if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
-      // A change in progress, or one whose writer died: only the change lock tells.
-      lockChange(LockMode::kShared);
-      readBlock0(block0_);
-      unlockBytes(fd_, kChangeLockByte, 1);
-      if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
-        if (options.readOnly)
-          throw StoreError(kErrReadOnly, path + ": a change was interrupted; open the file read-write once to undo it");
-        lockChange(LockMode::kExclusive);
-        try {
-          readBlock0(block0_);
-          if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
-        } catch (...) {
-          unlockBytes(fd_, kChangeLockByte, 1);
-          throw;
-        }
-        unlockBytes(fd_, kChangeLockByte, 1);
-      }
-      err = decodeHeader(block0_, header_, order_);
-      if (!err.empty()) damaged(err);
-    }
-    if (fileSize() < nodeOffset(uint32_t(header_.hnext)))
-      damaged("file is shorter than its " + std::to_string(header_.hnext) + " nodes");
-    if (options.shared || (writableFd && !options.readOnly)) {
-      // A writer without durable changes also writes the marker and the header through the
-      // mapping: stores into the file's own pages reach every process as a pwrite would, for
-      // two system calls less per change. The file never gets shorter than two blocks, so the
-      // first block stays mapped. Where the file system refuses a writable mapping, changes
-      // are written with pwrite.
-      bool writeMapped = writableFd && !options.readOnly && !options.durable && overwritesInPlace(fd_);
-      void* m = MAP_FAILED;
-      if (writeMapped) m = ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-      if (m != MAP_FAILED) writeMap_ = static_cast<uint8_t*>(m);
-      if (m == MAP_FAILED && options.shared) {
-        m = ::mmap(nullptr, kMapLength, PROT_READ, MAP_SHARED, fd_, 0);
-        if (m == MAP_FAILED) throw StoreError(kErrIo, path + ": cannot map the header: " + sysError());
-      }
-      if (m != MAP_FAILED) map_ = static_cast<const uint8_t*>(m);
-    }
-    cachedCounter_ = header_.updatnum;
-    mustRefresh_ = false;
-    invalidateCache();
-  } catch (...) {
     close();
-    throw;
-  }
+    path_ = path;
+    options_ = options;
+    catalog_ = &catalog;
+    // Read-only opens still ask for writing when allowed: only a writable descriptor can hold
+    // its share byte exclusively. Nothing is written through it.
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    bool writableFd = fd_ >= 0;
+    if (fd_ < 0 && options.readOnly && (errno == EACCES || errno == EROFS))
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw StoreError(kErrIo, path + ": cannot open: " + sysError());
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        realPath_ = real;
+        std::free(real);
+    } else {
+        realPath_ = path;
+    }
+    try {
+        if (fileSize() < 2 * kBlockSize)
+            damaged("file has " + std::to_string(fileSize()) + " bytes, less than a header and one node");
+        if (options.shared) {
+            for (uint32_t i = 0; i < kShareByteCount && share_ < 0; ++i) {
+                if (writableFd ? tryLockBytes(fd_, kShareByteFirst + i, 1, LockMode::kExclusive)
+                               : !bytesLockedElsewhere(fd_, kShareByteFirst + i, 1) &&
+                                     tryLockBytes(fd_, kShareByteFirst + i, 1, LockMode::kShared))
+                    share_ = int(i);
+            }
+            if (share_ < 0)
+                throw StoreError(kErrInUse,
+                                 path + ": open exclusively elsewhere, or all 128 share numbers in use");
+        } else {
+            if (!tryLockBytes(fd_, kShareByteFirst, kShareByteCount,
+                              writableFd ? LockMode::kExclusive : LockMode::kShared) ||
+                (!writableFd && bytesLockedElsewhere(fd_, kShareByteFirst, kShareByteCount)))
+                throw StoreError(kErrInUse, path + ": the file is open in another process");
+            share_ = 0;
+        }
+        readBlock0(block0_);
+        std::string err = decodeHeader(block0_, header_, order_);
+        if (!err.empty()) damaged(err);
+        if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
+            // A change in progress, or one whose writer died: only the change lock tells.
+            lockChange(LockMode::kShared);
+            readBlock0(block0_);
+            unlockBytes(fd_, kChangeLockByte, 1);
+            if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
+                if (options.readOnly)
+                    throw StoreError(
+                        kErrReadOnly,
+                        path + ": a change was interrupted; open the file read-write once to undo it");
+                lockChange(LockMode::kExclusive);
+                try {
+                    readBlock0(block0_);
+                    if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
+                } catch (...) {
+                    unlockBytes(fd_, kChangeLockByte, 1);
+                    throw;
+                }
+                unlockBytes(fd_, kChangeLockByte, 1);
+            }
+            err = decodeHeader(block0_, header_, order_);
+            if (!err.empty()) damaged(err);
+        }
+        if (fileSize() < nodeOffset(uint32_t(header_.hnext)))
+            damaged("file is shorter than its " + std::to_string(header_.hnext) + " nodes");
+        if (options.shared || (writableFd && !options.readOnly)) {
+            // A writer without durable changes also writes the marker and the header through the
+            // mapping: stores into the file's own pages reach every process as a pwrite would, for
+            // two system calls less per change. The file never gets shorter than two blocks, so the
+            // first block stays mapped. Where the file system refuses a writable mapping, changes
+            // are written with pwrite.
+            bool writeMapped = writableFd && !options.readOnly && !options.durable && overwritesInPlace(fd_);
+            void* m = MAP_FAILED;
+            if (writeMapped) m = ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+            if (m != MAP_FAILED) writeMap_ = static_cast<uint8_t*>(m);
+            if (m == MAP_FAILED && options.shared) {
+                m = ::mmap(nullptr, kMapLength, PROT_READ, MAP_SHARED, fd_, 0);
+                if (m == MAP_FAILED)
+                    throw StoreError(kErrIo, path + ": cannot map the header: " + sysError());
+            }
+            if (m != MAP_FAILED) map_ = static_cast<const uint8_t*>(m);
+        }
+        cachedCounter_ = header_.updatnum;
+        mustRefresh_ = false;
+        invalidateCache();
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 void Pager::close() {
-  if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapLength);
-  map_ = nullptr;
-  writeMap_ = nullptr;
-  if (journalMap_) ::munmap(journalMap_, journalMapLength_);
-  journalMap_ = nullptr;
-  journalMapLength_ = 0;
-  journalUnmappable_ = false;
-  if (journalFd_ >= 0) ::close(journalFd_);
-  journalFd_ = -1;
-  if (fd_ >= 0) ::close(fd_);  // drops every lock of this open
-  fd_ = -1;
-  share_ = -1;
-  slots_.clear();
-  resident_.clear();
-  dirty_.clear();
-  writing_ = readLocked_ = false;
+    if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapLength);
+    map_ = nullptr;
+    writeMap_ = nullptr;
+    if (journalMap_) ::munmap(journalMap_, journalMapLength_);
+    journalMap_ = nullptr;
+    journalMapLength_ = 0;
+    journalUnmappable_ = false;
+    if (journalFd_ >= 0) ::close(journalFd_);
+    journalFd_ = -1;
+    if (fd_ >= 0) ::close(fd_);  // drops every lock of this open
+    fd_ = -1;
+    share_ = -1;
+    slots_.clear();
+    resident_.clear();
+    dirty_.clear();
+    writing_ = readLocked_ = false;
 }
 
 void Pager::invalidateCache() {
-  ++generation_;
-  resident_.clear();
-  evictHand_ = 0;
+    ++generation_;
+    resident_.clear();
+    evictHand_ = 0;
 }
 
 void Pager::evictIfNeeded() {
-  if (options_.cacheNodes == 0) return;
-  while (resident_.size() > options_.cacheNodes) {
-    if (evictHand_ >= resident_.size()) evictHand_ = 0;
-    int32_t n = resident_[evictHand_];
-    resident_[evictHand_] = resident_.back();
-    resident_.pop_back();
-    if (size_t(n) < slots_.size() && slots_[size_t(n)] && !slots_[size_t(n)]->dirty) slots_[size_t(n)].reset();
-    evictHand_ += 7;  // a cheap spread over the list
-  }
+    if (options_.cacheNodes == 0) return;
+    while (resident_.size() > options_.cacheNodes) {
+        if (evictHand_ >= resident_.size()) evictHand_ = 0;
+        int32_t n = resident_[evictHand_];
+        resident_[evictHand_] = resident_.back();
+        resident_.pop_back();
+        if (size_t(n) < slots_.size() && slots_[size_t(n)] && !slots_[size_t(n)]->dirty)
+            slots_[size_t(n)].reset();
+        evictHand_ += 7;  // a cheap spread over the list
+    }
 }
 
 void Pager::lockChange(LockMode mode) {
-  if (!waitLockBytes(fd_, kChangeLockByte, 1, mode))
-    throw StoreError(kErrIo, path_ + ": cannot lock the file: " + sysError());
+    if (!waitLockBytes(fd_, kChangeLockByte, 1, mode))
+        throw StoreError(kErrIo, path_ + ": cannot lock the file: " + sysError());
 }
 
 void Pager::refreshHeaderLocked() {
-  readBlock0(block0_);
-  FileHeader h;
-  WordOrder order;
-  std::string err = decodeHeader(block0_, h, order);
-  if (!err.empty()) damaged(err);
-  header_ = h;
-  order_ = order;
-  if (mustRefresh_ || header_.updatnum != cachedCounter_) {
-    invalidateCache();
-    cachedCounter_ = header_.updatnum;
-    mustRefresh_ = false;
-  }
+    readBlock0(block0_);
+    FileHeader h;
+    WordOrder order;
+    std::string err = decodeHeader(block0_, h, order);
+    if (!err.empty()) damaged(err);
+    header_ = h;
+    order_ = order;
+    if (mustRefresh_ || header_.updatnum != cachedCounter_) {
+        invalidateCache();
+        cachedCounter_ = header_.updatnum;
+        mustRefresh_ = false;
+    }
 }
 
 void Pager::beginRead() {
-  if (!options_.shared || readLocked_) return;
-  evictIfNeeded();
-  if (!mustRefresh_ && mappedMarker() != kWriteMarker && mappedCounter() == cachedCounter_) return;
-  lockChange(LockMode::kShared);
-  readLocked_ = true;
-  readBlock0(block0_);
-  if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
-    // The writer is gone (we hold the lock): undo its change before reading.
-    unlockBytes(fd_, kChangeLockByte, 1);
-    readLocked_ = false;
-    if (options_.readOnly)
-      throw StoreError(kErrReadOnly, path_ + ": a change was interrupted; open the file read-write once to undo it");
-    lockChange(LockMode::kExclusive);
-    try {
-      readBlock0(block0_);
-      if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
-    } catch (...) {
-      unlockBytes(fd_, kChangeLockByte, 1);
-      throw;
-    }
-    tryLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);  // converts in place
-    readLocked_ = true;
-  }
-  refreshHeaderLocked();
-}
-
-void Pager::endRead() {
-  if (readLocked_) unlockBytes(fd_, kChangeLockByte, 1);
-  readLocked_ = false;
-}
-
-void Pager::beginWrite() {
-  if (options_.readOnly) throw StoreError(kErrReadOnly, path_ + ": opened read-only");
-  endRead();
-  evictIfNeeded();
-  if (options_.shared) {
-    lockChange(LockMode::kExclusive);
-    try {
-      readBlock0(block0_);
-      if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
-      refreshHeaderLocked();
-    } catch (...) {
-      unlockBytes(fd_, kChangeLockByte, 1);
-      throw;
-    }
-  }
-  headerBefore_ = header_;
-  hnextBefore_ = header_.hnext;
-  dirty_.clear();
-  writing_ = true;
-}
-
-void Pager::rollback() {
-  if (!writing_) return;
-  for (int32_t n : dirty_)
-    if (size_t(n) < slots_.size() && slots_[size_t(n)]) slots_[size_t(n)].reset();
-  dirty_.clear();
-  // Nodes read during the change are as on disk; only the changed ones are dropped.
-  header_ = headerBefore_;
-  writing_ = false;
-  if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
-}
-
-void Pager::openJournal() {
-  if (journalFd_ >= 0) return;
-  struct stat st {};
-  mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 0666) : 0644;
-  journalFd_ = ::open(journalPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
-  if (journalFd_ < 0) throw StoreError(kErrIo, journalPath() + ": cannot open the journal: " + sysError());
-}
-
-bool Pager::writeJournalMapped(const uint8_t* data, size_t n) {
-  if (!writeMap_ || journalUnmappable_) return false;  // durable changes: pwrite and sync
-  if (n > journalMapLength_) {
-    journalUnmappable_ = true;  // until the mapping below is in place
-    // The journal file only grows (as with pwrite), so a mapping of it never reaches past its
-    // end; its blocks are allocated first, so that a full disk is reported here.
-    size_t want = std::max((n + 65535) / 65536 * 65536, journalMapLength_ * 2);
-    if (::posix_fallocate(journalFd_, 0, off_t(want)) != 0) return false;
-    void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0);
-    if (m == MAP_FAILED) return false;
-    if (journalMap_) ::munmap(journalMap_, journalMapLength_);
-    journalMap_ = static_cast<uint8_t*>(m);
-    journalMapLength_ = want;
-    journalUnmappable_ = false;
-  }
-  std::memcpy(journalMap_, data, n);  // the marker's release store keeps these bytes before it
-  return true;
-}
-
-void Pager::commit() {
-  if (!writing_) return;
-  uint8_t headerNow[kBlockSize];
-  std::memcpy(headerNow, block0_, kBlockSize);
-  encodeHeader(header_, order_, headerNow);
-  if (dirty_.empty() && std::memcmp(headerNow, block0_, kHeaderLength) == 0) {
-    writing_ = false;
-    if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
-    return;
-  }
-  std::vector<uint8_t> journal;
-  try {
-    openJournal();
-    // A change that grows the file is undone by cutting it back to this length.
-    sizeBefore_ = header_.hnext > hnextBefore_ ? fileSize() : 0;
-    size_t pages = 1;
-    for (int32_t n : dirty_)
-      if (slots_[size_t(n)]->inJournal) ++pages;
-    journal.assign(kJournalHeader + pages * kJournalPage, 0);
-    std::memcpy(journal.data(), kJournalMagic, 8);
-    putLe32(&journal[8], 1);
-    putLe32(&journal[12], headerBefore_.updatnum);
-    putLe64(&journal[16], sizeBefore_);
-    putLe32(&journal[24], uint32_t(pages));
-    uint8_t* p = &journal[kJournalHeader];
-    putLe32(p, 0);
-    std::memcpy(p + 4, block0_, kBlockSize);
-    p += kJournalPage;
-    for (int32_t n : dirty_) {
-      Slot& s = *slots_[size_t(n)];
-      if (!s.inJournal) continue;
-      putLe32(p, uint32_t(n) + 1);
-      std::memcpy(p + 4, s.original.get(), kBlockSize);
-      p += kJournalPage;
-    }
-    putLe64(&journal[32], journalSum(journal.data(), journal.size()));
-    if (!writeJournalMapped(journal.data(), journal.size()) &&
-        !pwriteAll(journalFd_, journal.data(), journal.size(), 0))
-      throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
-    if (options_.durable) ::fdatasync(journalFd_);
-  } catch (...) {
-    rollback();
-    throw;
-  }
-  // From here on the file changes; a failure is undone from the journal.
-  try {
-    uint8_t marker[2];
-    order_.put16(marker, kWriteMarker);
-    if (writeMap_)
-      storeMapped16(kMarkerOffset, marker);
-    else if (!pwriteAll(fd_, marker, 2, kMarkerOffset))
-      throw StoreError(kErrIo, path_ + ": " + sysError());
-    uint8_t block[kBlockSize];
-    for (int32_t n : dirty_) {
-      slots_[size_t(n)]->node.encode(order_, block);
-      if (!pwriteAll(fd_, block, kBlockSize, nodeOffset(uint32_t(n))))
-        throw StoreError(kErrIo, path_ + ": cannot write node " + std::to_string(n) + ": " + sysError());
-    }
-    if (options_.durable) ::fdatasync(fd_);
-    header_.updatnum = nextUpdateNumber(header_.updatnum);
-    encodeHeader(header_, order_, headerNow);
-    order_.put16(headerNow + kMarkerOffset, 0);
-    if (writeMap_) {
-      // Counter and marker go last, each in one store: until the marker is clear a reader waits
-      // and a later writer undoes the change (recovery accepts the counter already advanced).
-      std::memcpy(writeMap_ + 4, headerNow + 4, kHeaderLength - 4);
-      storeMapped32(0, headerNow);
-      storeMapped16(kMarkerOffset, headerNow + kMarkerOffset);
-    } else if (!pwriteAll(fd_, headerNow, kBlockSize, 0)) {
-      throw StoreError(kErrIo, path_ + ": " + sysError());
-    }
-    if (options_.durable) ::fdatasync(fd_);
-  } catch (StoreError&) {
-    try {
-      readBlock0(block0_);
-      recoverLocked();
-    } catch (...) {
-    }
-    for (int32_t n : dirty_)
-      if (slots_[size_t(n)]) slots_[size_t(n)].reset();
-    dirty_.clear();
-    header_ = headerBefore_;
-    writing_ = false;
-    if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
-    throw;
-  }
-  std::memcpy(block0_, headerNow, kBlockSize);
-  cachedCounter_ = header_.updatnum;
-  for (int32_t n : dirty_) {
-    Slot& s = *slots_[size_t(n)];
-    s.dirty = false;
-    s.inJournal = false;
-    s.original.reset();
-  }
-  dirty_.clear();
-  writing_ = false;
-  if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
-}
-
-void Pager::recoverLocked() {
-  if (options_.readOnly)
-    throw StoreError(kErrReadOnly, path_ + ": a change was interrupted; open the file read-write once to undo it");
-  int jfd = ::open(journalPath().c_str(), O_RDONLY | O_CLOEXEC);
-  if (jfd < 0) damaged("a change was interrupted and there is no journal to undo it");
-  std::vector<uint8_t> journal;
-  struct stat st {};
-  bool ok = ::fstat(jfd, &st) == 0 && uint64_t(st.st_size) >= kJournalHeader;
-  if (ok) {
-    journal.resize(size_t(st.st_size));
-    ok = preadAll(jfd, journal.data(), journal.size(), 0);
-  }
-  ::close(jfd);
-  WordOrder order = wordOrderOfBlock(block0_);
-  uint32_t pages = ok ? getLe32(&journal[24]) : 0;
-  // The header may have been written up to its counter when the writer died (the marker is
-  // cleared after it), so the counter is the journal's or the one after it.
-  uint32_t counterNow = order.get32(block0_);
-  uint32_t counterBefore = ok ? getLe32(&journal[12]) : 0;
-  ok = ok && std::memcmp(journal.data(), kJournalMagic, 8) == 0 && getLe32(&journal[8]) == 1 &&
-       (counterBefore == counterNow || nextUpdateNumber(counterBefore) == counterNow) && pages >= 1 &&
-       uint64_t(pages) * kJournalPage + kJournalHeader <= journal.size();
-  if (ok) {
-    journal.resize(kJournalHeader + size_t(pages) * kJournalPage);
-    uint64_t sum = getLe64(&journal[32]);
-    putLe64(&journal[32], 0);
-    ok = journalSum(journal.data(), journal.size()) == sum;
-  }
-  if (!ok) damaged("a change was interrupted and the journal does not belong to it");
-  const uint8_t* headerPage = nullptr;
-  for (uint32_t i = 0; i < pages; ++i) {
-    const uint8_t* p = &journal[kJournalHeader + size_t(i) * kJournalPage];
-    uint32_t block = getLe32(p);
-    if (block == 0) {
-      headerPage = p + 4;
-      continue;
-    }
-    if (!pwriteAll(fd_, p + 4, kBlockSize, uint64_t(block) * kBlockSize))
-      throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
-  }
-  uint64_t oldSize = getLe64(&journal[16]);  // 0: the change did not grow the file
-  if (oldSize >= 2 * kBlockSize && oldSize < fileSize() && ::ftruncate(fd_, off_t(oldSize)) != 0)
-    throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
-  // The header goes last: until it is back, the marker still says "undo me".
-  if (!headerPage || !pwriteAll(fd_, headerPage, kBlockSize, 0))
-    throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
-  if (options_.durable) ::fdatasync(fd_);
-  readBlock0(block0_);
-  invalidateCache();
-  mustRefresh_ = true;
-}
-
-Pager::Slot* Pager::cached(int32_t number) {
-  if (number < 0 || size_t(number) >= slots_.size()) return nullptr;
-  Slot* s = slots_[size_t(number)].get();
-  return s && s->generation == generation_ ? s : nullptr;
-}
-
-void Pager::loadInto(Slot& slot, int32_t number) {
-  uint8_t block[kBlockSize];
-  if (!preadAll(fd_, block, kBlockSize, nodeOffset(uint32_t(number))))
-    damaged("node " + std::to_string(number) + " lies beyond the end of the file");
-  slot.node.number = uint32_t(number);
-  std::string err = slot.node.parse(block, order_, *catalog_);
-  if (!err.empty()) damaged(err);
-  slot.generation = generation_;
-  slot.dirty = false;
-  slot.inJournal = false;
-  if (slot.node.isLeaf()) resident_.push_back(number);
-}
-
-Pager::Slot& Pager::slotFor(int32_t number) {
-  if (number < 0 || number >= header_.hnext)
-    damaged("a node number " + std::to_string(number) + " points outside the file (nodes 0 … " +
-            std::to_string(header_.hnext - 1) + ")");
-  if (Slot* s = cached(number)) return *s;
-  if (options_.shared && !readLocked_ && !writing_) {
+    if (!options_.shared || readLocked_) return;
+    evictIfNeeded();
+    if (!mustRefresh_ && mappedMarker() != kWriteMarker && mappedCounter() == cachedCounter_) return;
     lockChange(LockMode::kShared);
     readLocked_ = true;
     readBlock0(block0_);
-    if (order_.get32(block0_) != cachedCounter_ || order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
-      mustRefresh_ = true;  // beginRead looks again under the lock
-      unlockBytes(fd_, kChangeLockByte, 1);
-      readLocked_ = false;
-      throw ReadRestart{};
+    if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
+        // The writer is gone (we hold the lock): undo its change before reading.
+        unlockBytes(fd_, kChangeLockByte, 1);
+        readLocked_ = false;
+        if (options_.readOnly)
+            throw StoreError(kErrReadOnly,
+                             path_ + ": a change was interrupted; open the file read-write once to undo it");
+        lockChange(LockMode::kExclusive);
+        try {
+            readBlock0(block0_);
+            if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
+        } catch (...) {
+            unlockBytes(fd_, kChangeLockByte, 1);
+            throw;
+        }
+        tryLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);  // converts in place
+        readLocked_ = true;
     }
-  }
-  if (size_t(number) >= slots_.size()) slots_.resize(size_t(number) + 1);
-  auto& owner = slots_[size_t(number)];
-  if (!owner) owner = std::make_unique<Slot>();
-  loadInto(*owner, number);
-  return *owner;
+    refreshHeaderLocked();
+}
+
+void Pager::endRead() {
+    if (readLocked_) unlockBytes(fd_, kChangeLockByte, 1);
+    readLocked_ = false;
+}
+
+void Pager::beginWrite() {
+    if (options_.readOnly) throw StoreError(kErrReadOnly, path_ + ": opened read-only");
+    endRead();
+    evictIfNeeded();
+    if (options_.shared) {
+        lockChange(LockMode::kExclusive);
+        try {
+            readBlock0(block0_);
+            if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
+            refreshHeaderLocked();
+        } catch (...) {
+            unlockBytes(fd_, kChangeLockByte, 1);
+            throw;
+        }
+    }
+    headerBefore_ = header_;
+    hnextBefore_ = header_.hnext;
+    dirty_.clear();
+    writing_ = true;
+}
+
+void Pager::rollback() {
+    if (!writing_) return;
+    for (int32_t n : dirty_)
+        if (size_t(n) < slots_.size() && slots_[size_t(n)]) slots_[size_t(n)].reset();
+    dirty_.clear();
+    // Nodes read during the change are as on disk; only the changed ones are dropped.
+    header_ = headerBefore_;
+    writing_ = false;
+    if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+}
+
+void Pager::openJournal() {
+    if (journalFd_ >= 0) return;
+    struct stat st {};
+    mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 0666) : 0644;
+    journalFd_ = ::open(journalPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    if (journalFd_ < 0) throw StoreError(kErrIo, journalPath() + ": cannot open the journal: " + sysError());
+}
+
+bool Pager::writeJournalMapped(const uint8_t* data, size_t n) {
+    if (!writeMap_ || journalUnmappable_) return false;  // durable changes: pwrite and sync
+    if (n > journalMapLength_) {
+        journalUnmappable_ = true;  // until the mapping below is in place
+        // The journal file only grows (as with pwrite), so a mapping of it never reaches past its
+        // end; its blocks are allocated first, so that a full disk is reported here.
+        size_t want = std::max((n + 65535) / 65536 * 65536, journalMapLength_ * 2);
+        if (::posix_fallocate(journalFd_, 0, off_t(want)) != 0) return false;
+        void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0);
+        if (m == MAP_FAILED) return false;
+        if (journalMap_) ::munmap(journalMap_, journalMapLength_);
+        journalMap_ = static_cast<uint8_t*>(m);
+        journalMapLength_ = want;
+        journalUnmappable_ = false;
+    }
+    std::memcpy(journalMap_, data, n);  // the marker's release store keeps these bytes before it
+    return true;
+}
+
+void Pager::commit() {
+    if (!writing_) return;
+    uint8_t headerNow[kBlockSize];
+    std::memcpy(headerNow, block0_, kBlockSize);
+    encodeHeader(header_, order_, headerNow);
+    if (dirty_.empty() && std::memcmp(headerNow, block0_, kHeaderLength) == 0) {
+        writing_ = false;
+        if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+        return;
+    }
+    std::vector<uint8_t> journal;
+    try {
+        openJournal();
+        // A change that grows the file is undone by cutting it back to this length.
+        sizeBefore_ = header_.hnext > hnextBefore_ ? fileSize() : 0;
+        size_t pages = 1;
+        for (int32_t n : dirty_)
+            if (slots_[size_t(n)]->inJournal) ++pages;
+        journal.assign(kJournalHeader + pages * kJournalPage, 0);
+        std::memcpy(journal.data(), kJournalMagic, 8);
+        putLe32(&journal[8], 1);
+        putLe32(&journal[12], headerBefore_.updatnum);
+        putLe64(&journal[16], sizeBefore_);
+        putLe32(&journal[24], uint32_t(pages));
+        uint8_t* p = &journal[kJournalHeader];
+        putLe32(p, 0);
+        std::memcpy(p + 4, block0_, kBlockSize);
+        p += kJournalPage;
+        for (int32_t n : dirty_) {
+            Slot& s = *slots_[size_t(n)];
+            if (!s.inJournal) continue;
+            putLe32(p, uint32_t(n) + 1);
+            std::memcpy(p + 4, s.original.get(), kBlockSize);
+            p += kJournalPage;
+        }
+        putLe64(&journal[32], journalSum(journal.data(), journal.size()));
+        if (!writeJournalMapped(journal.data(), journal.size()) &&
+            !pwriteAll(journalFd_, journal.data(), journal.size(), 0))
+            throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
+        if (options_.durable) ::fdatasync(journalFd_);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    // From here on the file changes; a failure is undone from the journal.
+    try {
+        uint8_t marker[2];
+        order_.put16(marker, kWriteMarker);
+        if (writeMap_)
+            storeMapped16(kMarkerOffset, marker);
+        else if (!pwriteAll(fd_, marker, 2, kMarkerOffset))
+            throw StoreError(kErrIo, path_ + ": " + sysError());
+        uint8_t block[kBlockSize];
+        for (int32_t n : dirty_) {
+            slots_[size_t(n)]->node.encode(order_, block);
+            if (!pwriteAll(fd_, block, kBlockSize, nodeOffset(uint32_t(n))))
+                throw StoreError(kErrIo,
+                                 path_ + ": cannot write node " + std::to_string(n) + ": " + sysError());
+        }
+        if (options_.durable) ::fdatasync(fd_);
+        header_.updatnum = nextUpdateNumber(header_.updatnum);
+        encodeHeader(header_, order_, headerNow);
+        order_.put16(headerNow + kMarkerOffset, 0);
+        if (writeMap_) {
+            // Counter and marker go last, each in one store: until the marker is clear a reader waits
+            // and a later writer undoes the change (recovery accepts the counter already advanced).
+            std::memcpy(writeMap_ + 4, headerNow + 4, kHeaderLength - 4);
+            storeMapped32(0, headerNow);
+            storeMapped16(kMarkerOffset, headerNow + kMarkerOffset);
+        } else if (!pwriteAll(fd_, headerNow, kBlockSize, 0)) {
+            throw StoreError(kErrIo, path_ + ": " + sysError());
+        }
+        if (options_.durable) ::fdatasync(fd_);
+    } catch (StoreError&) {
+        try {
+            readBlock0(block0_);
+            recoverLocked();
+        } catch (...) {
+        }
+        for (int32_t n : dirty_)
+            if (slots_[size_t(n)]) slots_[size_t(n)].reset();
+        dirty_.clear();
+        header_ = headerBefore_;
+        writing_ = false;
+        if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+        throw;
+    }
+    std::memcpy(block0_, headerNow, kBlockSize);
+    cachedCounter_ = header_.updatnum;
+    for (int32_t n : dirty_) {
+        Slot& s = *slots_[size_t(n)];
+        s.dirty = false;
+        s.inJournal = false;
+        s.original.reset();
+    }
+    dirty_.clear();
+    writing_ = false;
+    if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+}
+
+void Pager::recoverLocked() {
+    if (options_.readOnly)
+        throw StoreError(kErrReadOnly,
+                         path_ + ": a change was interrupted; open the file read-write once to undo it");
+    int jfd = ::open(journalPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (jfd < 0) damaged("a change was interrupted and there is no journal to undo it");
+    std::vector<uint8_t> journal;
+    struct stat st {};
+    bool ok = ::fstat(jfd, &st) == 0 && uint64_t(st.st_size) >= kJournalHeader;
+    if (ok) {
+        journal.resize(size_t(st.st_size));
+        ok = preadAll(jfd, journal.data(), journal.size(), 0);
+    }
+    ::close(jfd);
+    WordOrder order = wordOrderOfBlock(block0_);
+    uint32_t pages = ok ? getLe32(&journal[24]) : 0;
+    // The header may have been written up to its counter when the writer died (the marker is
+    // cleared after it), so the counter is the journal's or the one after it.
+    uint32_t counterNow = order.get32(block0_);
+    uint32_t counterBefore = ok ? getLe32(&journal[12]) : 0;
+    ok = ok && std::memcmp(journal.data(), kJournalMagic, 8) == 0 && getLe32(&journal[8]) == 1 &&
+         (counterBefore == counterNow || nextUpdateNumber(counterBefore) == counterNow) && pages >= 1 &&
+         uint64_t(pages) * kJournalPage + kJournalHeader <= journal.size();
+    if (ok) {
+        journal.resize(kJournalHeader + size_t(pages) * kJournalPage);
+        uint64_t sum = getLe64(&journal[32]);
+        putLe64(&journal[32], 0);
+        ok = journalSum(journal.data(), journal.size()) == sum;
+    }
+    if (!ok) damaged("a change was interrupted and the journal does not belong to it");
+    const uint8_t* headerPage = nullptr;
+    for (uint32_t i = 0; i < pages; ++i) {
+        const uint8_t* p = &journal[kJournalHeader + size_t(i) * kJournalPage];
+        uint32_t block = getLe32(p);
+        if (block == 0) {
+            headerPage = p + 4;
+            continue;
+        }
+        if (!pwriteAll(fd_, p + 4, kBlockSize, uint64_t(block) * kBlockSize))
+            throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
+    }
+    uint64_t oldSize = getLe64(&journal[16]);  // 0: the change did not grow the file
+    if (oldSize >= 2 * kBlockSize && oldSize < fileSize() && ::ftruncate(fd_, off_t(oldSize)) != 0)
+        throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
+    // The header goes last: until it is back, the marker still says "undo me".
+    if (!headerPage || !pwriteAll(fd_, headerPage, kBlockSize, 0))
+        throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
+    if (options_.durable) ::fdatasync(fd_);
+    readBlock0(block0_);
+    invalidateCache();
+    mustRefresh_ = true;
+}
+
+Pager::Slot* Pager::cached(int32_t number) {
+    if (number < 0 || size_t(number) >= slots_.size()) return nullptr;
+    Slot* s = slots_[size_t(number)].get();
+    return s && s->generation == generation_ ? s : nullptr;
+}
+
+void Pager::loadInto(Slot& slot, int32_t number) {
+    uint8_t block[kBlockSize];
+    if (!preadAll(fd_, block, kBlockSize, nodeOffset(uint32_t(number))))
+        damaged("node " + std::to_string(number) + " lies beyond the end of the file");
+    slot.node.number = uint32_t(number);
+    std::string err = slot.node.parse(block, order_, *catalog_);
+    if (!err.empty()) damaged(err);
+    slot.generation = generation_;
+    slot.dirty = false;
+    slot.inJournal = false;
+    if (slot.node.isLeaf()) resident_.push_back(number);
+}
+
+Pager::Slot& Pager::slotFor(int32_t number) {
+    if (number < 0 || number >= header_.hnext)
+        damaged("a node number " + std::to_string(number) + " points outside the file (nodes 0 … " +
+                std::to_string(header_.hnext - 1) + ")");
+    if (Slot* s = cached(number)) return *s;
+    if (options_.shared && !readLocked_ && !writing_) {
+        lockChange(LockMode::kShared);
+        readLocked_ = true;
+        readBlock0(block0_);
+        if (order_.get32(block0_) != cachedCounter_ ||
+            order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
+            mustRefresh_ = true;  // beginRead looks again under the lock
+            unlockBytes(fd_, kChangeLockByte, 1);
+            readLocked_ = false;
+            throw ReadRestart{};
+        }
+    }
+    if (size_t(number) >= slots_.size()) slots_.resize(size_t(number) + 1);
+    auto& owner = slots_[size_t(number)];
+    if (!owner) owner = std::make_unique<Slot>();
+    loadInto(*owner, number);
+    return *owner;
 }
 
 Node& Pager::nodeSlow(int32_t number) {
-  Slot& s = slotFor(number);
-  if (s.node.level < 0) damaged("node " + std::to_string(number) + " is on the free-node list but still linked");
-  return s.node;
+    Slot& s = slotFor(number);
+    if (s.node.level < 0)
+        damaged("node " + std::to_string(number) + " is on the free-node list but still linked");
+    return s.node;
 }
 
 Node& Pager::writable(int32_t number) {
-  Slot& s = slotFor(number);
-  if (!s.dirty) {
-    s.dirty = true;
-    if (number < hnextBefore_) {
-      s.inJournal = true;
-      s.original = std::make_unique<uint8_t[]>(kBlockSize);
-      s.node.encode(order_, s.original.get());
+    Slot& s = slotFor(number);
+    if (!s.dirty) {
+        s.dirty = true;
+        if (number < hnextBefore_) {
+            s.inJournal = true;
+            s.original = std::make_unique<uint8_t[]>(kBlockSize);
+            s.node.encode(order_, s.original.get());
+        }
+        dirty_.push_back(number);
     }
-    dirty_.push_back(number);
-  }
-  return s.node;
+    return s.node;
 }
 
 Node& Pager::allocate(int16_t level) {
-  int32_t n;
-  if (header_.hfreenodes != -1) {
-    n = header_.hfreenodes;
-    if (n < 0 || n >= header_.hnext) damaged("the free-node list points outside the file");
-    Slot* s = cached(n);
-    int32_t next;
-    if (s && s->dirty) {
-      if (s->node.level != -1) damaged("the free-node list reaches node " + std::to_string(n) + ", which is in use");
-      next = s->node.forwrd;
+    int32_t n;
+    if (header_.hfreenodes != -1) {
+        n = header_.hfreenodes;
+        if (n < 0 || n >= header_.hnext) damaged("the free-node list points outside the file");
+        Slot* s = cached(n);
+        int32_t next;
+        if (s && s->dirty) {
+            if (s->node.level != -1)
+                damaged("the free-node list reaches node " + std::to_string(n) + ", which is in use");
+            next = s->node.forwrd;
+        } else {
+            uint8_t block[kBlockSize];
+            if (!preadAll(fd_, block, kBlockSize, nodeOffset(uint32_t(n))))
+                damaged("free node " + std::to_string(n) + " lies beyond the end of the file");
+            if (order_.gets16(block + 12) != -1)
+                damaged("the free-node list reaches node " + std::to_string(n) + ", which is in use");
+            next = order_.gets32(block + 4);
+            if (size_t(n) >= slots_.size()) slots_.resize(size_t(n) + 1);
+            auto& owner = slots_[size_t(n)];
+            if (!owner) owner = std::make_unique<Slot>();
+            s = owner.get();
+            s->node.number = uint32_t(n);
+            s->generation = generation_;
+            s->dirty = true;
+            s->inJournal = n < hnextBefore_;
+            if (s->inJournal) {
+                s->original = std::make_unique<uint8_t[]>(kBlockSize);
+                std::memcpy(s->original.get(), block, kBlockSize);
+            }
+            dirty_.push_back(n);
+        }
+        if (next != -1 && (next < 0 || next >= header_.hnext))
+            damaged("free node " + std::to_string(n) + " links outside the file");
+        header_.hfreenodes = next;
     } else {
-      uint8_t block[kBlockSize];
-      if (!preadAll(fd_, block, kBlockSize, nodeOffset(uint32_t(n))))
-        damaged("free node " + std::to_string(n) + " lies beyond the end of the file");
-      if (order_.gets16(block + 12) != -1)
-        damaged("the free-node list reaches node " + std::to_string(n) + ", which is in use");
-      next = order_.gets32(block + 4);
-      if (size_t(n) >= slots_.size()) slots_.resize(size_t(n) + 1);
-      auto& owner = slots_[size_t(n)];
-      if (!owner) owner = std::make_unique<Slot>();
-      s = owner.get();
-      s->node.number = uint32_t(n);
-      s->generation = generation_;
-      s->dirty = true;
-      s->inJournal = n < hnextBefore_;
-      if (s->inJournal) {
-        s->original = std::make_unique<uint8_t[]>(kBlockSize);
-        std::memcpy(s->original.get(), block, kBlockSize);
-      }
-      dirty_.push_back(n);
+        n = header_.hnext++;
+        if (size_t(n) >= slots_.size()) slots_.resize(size_t(n) + 1);
+        auto& owner = slots_[size_t(n)];
+        owner = std::make_unique<Slot>();
+        owner->node.number = uint32_t(n);
+        owner->generation = generation_;
+        owner->dirty = true;
+        dirty_.push_back(n);
     }
-    if (next != -1 && (next < 0 || next >= header_.hnext))
-      damaged("free node " + std::to_string(n) + " links outside the file");
-    header_.hfreenodes = next;
-  } else {
-    n = header_.hnext++;
-    if (size_t(n) >= slots_.size()) slots_.resize(size_t(n) + 1);
-    auto& owner = slots_[size_t(n)];
-    owner = std::make_unique<Slot>();
-    owner->node.number = uint32_t(n);
-    owner->generation = generation_;
-    owner->dirty = true;
-    dirty_.push_back(n);
-  }
-  Slot& s = *slots_[size_t(n)];
-  s.node.reset(level, order_);
-  if (level == 0) resident_.push_back(n);
-  return s.node;
+    Slot& s = *slots_[size_t(n)];
+    s.node.reset(level, order_);
+    if (level == 0) resident_.push_back(n);
+    return s.node;
 }
 
 void Pager::release(int32_t number) {
-  Node& n = writable(number);
-  n.reset(-1);
-  n.p0 = -1;
-  n.revrse = -1;
-  n.forwrd = header_.hfreenodes;
-  header_.hfreenodes = number;
+    Node& n = writable(number);
+    n.reset(-1);
+    n.p0 = -1;
+    n.revrse = -1;
+    n.forwrd = header_.hfreenodes;
+    header_.hfreenodes = number;
 }
 
 }  // namespace isam

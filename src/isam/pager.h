@@ -23,142 +23,142 @@
 namespace isam {
 
 struct PagerOptions {
-  bool shared = true;    // other processes may open the file at the same time
-  bool readOnly = false;
-  bool durable = false;  // also survive a power failure: sync the journal and the file
-  size_t cacheNodes = 1 << 16;  // leaves kept beyond this are dropped; inner nodes always stay
+    bool shared = true;  // other processes may open the file at the same time
+    bool readOnly = false;
+    bool durable = false;         // also survive a power failure: sync the journal and the file
+    size_t cacheNodes = 1 << 16;  // leaves kept beyond this are dropped; inner nodes always stay
 };
 
 class Pager {
- public:
-  Pager();
-  ~Pager();
-  Pager(const Pager&) = delete;
-  Pager& operator=(const Pager&) = delete;
+  public:
+    Pager();
+    ~Pager();
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
 
-  // Throws StoreError; on failure nothing is left open.
-  void open(const std::string& path, const PagerOptions& options, KeyCatalog& catalog);
-  void close();
-  bool isOpen() const { return fd_ >= 0; }
+    // Throws StoreError; on failure nothing is left open.
+    void open(const std::string& path, const PagerOptions& options, KeyCatalog& catalog);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
 
-  const std::string& path() const { return path_; }
-  const WordOrder& order() const { return order_; }
-  FileHeader& header() { return header_; }
-  const KeyCatalog& catalog() const { return *catalog_; }
-  int fd() const { return fd_; }
-  int shareNumber() const { return share_; }
-  bool shared() const { return options_.shared; }
-  bool readOnly() const { return options_.readOnly; }
+    const std::string& path() const { return path_; }
+    const WordOrder& order() const { return order_; }
+    FileHeader& header() { return header_; }
+    const KeyCatalog& catalog() const { return *catalog_; }
+    int fd() const { return fd_; }
+    int shareNumber() const { return share_; }
+    bool shared() const { return options_.shared; }
+    bool readOnly() const { return options_.readOnly; }
 
-  // A read: the cache is made to agree with the file. May throw ReadRestart from node().
-  void beginRead();
-  void endRead();
-  // A change: holds the change lock until commit() or rollback().
-  void beginWrite();
-  void commit();
-  void rollback();
-  bool writing() const { return writing_; }
+    // A read: the cache is made to agree with the file. May throw ReadRestart from node().
+    void beginRead();
+    void endRead();
+    // A change: holds the change lock until commit() or rollback().
+    void beginWrite();
+    void commit();
+    void rollback();
+    bool writing() const { return writing_; }
 
-  // The node as the tree sees it; a free node or a damaged one throws StoreError.
-  Node& node(int32_t number) {
-    if (number >= 0 && number < header_.hnext && size_t(number) < slots_.size()) {
-      Slot* s = slots_[size_t(number)].get();
-      if (s && s->generation == generation_ && s->node.level >= 0) return s->node;
+    // The node as the tree sees it; a free node or a damaged one throws StoreError.
+    Node& node(int32_t number) {
+        if (number >= 0 && number < header_.hnext && size_t(number) < slots_.size()) {
+            Slot* s = slots_[size_t(number)].get();
+            if (s && s->generation == generation_ && s->node.level >= 0) return s->node;
+        }
+        return nodeSlow(number);
     }
-    return nodeSlow(number);
-  }
-  // The node when it is in the cache, else null; reads nothing.
-  const Node* cachedNode(int32_t number) const {
-    if (number < 0 || number >= header_.hnext || size_t(number) >= slots_.size()) return nullptr;
-    const Slot* s = slots_[size_t(number)].get();
-    return s && s->generation == generation_ && s->node.level >= 0 ? &s->node : nullptr;
-  }
-  // Hints to the processor for a cached node about to be used, one step of the chain at a time
-  // so that each step finds the previous one's memory at hand: the cache slot's address, the
-  // node itself, its entry index, then entry i. Reads nothing from the file, changes nothing.
-  void prefetchSlot(int32_t number) const {
-    if (number >= 0 && size_t(number) < slots_.size()) prefetchMemory(&slots_[size_t(number)]);
-  }
-  void prefetchNode(int32_t number) const {
-    if (number < 0 || size_t(number) >= slots_.size()) return;
-    if (const Slot* s = slots_[size_t(number)].get()) {
-      prefetchMemory(s);
-      prefetchMemory(&s->generation);
+    // The node when it is in the cache, else null; reads nothing.
+    const Node* cachedNode(int32_t number) const {
+        if (number < 0 || number >= header_.hnext || size_t(number) >= slots_.size()) return nullptr;
+        const Slot* s = slots_[size_t(number)].get();
+        return s && s->generation == generation_ && s->node.level >= 0 ? &s->node : nullptr;
     }
-  }
-  void prefetchEntryIndex(int32_t number, size_t i) const {
-    if (const Node* n = cachedNode(number)) n->prefetchIndex(i);
-  }
-  void prefetchEntry(int32_t number, size_t i) const {
-    if (const Node* n = cachedNode(number)) n->prefetchEntry(i);
-  }
-  // Makes a node part of the change (its original goes to the journal).
-  Node& writable(int32_t number);
-  Node& allocate(int16_t level);
-  void release(int32_t number);
+    // Hints to the processor for a cached node about to be used, one step of the chain at a time
+    // so that each step finds the previous one's memory at hand: the cache slot's address, the
+    // node itself, its entry index, then entry i. Reads nothing from the file, changes nothing.
+    void prefetchSlot(int32_t number) const {
+        if (number >= 0 && size_t(number) < slots_.size()) prefetchMemory(&slots_[size_t(number)]);
+    }
+    void prefetchNode(int32_t number) const {
+        if (number < 0 || size_t(number) >= slots_.size()) return;
+        if (const Slot* s = slots_[size_t(number)].get()) {
+            prefetchMemory(s);
+            prefetchMemory(&s->generation);
+        }
+    }
+    void prefetchEntryIndex(int32_t number, size_t i) const {
+        if (const Node* n = cachedNode(number)) n->prefetchIndex(i);
+    }
+    void prefetchEntry(int32_t number, size_t i) const {
+        if (const Node* n = cachedNode(number)) n->prefetchEntry(i);
+    }
+    // Makes a node part of the change (its original goes to the journal).
+    Node& writable(int32_t number);
+    Node& allocate(int16_t level);
+    void release(int32_t number);
 
-  // Checks performed at open and by the integrity check.
-  uint64_t fileSize() const;
+    // Checks performed at open and by the integrity check.
+    uint64_t fileSize() const;
 
- private:
-  struct Slot {
-    Node node;
-    uint32_t generation = 0;
-    bool dirty = false;
-    bool inJournal = false;  // existed before the change: its original is journaled
-    std::unique_ptr<uint8_t[]> original;
-  };
+  private:
+    struct Slot {
+        Node node;
+        uint32_t generation = 0;
+        bool dirty = false;
+        bool inJournal = false;  // existed before the change: its original is journaled
+        std::unique_ptr<uint8_t[]> original;
+    };
 
-  Slot& slotFor(int32_t number);
-  Node& nodeSlow(int32_t number);
-  Slot* cached(int32_t number);
-  void loadInto(Slot& slot, int32_t number);
-  void readBlock0(uint8_t* block);
-  void lockChange(LockMode mode);  // waits; throws when the lock cannot be had
-  void refreshHeaderLocked();
-  void recoverLocked();
-  void invalidateCache();
-  void evictIfNeeded();
-  uint32_t mappedCounter() const;
-  uint16_t mappedMarker() const;
-  // One aligned store each into block 0 through the writable mapping, in file byte order.
-  void storeMapped16(uint32_t offset, const uint8_t* bytes);
-  void storeMapped32(uint32_t offset, const uint8_t* bytes);
-  // Beside the file under its real name, so that opens through different links share it.
-  std::string journalPath() const { return realPath_ + "-journal"; }
-  void openJournal();
-  // The journal written through a mapping of its file (one system call less per change);
-  // false when it cannot be, and the caller writes it.
-  bool writeJournalMapped(const uint8_t* data, size_t n);
-  [[noreturn]] void damaged(const std::string& what) const;
+    Slot& slotFor(int32_t number);
+    Node& nodeSlow(int32_t number);
+    Slot* cached(int32_t number);
+    void loadInto(Slot& slot, int32_t number);
+    void readBlock0(uint8_t* block);
+    void lockChange(LockMode mode);  // waits; throws when the lock cannot be had
+    void refreshHeaderLocked();
+    void recoverLocked();
+    void invalidateCache();
+    void evictIfNeeded();
+    uint32_t mappedCounter() const;
+    uint16_t mappedMarker() const;
+    // One aligned store each into block 0 through the writable mapping, in file byte order.
+    void storeMapped16(uint32_t offset, const uint8_t* bytes);
+    void storeMapped32(uint32_t offset, const uint8_t* bytes);
+    // Beside the file under its real name, so that opens through different links share it.
+    std::string journalPath() const { return realPath_ + "-journal"; }
+    void openJournal();
+    // The journal written through a mapping of its file (one system call less per change);
+    // false when it cannot be, and the caller writes it.
+    bool writeJournalMapped(const uint8_t* data, size_t n);
+    [[noreturn]] void damaged(const std::string& what) const;
 
-  std::string path_;
-  std::string realPath_;
-  PagerOptions options_;
-  KeyCatalog* catalog_ = nullptr;
-  int fd_ = -1;
-  int journalFd_ = -1;
-  uint8_t* journalMap_ = nullptr;
-  size_t journalMapLength_ = 0;
-  bool journalUnmappable_ = false;  // the journal is written with pwrite from then on
-  int share_ = -1;
-  const uint8_t* map_ = nullptr;  // block 0, for shared opens and writers
-  uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
-  WordOrder order_;
-  FileHeader header_;
-  FileHeader headerBefore_;
-  uint8_t block0_[kBlockSize]{};  // block 0 as last read or written
-  uint32_t cachedCounter_ = 0;
-  bool mustRefresh_ = false;  // the cache is to be dropped at the next look under the lock
-  uint32_t generation_ = 1;
-  std::vector<std::unique_ptr<Slot>> slots_;
-  std::vector<int32_t> resident_;  // numbers of cached leaves, for eviction
-  size_t evictHand_ = 0;
-  std::vector<int32_t> dirty_;
-  int32_t hnextBefore_ = 0;
-  uint64_t sizeBefore_ = 0;
-  bool writing_ = false;
-  bool readLocked_ = false;
+    std::string path_;
+    std::string realPath_;
+    PagerOptions options_;
+    KeyCatalog* catalog_ = nullptr;
+    int fd_ = -1;
+    int journalFd_ = -1;
+    uint8_t* journalMap_ = nullptr;
+    size_t journalMapLength_ = 0;
+    bool journalUnmappable_ = false;  // the journal is written with pwrite from then on
+    int share_ = -1;
+    const uint8_t* map_ = nullptr;  // block 0, for shared opens and writers
+    uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
+    WordOrder order_;
+    FileHeader header_;
+    FileHeader headerBefore_;
+    uint8_t block0_[kBlockSize]{};  // block 0 as last read or written
+    uint32_t cachedCounter_ = 0;
+    bool mustRefresh_ = false;  // the cache is to be dropped at the next look under the lock
+    uint32_t generation_ = 1;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<int32_t> resident_;  // numbers of cached leaves, for eviction
+    size_t evictHand_ = 0;
+    std::vector<int32_t> dirty_;
+    int32_t hnextBefore_ = 0;
+    uint64_t sizeBefore_ = 0;
+    bool writing_ = false;
+    bool readLocked_ = false;
 };
 
 }  // namespace isam

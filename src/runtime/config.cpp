@@ -11,8 +11,8 @@
 #include "pm/core/pointer.h"
 #include "pm/os/beep.h"
 #include "pm/os/dos_path.h"
-#include "task/environment_file.h"
 #include "task/environment.h"
+#include "task/environment_file.h"
 
 namespace runtime {
 

@@ -221,7 +221,8 @@ pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM m
             return pm::MRESULT{};
         case pm::WM_DESTROY:
         case pm::WM_CLOSE:
-            return releaseField(hwnd, d, msg, mp1, mp2, rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
+            return releaseField(hwnd, d, msg, mp1, mp2,
+                                rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
                                 rtl ? "HebWndProc" : "TextWndProc");
         default:
             return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -51,32 +51,60 @@ struct VirtualKey {
 
 VirtualKey virtualKeyOf(SDL_Keycode key, Uint16 mod) {
     switch (key) {
-    case SDLK_TAB: return {static_cast<USHORT>((mod & KMOD_SHIFT) ? VK_BACKTAB : VK_TAB), 0x09};
-    case SDLK_RETURN: return {VK_NEWLINE, 0x0D};
-    case SDLK_KP_ENTER: return {VK_ENTER, 0x0D};
-    case SDLK_ESCAPE: return {VK_ESC, 0x1B};
-    case SDLK_BACKSPACE: return {VK_BACKSPACE, 0x08};
-    case SDLK_SPACE: return {VK_SPACE, ' '};
-    case SDLK_PAGEUP: return {VK_PAGEUP, 0};
-    case SDLK_PAGEDOWN: return {VK_PAGEDOWN, 0};
-    case SDLK_END: return {VK_END, 0};
-    case SDLK_HOME: return {VK_HOME, 0};
-    case SDLK_LEFT: return {VK_LEFT, 0};
-    case SDLK_UP: return {VK_UP, 0};
-    case SDLK_RIGHT: return {VK_RIGHT, 0};
-    case SDLK_DOWN: return {VK_DOWN, 0};
-    case SDLK_INSERT: return {VK_INSERT, 0};
-    case SDLK_DELETE: return {VK_DELETE, 0};
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return {VK_SHIFT, 0};
-    case SDLK_LCTRL: case SDLK_RCTRL: return {VK_CTRL, 0};
-    case SDLK_LALT: return {VK_ALT, 0};
-    case SDLK_RALT: return {VK_ALTGRAF, 0};
-    case SDLK_CAPSLOCK: return {VK_CAPSLOCK, 0};
-    case SDLK_NUMLOCKCLEAR: return {VK_NUMLOCK, 0};
-    case SDLK_SCROLLLOCK: return {VK_SCRLLOCK, 0};
-    case SDLK_PAUSE: return {VK_PAUSE, 0};
-    case SDLK_PRINTSCREEN: return {VK_PRINTSCRN, 0};
-    default: break;
+        case SDLK_TAB:
+            return {static_cast<USHORT>((mod & KMOD_SHIFT) ? VK_BACKTAB : VK_TAB), 0x09};
+        case SDLK_RETURN:
+            return {VK_NEWLINE, 0x0D};
+        case SDLK_KP_ENTER:
+            return {VK_ENTER, 0x0D};
+        case SDLK_ESCAPE:
+            return {VK_ESC, 0x1B};
+        case SDLK_BACKSPACE:
+            return {VK_BACKSPACE, 0x08};
+        case SDLK_SPACE:
+            return {VK_SPACE, ' '};
+        case SDLK_PAGEUP:
+            return {VK_PAGEUP, 0};
+        case SDLK_PAGEDOWN:
+            return {VK_PAGEDOWN, 0};
+        case SDLK_END:
+            return {VK_END, 0};
+        case SDLK_HOME:
+            return {VK_HOME, 0};
+        case SDLK_LEFT:
+            return {VK_LEFT, 0};
+        case SDLK_UP:
+            return {VK_UP, 0};
+        case SDLK_RIGHT:
+            return {VK_RIGHT, 0};
+        case SDLK_DOWN:
+            return {VK_DOWN, 0};
+        case SDLK_INSERT:
+            return {VK_INSERT, 0};
+        case SDLK_DELETE:
+            return {VK_DELETE, 0};
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return {VK_SHIFT, 0};
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return {VK_CTRL, 0};
+        case SDLK_LALT:
+            return {VK_ALT, 0};
+        case SDLK_RALT:
+            return {VK_ALTGRAF, 0};
+        case SDLK_CAPSLOCK:
+            return {VK_CAPSLOCK, 0};
+        case SDLK_NUMLOCKCLEAR:
+            return {VK_NUMLOCK, 0};
+        case SDLK_SCROLLLOCK:
+            return {VK_SCRLLOCK, 0};
+        case SDLK_PAUSE:
+            return {VK_PAUSE, 0};
+        case SDLK_PRINTSCREEN:
+            return {VK_PRINTSCRN, 0};
+        default:
+            break;
     }
     if (key >= SDLK_F1 && key <= SDLK_F12) return {static_cast<USHORT>(VK_F1 + (key - SDLK_F1)), 0};
     return {};
@@ -84,15 +112,25 @@ VirtualKey virtualKeyOf(SDL_Keycode key, Uint16 mod) {
 
 SDL_SystemCursor systemCursorOf(HPOINTER pointer) {
     switch (pointer) {
-    case SPTR_WAIT: return SDL_SYSTEM_CURSOR_WAIT;
-    case SPTR_TEXT: return SDL_SYSTEM_CURSOR_IBEAM;
-    case SPTR_MOVE: case SPTR_SIZE: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case SPTR_SIZENWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case SPTR_SIZENESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case SPTR_SIZEWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case SPTR_SIZENS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case SPTR_ILLEGAL: return SDL_SYSTEM_CURSOR_NO;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+        case SPTR_WAIT:
+            return SDL_SYSTEM_CURSOR_WAIT;
+        case SPTR_TEXT:
+            return SDL_SYSTEM_CURSOR_IBEAM;
+        case SPTR_MOVE:
+        case SPTR_SIZE:
+            return SDL_SYSTEM_CURSOR_SIZEALL;
+        case SPTR_SIZENWSE:
+            return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case SPTR_SIZENESW:
+            return SDL_SYSTEM_CURSOR_SIZENESW;
+        case SPTR_SIZEWE:
+            return SDL_SYSTEM_CURSOR_SIZEWE;
+        case SPTR_SIZENS:
+            return SDL_SYSTEM_CURSOR_SIZENS;
+        case SPTR_ILLEGAL:
+            return SDL_SYSTEM_CURSOR_NO;
+        default:
+            return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
@@ -115,62 +153,68 @@ struct SdlDisplay::Impl {
 
     void translate(const SDL_Event& e, bool& injected, bool& quit) {
         switch (e.type) {
-        case SDL_QUIT:
-            quit = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shownVersion = ~std::uint64_t{0};
-            break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const Uint16 mod = e.key.keysym.mod;
-            const VirtualKey vk = virtualKeyOf(e.key.keysym.sym, mod);
-            KeyEvent key;
-            key.shift = shiftState(mod);
-            key.up = e.type == SDL_KEYUP;
-            key.scancode = static_cast<UCHAR>(e.key.keysym.scancode & 0xFF);
-            if (vk.vkey) {
-                key.vkey = vk.vkey;
-                key.chr = vk.chr;
-            } else if ((mod & (KMOD_CTRL | KMOD_ALT)) && e.key.keysym.sym > 0 && e.key.keysym.sym < 0x80) {
-                // Ctrl and Alt combinations type no text: the key's own character goes with them.
-                key.chr = static_cast<USHORT>(e.key.keysym.sym);
-            } else {
-                break;  // typed text arrives as SDL_TEXTINPUT
-            }
-            injectKey(key);
-            injected = true;
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            // A Hebrew layout types Hebrew letters here with no key event of their own.
-            const std::string bytes = utf8ToCp862(e.text.text, '\0');
-            const USHORT shift = shiftState(SDL_GetModState());
-            for (char c : bytes) {
-                if (c == '\0' || c == ' ') continue;  // not in the code page; the blank came as VK_SPACE
-                injectKeystroke(0, static_cast<unsigned char>(c), shift & KC_SHIFT);
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED) shownVersion = ~std::uint64_t{0};
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const Uint16 mod = e.key.keysym.mod;
+                const VirtualKey vk = virtualKeyOf(e.key.keysym.sym, mod);
+                KeyEvent key;
+                key.shift = shiftState(mod);
+                key.up = e.type == SDL_KEYUP;
+                key.scancode = static_cast<UCHAR>(e.key.keysym.scancode & 0xFF);
+                if (vk.vkey) {
+                    key.vkey = vk.vkey;
+                    key.chr = vk.chr;
+                } else if ((mod & (KMOD_CTRL | KMOD_ALT)) && e.key.keysym.sym > 0 &&
+                           e.key.keysym.sym < 0x80) {
+                    // Ctrl and Alt combinations type no text: the key's own character goes with them.
+                    key.chr = static_cast<USHORT>(e.key.keysym.sym);
+                } else {
+                    break;  // typed text arrives as SDL_TEXTINPUT
+                }
+                injectKey(key);
                 injected = true;
+                break;
             }
-            break;
-        }
-        case SDL_MOUSEMOTION:
-            injectMouse(MouseEvent{MouseAction::Move, 1, toScreen(e.motion.x, e.motion.y), shiftState(SDL_GetModState())});
-            injected = true;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            const int button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
-                               : e.button.button == SDL_BUTTON_MIDDLE ? 3 : 0;
-            if (!button) break;
-            MouseAction action = MouseAction::Up;
-            // The second press of a double click arrives as the double click, as the system sends it.
-            if (e.type == SDL_MOUSEBUTTONDOWN) action = e.button.clicks >= 2 ? MouseAction::DoubleClick : MouseAction::Down;
-            injectMouse(MouseEvent{action, button, toScreen(e.button.x, e.button.y), shiftState(SDL_GetModState())});
-            injected = true;
-            break;
-        }
-        default:
-            break;
+            case SDL_TEXTINPUT: {
+                // A Hebrew layout types Hebrew letters here with no key event of their own.
+                const std::string bytes = utf8ToCp862(e.text.text, '\0');
+                const USHORT shift = shiftState(SDL_GetModState());
+                for (char c : bytes) {
+                    if (c == '\0' || c == ' ') continue;  // not in the code page; the blank came as VK_SPACE
+                    injectKeystroke(0, static_cast<unsigned char>(c), shift & KC_SHIFT);
+                    injected = true;
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                injectMouse(MouseEvent{MouseAction::Move, 1, toScreen(e.motion.x, e.motion.y),
+                                       shiftState(SDL_GetModState())});
+                injected = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const int button = e.button.button == SDL_BUTTON_LEFT     ? 1
+                                   : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                                   : e.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                                          : 0;
+                if (!button) break;
+                MouseAction action = MouseAction::Up;
+                // The second press of a double click arrives as the double click, as the system sends it.
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    action = e.button.clicks >= 2 ? MouseAction::DoubleClick : MouseAction::Down;
+                injectMouse(MouseEvent{action, button, toScreen(e.button.x, e.button.y),
+                                       shiftState(SDL_GetModState())});
+                injected = true;
+                break;
+            }
+            default:
+                break;
         }
     }
 
@@ -188,7 +232,8 @@ struct SdlDisplay::Impl {
         const int rowBytes = s.width() * 4;
         frame.resize(static_cast<std::size_t>(rowBytes) * s.height());
         for (int y = 0; y < s.height(); ++y)
-            std::memcpy(frame.data() + static_cast<std::size_t>(y) * rowBytes, s.data() + static_cast<std::ptrdiff_t>(y) * s.stride(),
+            std::memcpy(frame.data() + static_cast<std::size_t>(y) * rowBytes,
+                        s.data() + static_cast<std::ptrdiff_t>(y) * s.stride(),
                         static_cast<std::size_t>(rowBytes));
         drawCaretOver(frame.data(), rowBytes, s.width(), s.height(), blink);
         SDL_UpdateTexture(texture, nullptr, frame.data(), rowBytes);
@@ -215,7 +260,8 @@ struct SdlDisplay::Impl {
         if (SDL_GetQueuedAudioSize(audio) / (2 * kAudioRate / 1000) > kMaxQueuedAudioMs) return;
         const ULONG samples = std::min<ULONG>(ms, 10000) * kAudioRate / 1000;
         std::vector<Sint16> wave(samples);
-        const double step = 2 * std::numbers::pi * std::min<ULONG>(std::max<ULONG>(frequency, 37), 10000) / kAudioRate;
+        const double step =
+            2 * std::numbers::pi * std::min<ULONG>(std::max<ULONG>(frequency, 37), 10000) / kAudioRate;
         const ULONG fade = std::min<ULONG>(samples / 4, kAudioRate / 200);  // 5 ms edges, no clicks
         for (ULONG i = 0; i < samples; ++i) {
             double amplitude = 6000;
@@ -259,8 +305,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::open(const SdlSettings& settings, std::s
     if (!initVideo(error)) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;
-    impl->window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                    settings.width * settings.scale, settings.height * settings.scale, SDL_WINDOW_SHOWN);
+    impl->window =
+        SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         settings.width * settings.scale, settings.height * settings.scale, SDL_WINDOW_SHOWN);
     if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
     if (impl->renderer) {
         // Nearest-pixel scaling keeps the picture exact at every integer scale.
@@ -303,9 +350,13 @@ bool SdlDisplay::waitForInput() {
     }
 }
 
-void SdlDisplay::present() { impl_->present(false); }
+void SdlDisplay::present() {
+    impl_->present(false);
+}
 
-void SdlDisplay::playTone(ULONG frequency, ULONG milliseconds) { impl_->tone(frequency, milliseconds); }
+void SdlDisplay::playTone(ULONG frequency, ULONG milliseconds) {
+    impl_->tone(frequency, milliseconds);
+}
 
 void SdlDisplay::setPointer(HPOINTER pointer) {
     if (pointer == 0) {
@@ -320,6 +371,8 @@ void SdlDisplay::setPointer(HPOINTER pointer) {
     impl_->cursor = next;
 }
 
-unsigned SdlDisplay::windowId() const { return SDL_GetWindowID(impl_->window); }
+unsigned SdlDisplay::windowId() const {
+    return SDL_GetWindowID(impl_->window);
+}
 
 }  // namespace pm

@@ -10,9 +10,9 @@
 namespace pm {
 
 struct SdlSettings {
-    int width = 800;   // screen size in pixels
+    int width = 800;  // screen size in pixels
     int height = 600;
-    int scale = 1;     // each screen pixel shown as scale × scale
+    int scale = 1;  // each screen pixel shown as scale × scale
     std::string title = "ZEPHON";
 };
 
@@ -21,7 +21,7 @@ struct SdlSettings {
 bool sdlDisplayAvailable();
 
 class SdlDisplay final : public HostDriver {
-public:
+  public:
     // Opens the window, sizes the screen and the desktop to the settings and installs itself as the
     // host driver. Null (with the reason in *error) when SDL cannot open a window.
     static std::unique_ptr<SdlDisplay> open(const SdlSettings& settings, std::string* error);
@@ -37,7 +37,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit SdlDisplay(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -51,7 +51,8 @@ void drawRadioMark(HPS hps, const RECTL& box, LONG face, bool chosen) {
             LONG color = face;
             if (d > outer - 2) color = dy > 0 || (dy == 0 && dx < 0) ? kShadowColor : CLR_WHITE;
             if (chosen && d <= outer - 4) color = CLR_BLACK;
-            fillRect(hps, {box.xLeft + col, box.yBottom + row, box.xLeft + col + 1, box.yBottom + row + 1}, color);
+            fillRect(hps, {box.xLeft + col, box.yBottom + row, box.xLeft + col + 1, box.yBottom + row + 1},
+                     color);
         }
     }
 }
@@ -137,7 +138,8 @@ void paint(HWND hwnd, ButtonState& s) {
             // A tick: a short stroke down to the right, then a long one up.
             const LONG x = mark.xLeft + 3, y = mark.yBottom + 5;
             for (LONG i = 0; i < 3; ++i) fillRect(ps.hps(), {x + i, y - i, x + i + 1, y - i + 2}, CLR_BLACK);
-            for (LONG i = 0; i < 5; ++i) fillRect(ps.hps(), {x + 3 + i, y - 2 + i, x + 4 + i, y + i}, CLR_BLACK);
+            for (LONG i = 0; i < 5; ++i)
+                fillRect(ps.hps(), {x + 3 + i, y - 2 + i, x + 4 + i, y + i}, CLR_BLACK);
         } else if (s.check == 2) {
             fillRect(ps.hps(), insetRect(mark, 4), kShadowColor);
         }
@@ -205,8 +207,9 @@ MRESULT ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (s->tracking) {
                 RECTL r;
                 WinQueryWindowRect(hwnd, &r);
-                setHilite(hwnd, *s, pointInRect(r, static_cast<SHORT>(SHORT1FROMMP(mp1)),
-                                                static_cast<SHORT>(SHORT2FROMMP(mp1))));
+                setHilite(hwnd, *s,
+                          pointInRect(r, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                                      static_cast<SHORT>(SHORT2FROMMP(mp1))));
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_BUTTON1UP: {
@@ -260,14 +263,17 @@ MRESULT ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMSHORT(s->check);
         case BM_SETCHECK: {
             const USHORT old = s->check;
-            setCheck(hwnd, *s, static_cast<USHORT>(std::min<USHORT>(SHORT1FROMMP(mp1), k == BS_3STATE || k == BS_AUTO3STATE ? 2 : 1)));
+            setCheck(hwnd, *s,
+                     static_cast<USHORT>(
+                         std::min<USHORT>(SHORT1FROMMP(mp1), k == BS_3STATE || k == BS_AUTO3STATE ? 2 : 1)));
             return MRFROMSHORT(old);
         }
         case BM_QUERYCHECKINDEX: {
             if (!isRadio(k)) return MRFROMSHORT(static_cast<USHORT>(-1));
             SHORT index = 0;
             for (HWND b : radioGroupOf(hwnd)) {
-                if (WinSendMsg(b, BM_QUERYCHECK, MPVOID, MPVOID)) return MRFROMSHORT(static_cast<USHORT>(index));
+                if (WinSendMsg(b, BM_QUERYCHECK, MPVOID, MPVOID))
+                    return MRFROMSHORT(static_cast<USHORT>(index));
                 ++index;
             }
             return MRFROMSHORT(static_cast<USHORT>(-1));

@@ -76,14 +76,16 @@ void showList(HWND hwnd, ComboState& s, bool show) {
 }
 
 SHORT selectedIndex(const ComboState& s) {
-    return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(s.list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
+    return static_cast<SHORT>(SHORT1FROMMR(
+        WinSendMsg(s.list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
 }
 
 void copySelectionToEntry(ComboState& s) {
     const SHORT i = selectedIndex(s);
     if (i < 0) return;
     char buffer[256];
-    WinSendMsg(s.list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof buffer), MPFROMP(buffer));
+    WinSendMsg(s.list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof buffer),
+               MPFROMP(buffer));
     WinSetWindowText(s.entry, buffer);
     WinSendMsg(s.entry, EM_SETSEL, MPFROM2SHORT(0, 0xffff), MPVOID);
 }
@@ -110,7 +112,8 @@ void paint(HWND hwnd) {
     outlineRect(ps.hps(), button, CLR_BLACK);
     drawBevel(ps.hps(), insetRect(button, 1), true, 1);
     const LONG cx = (button.xLeft + button.xRight) / 2, cy = (button.yBottom + button.yTop) / 2;
-    for (LONG i = 0; i < 4; ++i) fillRect(ps.hps(), {cx - 3 + i, cy + 1 - i, cx + 4 - i, cy + 2 - i}, CLR_BLACK);
+    for (LONG i = 0; i < 4; ++i)
+        fillRect(ps.hps(), {cx - 3 + i, cy + 1 - i, cx + 4 - i, cy + 2 - i}, CLR_BLACK);
 }
 
 // The entry field of a drop-down list only shows the choice: a click on it drops the list.
@@ -134,12 +137,13 @@ MRESULT ComboBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const auto* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
         const ULONG style = cs ? cs->flStyle : 0;
         s.fullHeight = cs ? cs->cy : 0;
-        const ULONG entryStyle = WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL | ((style & CBS_DROPDOWNLIST) ? ES_READONLY : 0);
-        s.entry = WinCreateWindow(hwnd, WC_ENTRYFIELD, cs ? cs->pszText : nullptr, entryStyle, 0, 0, 0, 0, hwnd,
-                                  HWND_TOP, CBID_EDIT, nullptr, nullptr);
+        const ULONG entryStyle =
+            WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL | ((style & CBS_DROPDOWNLIST) ? ES_READONLY : 0);
+        s.entry = WinCreateWindow(hwnd, WC_ENTRYFIELD, cs ? cs->pszText : nullptr, entryStyle, 0, 0, 0, 0,
+                                  hwnd, HWND_TOP, CBID_EDIT, nullptr, nullptr);
         const bool simple = !(style & (CBS_DROPDOWN | CBS_DROPDOWNLIST));
-        s.list = WinCreateWindow(hwnd, WC_LISTBOX, nullptr, simple ? WS_VISIBLE : 0, 0, 0, 0, 0, hwnd, HWND_TOP,
-                                 CBID_LIST, nullptr, nullptr);
+        s.list = WinCreateWindow(hwnd, WC_LISTBOX, nullptr, simple ? WS_VISIBLE : 0, 0, 0, 0, 0, hwnd,
+                                 HWND_TOP, CBID_LIST, nullptr, nullptr);
         if (s.entry) WinSubclassWindow(s.entry, ComboEntryProc);
         return s.entry && s.list ? MRESULT{} : MRFROMLONG(TRUE);
     }
@@ -234,9 +238,11 @@ MRESULT ComboBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     if (c.vkey != VK_ESC) notifyOwner(hwnd, CBN_ENTER);
                     return MRFROMLONG(TRUE);
                 }
-                if (kind(hwnd) == CBS_SIMPLE && (c.vkey == VK_NEWLINE || c.vkey == VK_ENTER)) notifyOwner(hwnd, CBN_ENTER);
+                if (kind(hwnd) == CBS_SIMPLE && (c.vkey == VK_NEWLINE || c.vkey == VK_ENTER))
+                    notifyOwner(hwnd, CBN_ENTER);
             }
-            if (!(c.fs & KC_KEYUP) && (c.fs & KC_CHAR) && kind(hwnd) == CBS_DROPDOWNLIST && !(c.fs & (KC_CTRL | KC_ALT))) {
+            if (!(c.fs & KC_KEYUP) && (c.fs & KC_CHAR) && kind(hwnd) == CBS_DROPDOWNLIST &&
+                !(c.fs & (KC_CTRL | KC_ALT))) {
                 // A letter chooses the next item starting with it, as in the list.
                 WinSendMsg(s.list, WM_CHAR, mp1, mp2);
                 return MRFROMLONG(TRUE);
@@ -249,7 +255,8 @@ MRESULT ComboBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case CBM_ISLISTSHOWING:
             return MRFROMLONG(kind(hwnd) == CBS_SIMPLE || s.dropped);
         case CBM_HILITE:
-            return WinSendMsg(s.entry, EM_SETSEL, SHORT1FROMMP(mp1) ? MPFROM2SHORT(0, 0xffff) : MPFROM2SHORT(0, 0), MPVOID);
+            return WinSendMsg(s.entry, EM_SETSEL,
+                              SHORT1FROMMP(mp1) ? MPFROM2SHORT(0, 0xffff) : MPFROM2SHORT(0, 0), MPVOID);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -83,7 +83,9 @@ std::string_view::size_type mnemonicIndex(std::string_view text) {
 
 char mnemonicChar(std::string_view text) {
     const auto at = mnemonicIndex(text);
-    return at == std::string_view::npos ? 0 : static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+    return at == std::string_view::npos
+               ? 0
+               : static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
 }
 
 void drawSystemIcon(HPS hps, const RECTL& r, LONG sptr) {

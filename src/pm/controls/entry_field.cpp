@@ -221,12 +221,16 @@ MRESULT onChar(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
     if ((c.fs & KC_VIRTUALKEY) && c.vkey != VK_SPACE) {
         switch (c.vkey) {
             case VK_LEFT:
-                if (!shift && s.anchor != s.cursor && !ctrl) moveCursor(hwnd, s, selMin(s), false);
-                else moveCursor(hwnd, s, ctrl ? wordLeft(s) : s.cursor > 0 ? s.cursor - 1 : 0, shift);
+                if (!shift && s.anchor != s.cursor && !ctrl)
+                    moveCursor(hwnd, s, selMin(s), false);
+                else
+                    moveCursor(hwnd, s, ctrl ? wordLeft(s) : s.cursor > 0 ? s.cursor - 1 : 0, shift);
                 return MRFROMLONG(TRUE);
             case VK_RIGHT:
-                if (!shift && s.anchor != s.cursor && !ctrl) moveCursor(hwnd, s, selMax(s), false);
-                else moveCursor(hwnd, s, ctrl ? wordRight(s) : s.cursor + 1, shift);
+                if (!shift && s.anchor != s.cursor && !ctrl)
+                    moveCursor(hwnd, s, selMax(s), false);
+                else
+                    moveCursor(hwnd, s, ctrl ? wordRight(s) : s.cursor + 1, shift);
                 return MRFROMLONG(TRUE);
             case VK_HOME:
                 moveCursor(hwnd, s, 0, shift);
@@ -253,8 +257,10 @@ MRESULT onChar(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
                 replaceSelection(hwnd, s, {});
                 return MRFROMLONG(TRUE);
             case VK_INSERT:
-                if (shift) paste(hwnd, s);
-                else if (ctrl) copySelection(hwnd, s);
+                if (shift)
+                    paste(hwnd, s);
+                else if (ctrl)
+                    copySelection(hwnd, s);
                 else {
                     s.insert = !s.insert;
                     updateCaret(hwnd, s);
@@ -370,7 +376,8 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(TRUE);
         }
         case WM_MOUSEMOVE:
-            if (s.tracking) moveCursor(hwnd, s, indexAtX(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1))), true);
+            if (s.tracking)
+                moveCursor(hwnd, s, indexAtX(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1))), true);
             WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
             return MRFROMLONG(TRUE);
         case WM_BUTTON1UP:

@@ -154,7 +154,8 @@ void paintTitle(HWND hwnd, TitleState& t) {
     fillRect(ps.hps(), r, back);
     const std::string text = windowText(hwnd);
     RECTL box = insetRect(r, 2);
-    WinDrawText(ps.hps(), static_cast<LONG>(text.size()), text.data(), &box, fore, back, DT_CENTER | DT_VCENTER);
+    WinDrawText(ps.hps(), static_cast<LONG>(text.size()), text.data(), &box, fore, back,
+                DT_CENTER | DT_VCENTER);
 }
 
 }  // namespace
@@ -200,8 +201,10 @@ void formatFrame(HWND frame) {
     }
     placeChild(frame, FID_TITLEBAR, {titleLeft, in.yTop - th, titleRight, in.yTop});
     placeChild(frame, FID_MENU, {in.xLeft, client.yTop, in.xRight, client.yTop + controlLineHeight() + 4});
-    placeChild(frame, FID_VERTSCROLL, {client.xRight, client.yBottom, client.xRight + kScrollBarSize, client.yTop});
-    placeChild(frame, FID_HORZSCROLL, {client.xLeft, client.yBottom - kScrollBarSize, client.xRight, client.yBottom});
+    placeChild(frame, FID_VERTSCROLL,
+               {client.xRight, client.yBottom, client.xRight + kScrollBarSize, client.yTop});
+    placeChild(frame, FID_HORZSCROLL,
+               {client.xLeft, client.yBottom - kScrollBarSize, client.xRight, client.yBottom});
     placeChild(frame, FID_CLIENT, client);
 }
 
@@ -269,7 +272,8 @@ bool onFrameChar(HWND hwnd, FrameState& s, MPARAM mp1, MPARAM mp2) {
     q.msg = WM_CHAR;
     q.mp1 = mp1;
     q.mp2 = mp2;
-    if ((s.accel && WinTranslateAccel(0, hwnd, s.accel, &q)) || WinTranslateAccel(0, hwnd, WinQueryAccelTable(0, NULLHANDLE), &q)) {
+    if ((s.accel && WinTranslateAccel(0, hwnd, s.accel, &q)) ||
+        WinTranslateAccel(0, hwnd, WinQueryAccelTable(0, NULLHANDLE), &q)) {
         WinPostMsg(hwnd, q.msg, q.mp1, q.mp2);
         return true;
     }
@@ -291,15 +295,17 @@ void setFrameMovable(HWND frame, bool movable) {
 }
 
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, PCSZ pszClientClass,
-                        PCSZ pszTitle, ULONG flClientStyle, ULONG hmod, ULONG idResources, HWND* phwndClient) {
+                        PCSZ pszTitle, ULONG flClientStyle, ULONG hmod, ULONG idResources,
+                        HWND* phwndClient) {
     if (phwndClient) *phwndClient = NULLHANDLE;
     if (!registerStandardControls(WinQueryAnchorBlock(hwndParent))) return NULLHANDLE;
     ULONG flags = pflCreateFlags ? *pflCreateFlags : 0;
     // No accelerator table is kept among the resources: reported back by clearing the flag.
     flags &= ~FCF_ACCELTABLE;
     const bool visible = flStyle & WS_VISIBLE;
-    const HWND frame = WinCreateWindow(hwndParent, WC_FRAME, pszTitle, (flStyle & ~WS_VISIBLE) | WS_CLIPCHILDREN,
-                                       0, 0, 0, 0, NULLHANDLE, HWND_TOP, 0, &flags, nullptr);
+    const HWND frame =
+        WinCreateWindow(hwndParent, WC_FRAME, pszTitle, (flStyle & ~WS_VISIBLE) | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                        NULLHANDLE, HWND_TOP, 0, &flags, nullptr);
     if (!frame) return NULLHANDLE;
     if (flags & FCF_TITLEBAR)
         WinCreateWindow(frame, WC_TITLEBAR, pszTitle, WS_VISIBLE, 0, 0, 0, 0, frame, HWND_TOP, FID_TITLEBAR,
@@ -309,8 +315,10 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, P
     if ((flags & FCF_MENU) && !(menuLoader && menuLoader(frame, hmod, idResources))) flags &= ~FCF_MENU;
     if (flags & FCF_ICON) {
         const HPOINTER icon = iconLoader ? iconLoader(HWND_DESKTOP, hmod, idResources) : 0;
-        if (icon) WinSendMsg(frame, WM_SETICON, MPFROMLONG(icon), MPVOID);
-        else flags &= ~FCF_ICON;
+        if (icon)
+            WinSendMsg(frame, WM_SETICON, MPFROMLONG(icon), MPVOID);
+        else
+            flags &= ~FCF_ICON;
     }
     if (pflCreateFlags) *pflCreateFlags = flags;
     if (FrameState* st = frames().find(frame)) st->flags = flags;
@@ -321,8 +329,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, P
         WinCreateWindow(frame, WC_SCROLLBAR, nullptr, WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, frame, HWND_TOP,
                         FID_HORZSCROLL, nullptr, nullptr);
     if (pszClientClass && *pszClientClass) {
-        const HWND client = WinCreateWindow(frame, pszClientClass, nullptr, flClientStyle | WS_VISIBLE, 0, 0, 0, 0,
-                                            frame, HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
+        const HWND client = WinCreateWindow(frame, pszClientClass, nullptr, flClientStyle | WS_VISIBLE, 0, 0,
+                                            0, 0, frame, HWND_BOTTOM, FID_CLIENT, nullptr, nullptr);
         if (!client) {
             WinDestroyWindow(frame);
             return NULLHANDLE;
@@ -389,7 +397,8 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     WinSetFocus(HWND_DESKTOP, client);
             return MRESULT{};
         case WM_CLOSE:
-            if (HWND client = WinWindowFromID(hwnd, FID_CLIENT)) return WinSendMsg(client, WM_CLOSE, mp1, mp2);
+            if (HWND client = WinWindowFromID(hwnd, FID_CLIENT))
+                return WinSendMsg(client, WM_CLOSE, mp1, mp2);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_SYSCOMMAND:
             switch (SHORT1FROMMP(mp1)) {
@@ -420,9 +429,11 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(s.flags);
         case WM_BUTTON1DOWN: {
             // A press on the border starts sizing (frames with a sizing border only).
-            if (!(s.flags & FCF_SIZEBORDER) || (WinQueryWindowULong(hwnd, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED)))
+            if (!(s.flags & FCF_SIZEBORDER) ||
+                (WinQueryWindowULong(hwnd, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED)))
                 return MRFROMLONG(TRUE);
-            s.sizing = edgesAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+            s.sizing =
+                edgesAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
             if (!s.sizing) return MRFROMLONG(TRUE);
             s.grab = pointerNow();
             WinQueryWindowPos(hwnd, &s.start);
@@ -433,13 +444,17 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!s.sizing && (s.flags & FCF_SIZEBORDER) &&
                 !(WinQueryWindowULong(hwnd, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED))) {
                 // The pointer shows which way the border under it sizes the frame.
-                const unsigned e =
-                    edgesAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+                const unsigned e = edgesAt(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                                           static_cast<SHORT>(SHORT2FROMMP(mp1)));
                 LONG shape = SPTR_ARROW;
-                if (e == (kLeft | kTop) || e == (kRight | kBottom)) shape = SPTR_SIZENWSE;
-                else if (e == (kRight | kTop) || e == (kLeft | kBottom)) shape = SPTR_SIZENESW;
-                else if (e & (kLeft | kRight)) shape = SPTR_SIZEWE;
-                else if (e & (kTop | kBottom)) shape = SPTR_SIZENS;
+                if (e == (kLeft | kTop) || e == (kRight | kBottom))
+                    shape = SPTR_SIZENWSE;
+                else if (e == (kRight | kTop) || e == (kLeft | kBottom))
+                    shape = SPTR_SIZENESW;
+                else if (e & (kLeft | kRight))
+                    shape = SPTR_SIZEWE;
+                else if (e & (kTop | kBottom))
+                    shape = SPTR_SIZENS;
                 WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, shape, FALSE));
                 return MRFROMLONG(TRUE);
             }

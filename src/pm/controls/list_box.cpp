@@ -73,8 +73,8 @@ void updateScrollBar(HWND hwnd, ListState& s) {
     s.top = std::clamp<LONG>(s.top, 0, maxTop);
     WinSendMsg(s.scroll, SBM_SETSCROLLBAR, MPFROMSHORT(static_cast<USHORT>(s.top)),
                MPFROM2SHORT(0, static_cast<USHORT>(maxTop)));
-    WinSendMsg(s.scroll, SBM_SETTHUMBSIZE, MPFROM2SHORT(static_cast<USHORT>(rows), static_cast<USHORT>(count(s))),
-               MPVOID);
+    WinSendMsg(s.scroll, SBM_SETTHUMBSIZE,
+               MPFROM2SHORT(static_cast<USHORT>(rows), static_cast<USHORT>(count(s))), MPVOID);
     WinEnableWindow(s.scroll, maxTop > 0 ? TRUE : FALSE);
 }
 
@@ -98,8 +98,10 @@ void setTop(HWND hwnd, ListState& s, LONG top) {
 
 void makeVisible(HWND hwnd, ListState& s, LONG index) {
     const LONG rows = rowsShown(hwnd, s);
-    if (index < s.top) setTop(hwnd, s, index);
-    else if (index >= s.top + rows) setTop(hwnd, s, index - rows + 1);
+    if (index < s.top)
+        setTop(hwnd, s, index);
+    else if (index >= s.top + rows)
+        setTop(hwnd, s, index - rows + 1);
 }
 
 // Selects one item (single selection drops the others); -1 deselects everything.
@@ -199,10 +201,18 @@ MRESULT onChar(HWND hwnd, ListState& s, MPARAM mp1, MPARAM mp2) {
                 userSelect(hwnd, s, none ? s.cursor : s.cursor + (c.vkey == VK_UP ? -1 : 1));
                 return MRFROMLONG(TRUE);
             }
-            case VK_PAGEUP: userSelect(hwnd, s, s.cursor - rows); return MRFROMLONG(TRUE);
-            case VK_PAGEDOWN: userSelect(hwnd, s, s.cursor + rows); return MRFROMLONG(TRUE);
-            case VK_HOME: userSelect(hwnd, s, 0); return MRFROMLONG(TRUE);
-            case VK_END: userSelect(hwnd, s, count(s) - 1); return MRFROMLONG(TRUE);
+            case VK_PAGEUP:
+                userSelect(hwnd, s, s.cursor - rows);
+                return MRFROMLONG(TRUE);
+            case VK_PAGEDOWN:
+                userSelect(hwnd, s, s.cursor + rows);
+                return MRFROMLONG(TRUE);
+            case VK_HOME:
+                userSelect(hwnd, s, 0);
+                return MRFROMLONG(TRUE);
+            case VK_END:
+                userSelect(hwnd, s, count(s) - 1);
+                return MRFROMLONG(TRUE);
             case VK_SPACE:
                 if (multiple(hwnd) && s.cursor < count(s)) {
                     select(hwnd, s, s.cursor, !s.items[s.cursor].selected, true);
@@ -233,7 +243,8 @@ void paint(HWND hwnd, ListState& s) {
     RECTL r;
     WinQueryWindowRect(hwnd, &r);
     const LONG back = presColorIndex(hwnd, PP_BACKGROUNDCOLORINDEX, CLR_WHITE);
-    const LONG fore = isWindowInputDisabled(hwnd) ? kShadowColor : presColorIndex(hwnd, PP_FOREGROUNDCOLORINDEX, CLR_BLACK);
+    const LONG fore =
+        isWindowInputDisabled(hwnd) ? kShadowColor : presColorIndex(hwnd, PP_FOREGROUNDCOLORINDEX, CLR_BLACK);
     const LONG hiBack = presColorIndex(hwnd, PP_HILITEBACKGROUNDCOLORINDEX, kSelectionBack);
     const LONG hiFore = presColorIndex(hwnd, PP_HILITEFOREGROUNDCOLORINDEX, kSelectionFore);
     fillRect(ps.hps(), r, back);
@@ -275,8 +286,8 @@ void paint(HWND hwnd, ListState& s) {
 MRESULT ListBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) {
         ListState& s = states().create(hwnd);
-        s.scroll = WinCreateWindow(hwnd, WC_SCROLLBAR, nullptr, SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kScrollId,
-                                   nullptr, nullptr);
+        s.scroll = WinCreateWindow(hwnd, WC_SCROLLBAR, nullptr, SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP,
+                                   kScrollId, nullptr, nullptr);
         s.itemHeight = measureItems(hwnd);
         return MRESULT{};
     }
@@ -309,8 +320,10 @@ MRESULT ListBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (WinQueryFocus(HWND_DESKTOP) != hwnd) WinSetFocus(HWND_DESKTOP, hwnd);
             const LONG i = indexAt(hwnd, s, static_cast<SHORT>(SHORT2FROMMP(mp1)));
             if (i < count(s)) {
-                if (multiple(hwnd)) select(hwnd, s, i, !s.items[i].selected, true);
-                else select(hwnd, s, i, true, true);
+                if (multiple(hwnd))
+                    select(hwnd, s, i, !s.items[i].selected, true);
+                else
+                    select(hwnd, s, i, true, true);
             }
             s.tracking = !multiple(hwnd);
             WinSetCapture(HWND_DESKTOP, hwnd);
@@ -337,13 +350,24 @@ MRESULT ListBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_VSCROLL: {
             const LONG rows = rowsShown(hwnd, s);
             switch (SHORT2FROMMP(mp2)) {
-                case SB_LINEUP: setTop(hwnd, s, s.top - 1); break;
-                case SB_LINEDOWN: setTop(hwnd, s, s.top + 1); break;
-                case SB_PAGEUP: setTop(hwnd, s, s.top - rows); break;
-                case SB_PAGEDOWN: setTop(hwnd, s, s.top + rows); break;
+                case SB_LINEUP:
+                    setTop(hwnd, s, s.top - 1);
+                    break;
+                case SB_LINEDOWN:
+                    setTop(hwnd, s, s.top + 1);
+                    break;
+                case SB_PAGEUP:
+                    setTop(hwnd, s, s.top - rows);
+                    break;
+                case SB_PAGEDOWN:
+                    setTop(hwnd, s, s.top + rows);
+                    break;
                 case SB_SLIDERTRACK:
-                case SB_SLIDERPOSITION: setTop(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp2))); break;
-                default: break;
+                case SB_SLIDERPOSITION:
+                    setTop(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp2)));
+                    break;
+                default:
+                    break;
             }
             return MRESULT{};
         }

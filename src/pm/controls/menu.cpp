@@ -163,8 +163,10 @@ void select(HWND bar, MenuState& s, int index, bool withPullDown) {
     if (index >= 0)
         WinSendMsg(WinQueryWindow(bar, QW_OWNER), WM_MENUSELECT, MPFROM2SHORT(s.items[index].id, FALSE),
                    MPFROMHWND(bar));
-    if (withPullDown) openPullDown(bar, s);
-    else closePullDown(s);
+    if (withPullDown)
+        openPullDown(bar, s);
+    else
+        closePullDown(s);
 }
 
 void enterMode(HWND bar, MenuState& s) {
@@ -207,7 +209,9 @@ void choose(HWND menu, int index, bool byPointer) {
     if (id == SC_MAXIMIZE && (styleOf(bar) & MS_TITLEBUTTON) &&
         (WinQueryWindowULong(owner, QWL_STYLE) & (WS_MAXIMIZED | WS_MINIMIZED)))
         id = SC_RESTORE;
-    const ULONG msg = (it.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : (it.style & MIS_HELP) ? WM_HELP : WM_COMMAND;
+    const ULONG msg = (it.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
+                      : (it.style & MIS_HELP)     ? WM_HELP
+                                                  : WM_COMMAND;
     WinPostMsg(owner, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, byPointer ? TRUE : FALSE));
 }
 
@@ -256,8 +260,9 @@ MRESULT barChar(HWND bar, MenuState& s, const CHARMSG& c, MPARAM mp1, MPARAM mp2
             case VK_DOWN:
             case VK_UP:
                 if (sub) {
-                    sub->selected = nextSelectable(*sub, sub->selected < 0 && c.vkey == VK_UP ? 0 : sub->selected,
-                                                   c.vkey == VK_UP ? -1 : 1);
+                    sub->selected =
+                        nextSelectable(*sub, sub->selected < 0 && c.vkey == VK_UP ? 0 : sub->selected,
+                                       c.vkey == VK_UP ? -1 : 1);
                     WinInvalidateRect(s.open, nullptr, FALSE);
                 } else if (c.vkey == VK_DOWN) {
                     activate(bar, s, s.selected, false);
@@ -265,12 +270,16 @@ MRESULT barChar(HWND bar, MenuState& s, const CHARMSG& c, MPARAM mp1, MPARAM mp2
                 return MRFROMLONG(TRUE);
             case VK_NEWLINE:
             case VK_ENTER:
-                if (sub && sub->selected >= 0) choose(s.open, sub->selected, false);
-                else activate(bar, s, s.selected, false);
+                if (sub && sub->selected >= 0)
+                    choose(s.open, sub->selected, false);
+                else
+                    activate(bar, s, s.selected, false);
                 return MRFROMLONG(TRUE);
             case VK_ESC:
-                if (s.open) closePullDown(s), WinInvalidateRect(bar, nullptr, FALSE);
-                else leaveMode(bar, s);
+                if (s.open)
+                    closePullDown(s), WinInvalidateRect(bar, nullptr, FALSE);
+                else
+                    leaveMode(bar, s);
                 return MRFROMLONG(TRUE);
             case VK_F10:
             case VK_ALT:
@@ -312,7 +321,8 @@ void drawButtonGlyph(HPS hps, const RECTL& r, USHORT id) {
             fillRect(hps, {in.xLeft, in.yTop - 2, in.xRight, in.yTop}, CLR_BLACK);
             break;
         default:  // the system menu: a bar like a window's edge
-            fillRect(hps, {in.xLeft, (in.yBottom + in.yTop) / 2 - 1, in.xRight, (in.yBottom + in.yTop) / 2 + 1},
+            fillRect(hps,
+                     {in.xLeft, (in.yBottom + in.yTop) / 2 - 1, in.xRight, (in.yBottom + in.yTop) / 2 + 1},
                      CLR_BLACK);
             break;
     }
@@ -338,8 +348,10 @@ void paint(HWND hwnd, MenuState& s) {
             continue;
         }
         if (it.style & MIS_SEPARATOR) {
-            fillRect(ps.hps(), {ir.xLeft + 2, (ir.yBottom + ir.yTop) / 2, ir.xRight - 2, (ir.yBottom + ir.yTop) / 2 + 1},
-                     kShadowColor);
+            fillRect(
+                ps.hps(),
+                {ir.xLeft + 2, (ir.yBottom + ir.yTop) / 2, ir.xRight - 2, (ir.yBottom + ir.yTop) / 2 + 1},
+                kShadowColor);
             continue;
         }
         const bool hilite = i == s.selected || (it.attr & MIA_HILITED);
@@ -352,7 +364,8 @@ void paint(HWND hwnd, MenuState& s) {
                     DT_MNEMONIC | DT_VCENTER | ((it.attr & MIA_DISABLED) ? DT_HALFTONE : 0));
         if (const auto tab = it.text.find('\t'); tab != std::string::npos) {
             const std::string keys = it.text.substr(tab + 1);
-            WinDrawText(ps.hps(), static_cast<LONG>(keys.size()), keys.data(), &textBox, fore, back, DT_RIGHT | DT_VCENTER);
+            WinDrawText(ps.hps(), static_cast<LONG>(keys.size()), keys.data(), &textBox, fore, back,
+                        DT_RIGHT | DT_VCENTER);
         }
         if (it.attr & MIA_CHECKED) {
             const LONG x = ir.xLeft + 6, y = (ir.yBottom + ir.yTop) / 2;
@@ -370,7 +383,8 @@ USHORT findFlags(MPARAM mp1) {
 MRESULT removeItem(HWND hwnd, MPARAM mp1, bool destroySubmenu) {
     const Found f = findItem(hwnd, SHORT1FROMMP(mp1), findFlags(mp1) != 0);
     MenuState* s = f.index >= 0 ? states().find(f.menu) : nullptr;
-    if (!s) return MRFROMSHORT(static_cast<USHORT>(states().find(hwnd) ? states().find(hwnd)->items.size() : 0));
+    if (!s)
+        return MRFROMSHORT(static_cast<USHORT>(states().find(hwnd) ? states().find(hwnd)->items.size() : 0));
     const HWND sub = s->items[f.index].sub;
     if (s->open == sub) closePullDown(*s);
     if (s->selected == f.index) s->selected = -1;
@@ -395,8 +409,8 @@ HWND createMenu(HWND parent, HWND owner, ULONG style, USHORT id) {
     // A pull-down lies among its frame's controls: it must not take one of their identifiers
     // (the system menu's item is SC_SYSMENU, which is also FID_HORZSCROLL).
     if (pullDown && id >= FID_SYSMENU && id <= FID_CLIENT) id = 0;
-    return WinCreateWindow(parent, WC_MENU, nullptr, (style & ~WS_VISIBLE) | (pullDown ? WS_CLIPSIBLINGS : 0), 0, 0,
-                           0, 0, owner, HWND_TOP, id, nullptr, nullptr);
+    return WinCreateWindow(parent, WC_MENU, nullptr, (style & ~WS_VISIBLE) | (pullDown ? WS_CLIPSIBLINGS : 0),
+                           0, 0, 0, 0, owner, HWND_TOP, id, nullptr, nullptr);
 }
 
 MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -424,7 +438,8 @@ MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRESULT{};
         case WM_BUTTON1DOWN:
         case WM_BUTTON1DBLCLK: {
-            const int i = itemAt(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+            const int i =
+                itemAt(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
             if (isBar(hwnd)) {
                 if (i < 0 || !selectable(s.items[i])) return MRFROMLONG(TRUE);
                 if (s.mode && s.selected == i && s.open) {
@@ -445,7 +460,8 @@ MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_MOUSEMOVE:
             if (!isBar(hwnd) && WinIsWindowVisible(hwnd)) {
-                const int i = itemAt(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+                const int i = itemAt(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                                     static_cast<SHORT>(SHORT2FROMMP(mp1)));
                 if (i != s.selected) {
                     s.selected = i;
                     WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -453,7 +469,8 @@ MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_BUTTON1UP: {
-            const int i = itemAt(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
+            const int i =
+                itemAt(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
             if (isBar(hwnd)) {
                 if (!s.pressed) return MRFROMLONG(TRUE);
                 const int was = s.selected;
@@ -562,7 +579,8 @@ MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case MM_ITEMIDFROMPOSITION: {
             const auto i = static_cast<SHORT>(SHORT1FROMMP(mp1));
-            if (i < 0 || i >= static_cast<SHORT>(s.items.size())) return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+            if (i < 0 || i >= static_cast<SHORT>(s.items.size()))
+                return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
             return MRFROMSHORT(s.items[i].id);
         }
         case MM_SELECTITEM: {
@@ -623,8 +641,9 @@ BOOL WinTranslateAccel(HAB /*hab*/, HWND hwnd, HACCEL haccel, QMSG* pqmsg) {
     if (c.fs & KC_KEYUP) return FALSE;
     const USHORT held = c.fs & (KC_SHIFT | KC_CTRL | KC_ALT);
     for (const ACCEL& a : accelEntries(haccel)) {
-        const USHORT wants = static_cast<USHORT>(((a.fs & AF_SHIFT) ? KC_SHIFT : 0) | ((a.fs & AF_CONTROL) ? KC_CTRL : 0) |
-                                                 ((a.fs & AF_ALT) ? KC_ALT : 0));
+        const USHORT wants =
+            static_cast<USHORT>(((a.fs & AF_SHIFT) ? KC_SHIFT : 0) | ((a.fs & AF_CONTROL) ? KC_CTRL : 0) |
+                                ((a.fs & AF_ALT) ? KC_ALT : 0));
         bool match = false;
         if (a.fs & AF_VIRTUALKEY) {
             match = (c.fs & KC_VIRTUALKEY) && c.vkey == a.key && held == wants;

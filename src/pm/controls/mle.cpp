@@ -10,8 +10,8 @@
 #include "pm/controls/control_paint.h"
 #include "pm/controls/control_state.h"
 #include "pm/controls/controls.h"
-#include "pm/controls/text_editor.h"
 #include "pm/controls/scroll_bar.h"
+#include "pm/controls/text_editor.h"
 #include "pm/core/caret.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
@@ -160,7 +160,8 @@ void updateCaret(HWND hwnd, MleState& s) {
     const LONG row = rowOf(hwnd, s, s.cursor);
     const LONG x = a.xLeft + width(s, s.rows[row].start, s.cursor);
     const LONG y = a.yTop - (row - s.top + 1) * rowHeight();
-    WinCreateCursor(hwnd, x, y, s.insert ? 0 : controlAveCharWidth(), rowHeight(), CURSOR_SOLID | CURSOR_FLASH, &a);
+    WinCreateCursor(hwnd, x, y, s.insert ? 0 : controlAveCharWidth(), rowHeight(),
+                    CURSOR_SOLID | CURSOR_FLASH, &a);
     WinShowCursor(hwnd, TRUE);
 }
 
@@ -168,9 +169,12 @@ void refresh(HWND hwnd, MleState& s) {
     s.rowsValid = false;
     const LONG row = rowOf(hwnd, s, s.cursor);
     const LONG rows = rowsShown(hwnd);
-    if (row < s.top) setTop(hwnd, s, row);
-    else if (row >= s.top + rows) setTop(hwnd, s, row - rows + 1);
-    else setTop(hwnd, s, s.top);  // the text may have become shorter
+    if (row < s.top)
+        setTop(hwnd, s, row);
+    else if (row >= s.top + rows)
+        setTop(hwnd, s, row - rows + 1);
+    else
+        setTop(hwnd, s, s.top);  // the text may have become shorter
     updateScrollBar(hwnd, s);
     WinInvalidateRect(hwnd, nullptr, FALSE);
     updateCaret(hwnd, s);
@@ -245,15 +249,23 @@ MRESULT onChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
     const LONG column = width(s, s.rows[row].start, s.cursor);
     if ((c.fs & KC_VIRTUALKEY) && c.vkey != VK_SPACE) {
         switch (c.vkey) {
-            case VK_LEFT: moveCursor(hwnd, s, s.cursor > 0 ? s.cursor - 1 : 0, shift); return MRFROMLONG(TRUE);
-            case VK_RIGHT: moveCursor(hwnd, s, s.cursor + 1, shift); return MRFROMLONG(TRUE);
+            case VK_LEFT:
+                moveCursor(hwnd, s, s.cursor > 0 ? s.cursor - 1 : 0, shift);
+                return MRFROMLONG(TRUE);
+            case VK_RIGHT:
+                moveCursor(hwnd, s, s.cursor + 1, shift);
+                return MRFROMLONG(TRUE);
             case VK_UP:
-                if (row == 0) moveCursor(hwnd, s, 0, shift);
-                else moveCursor(hwnd, s, indexAt(hwnd, s, row - 1, column), shift);
+                if (row == 0)
+                    moveCursor(hwnd, s, 0, shift);
+                else
+                    moveCursor(hwnd, s, indexAt(hwnd, s, row - 1, column), shift);
                 return MRFROMLONG(TRUE);
             case VK_DOWN:
-                if (row + 1 >= static_cast<LONG>(s.rows.size())) moveCursor(hwnd, s, s.text.size(), shift);
-                else moveCursor(hwnd, s, indexAt(hwnd, s, row + 1, column), shift);
+                if (row + 1 >= static_cast<LONG>(s.rows.size()))
+                    moveCursor(hwnd, s, s.text.size(), shift);
+                else
+                    moveCursor(hwnd, s, indexAt(hwnd, s, row + 1, column), shift);
                 return MRFROMLONG(TRUE);
             case VK_PAGEUP:
             case VK_PAGEDOWN: {
@@ -262,11 +274,17 @@ MRESULT onChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
                 moveCursor(hwnd, s, indexAt(hwnd, s, row + step, column), shift);
                 return MRFROMLONG(TRUE);
             }
-            case VK_HOME: moveCursor(hwnd, s, ctrl ? 0 : s.rows[row].start, shift); return MRFROMLONG(TRUE);
-            case VK_END: moveCursor(hwnd, s, ctrl ? s.text.size() : s.rows[row].end, shift); return MRFROMLONG(TRUE);
+            case VK_HOME:
+                moveCursor(hwnd, s, ctrl ? 0 : s.rows[row].start, shift);
+                return MRFROMLONG(TRUE);
+            case VK_END:
+                moveCursor(hwnd, s, ctrl ? s.text.size() : s.rows[row].end, shift);
+                return MRFROMLONG(TRUE);
             case VK_BACKSPACE:
-                if (selMin(s) != selMax(s)) replaceRange(hwnd, s, selMin(s), selMax(s), {});
-                else if (s.cursor > 0) replaceRange(hwnd, s, s.cursor - 1, s.cursor, {});
+                if (selMin(s) != selMax(s))
+                    replaceRange(hwnd, s, selMin(s), selMax(s), {});
+                else if (s.cursor > 0)
+                    replaceRange(hwnd, s, s.cursor - 1, s.cursor, {});
                 return MRFROMLONG(TRUE);
             case VK_DELETE:
                 if (shift) {
@@ -278,8 +296,10 @@ MRESULT onChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
                 }
                 return MRFROMLONG(TRUE);
             case VK_INSERT:
-                if (shift) typeText(hwnd, s, normalised(clipboardText()));
-                else if (ctrl) copySelection(s);
+                if (shift)
+                    typeText(hwnd, s, normalised(clipboardText()));
+                else if (ctrl)
+                    copySelection(s);
                 else {
                     s.insert = !s.insert;
                     updateCaret(hwnd, s);
@@ -297,12 +317,17 @@ MRESULT onChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
     if (!(c.fs & KC_CHAR) || (c.fs & KC_ALT)) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
     if (ctrl) {
         switch (std::tolower(c.chr & 0xff)) {
-            case 'c': copySelection(s); return MRFROMLONG(TRUE);
+            case 'c':
+                copySelection(s);
+                return MRFROMLONG(TRUE);
             case 'x':
                 if (!s.readonly && copySelection(s)) replaceRange(hwnd, s, selMin(s), selMax(s), {});
                 return MRFROMLONG(TRUE);
-            case 'v': typeText(hwnd, s, normalised(clipboardText())); return MRFROMLONG(TRUE);
-            default: return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+            case 'v':
+                typeText(hwnd, s, normalised(clipboardText()));
+                return MRFROMLONG(TRUE);
+            default:
+                return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
         }
     }
     const auto ch = static_cast<unsigned char>(c.chr & 0xff);
@@ -359,8 +384,8 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             s.readonly = cs->flStyle & MLS_READONLY;
             if (cs->pszText) s.text = normalised(cs->pszText);
             if (cs->flStyle & MLS_VSCROLL)
-                s.scroll = WinCreateWindow(hwnd, WC_SCROLLBAR, nullptr, SBS_VERT | WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP,
-                                           kScrollId, nullptr, nullptr);
+                s.scroll = WinCreateWindow(hwnd, WC_SCROLLBAR, nullptr, SBS_VERT | WS_VISIBLE, 0, 0, 0, 0,
+                                           hwnd, HWND_TOP, kScrollId, nullptr, nullptr);
         }
         return MRESULT{};
     }
@@ -418,13 +443,24 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_VSCROLL: {
             const LONG rows = rowsShown(hwnd);
             switch (SHORT2FROMMP(mp2)) {
-                case SB_LINEUP: setTop(hwnd, s, s.top - 1); break;
-                case SB_LINEDOWN: setTop(hwnd, s, s.top + 1); break;
-                case SB_PAGEUP: setTop(hwnd, s, s.top - rows); break;
-                case SB_PAGEDOWN: setTop(hwnd, s, s.top + rows); break;
+                case SB_LINEUP:
+                    setTop(hwnd, s, s.top - 1);
+                    break;
+                case SB_LINEDOWN:
+                    setTop(hwnd, s, s.top + 1);
+                    break;
+                case SB_PAGEUP:
+                    setTop(hwnd, s, s.top - rows);
+                    break;
+                case SB_PAGEDOWN:
+                    setTop(hwnd, s, s.top + rows);
+                    break;
                 case SB_SLIDERTRACK:
-                case SB_SLIDERPOSITION: setTop(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp2))); break;
-                default: break;
+                case SB_SLIDERPOSITION:
+                    setTop(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp2)));
+                    break;
+                default:
+                    break;
             }
             updateCaret(hwnd, s);
             return MRESULT{};
@@ -477,7 +513,8 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case MLM_CHARFROMLINE: {
             layout(hwnd, s);
             const auto line = static_cast<LONG>(LONGFROMMP(mp1));
-            if (line < 0 || line >= static_cast<LONG>(s.rows.size())) return MRFROMLONG(static_cast<ULONG>(-1));
+            if (line < 0 || line >= static_cast<LONG>(s.rows.size()))
+                return MRFROMLONG(static_cast<ULONG>(-1));
             return MRFROMLONG(static_cast<ULONG>(s.rows[line].start));
         }
         case MLM_LINEFROMCHAR:
@@ -492,8 +529,10 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             auto* ipt = static_cast<IPT*>(PVOIDFROMMP(mp1));
             if (!ipt || !s.exchange) return MRESULT{};
             const std::size_t count = std::min<std::size_t>(LONGFROMMP(mp2), s.exchangeSize);
-            const auto at = static_cast<std::size_t>(*ipt < 0 ? s.text.size() : std::min<std::size_t>(*ipt, s.text.size()));
-            const std::size_t n = replaceRange(hwnd, s, at, at, normalised(std::string_view(s.exchange, count)), true);
+            const auto at = static_cast<std::size_t>(*ipt < 0 ? s.text.size()
+                                                              : std::min<std::size_t>(*ipt, s.text.size()));
+            const std::size_t n =
+                replaceRange(hwnd, s, at, at, normalised(std::string_view(s.exchange, count)), true);
             *ipt = static_cast<IPT>(at + n);
             return MRFROMLONG(static_cast<ULONG>(n));
         }
@@ -502,7 +541,8 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             auto* count = static_cast<ULONG*>(PVOIDFROMMP(mp2));
             if (!ipt || !count || !s.exchange || *ipt < 0) return MRESULT{};
             const auto from = std::min<std::size_t>(*ipt, s.text.size());
-            const std::size_t n = std::min({static_cast<std::size_t>(*count), s.exchangeSize, s.text.size() - from});
+            const std::size_t n =
+                std::min({static_cast<std::size_t>(*count), s.exchangeSize, s.text.size() - from});
             std::memcpy(s.exchange, s.text.data() + from, n);
             *ipt = static_cast<IPT>(from + n);
             *count -= static_cast<ULONG>(n);
@@ -516,7 +556,8 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case MLM_INSERT: {
             const char* text = static_cast<const char*>(PVOIDFROMMP(mp1));
-            return MRFROMLONG(static_cast<ULONG>(replaceRange(hwnd, s, selMin(s), selMax(s), normalised(text ? text : ""), true)));
+            return MRFROMLONG(static_cast<ULONG>(
+                replaceRange(hwnd, s, selMin(s), selMax(s), normalised(text ? text : ""), true)));
         }
         case MLM_SETSEL:
             s.anchor = std::min<std::size_t>(LONGFROMMP(mp1), s.text.size());
@@ -525,10 +566,14 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(TRUE);
         case MLM_QUERYSEL:
             switch (SHORT1FROMMP(mp1)) {
-                case MLFQS_MINSEL: return MRFROMLONG(static_cast<ULONG>(selMin(s)));
-                case MLFQS_MAXSEL: return MRFROMLONG(static_cast<ULONG>(selMax(s)));
-                case MLFQS_ANCHORSEL: return MRFROMLONG(static_cast<ULONG>(s.anchor));
-                default: return MRFROMLONG(static_cast<ULONG>(s.cursor));
+                case MLFQS_MINSEL:
+                    return MRFROMLONG(static_cast<ULONG>(selMin(s)));
+                case MLFQS_MAXSEL:
+                    return MRFROMLONG(static_cast<ULONG>(selMax(s)));
+                case MLFQS_ANCHORSEL:
+                    return MRFROMLONG(static_cast<ULONG>(s.anchor));
+                default:
+                    return MRFROMLONG(static_cast<ULONG>(s.cursor));
             }
         case MLM_SETTEXTCOLOR:
         case MLM_SETBACKCOLOR: {
@@ -544,7 +589,8 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(static_cast<ULONG>(s.back));
         case MLM_QUERYFIRSTCHAR:
             layout(hwnd, s);
-            return MRFROMLONG(static_cast<ULONG>(s.rows[std::min<std::size_t>(s.top, s.rows.size() - 1)].start));
+            return MRFROMLONG(
+                static_cast<ULONG>(s.rows[std::min<std::size_t>(s.top, s.rows.size() - 1)].start));
         case MLM_SETFIRSTCHAR:
             setTop(hwnd, s, rowOf(hwnd, s, LONGFROMMP(mp1)));
             updateCaret(hwnd, s);

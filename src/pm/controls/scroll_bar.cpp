@@ -82,17 +82,22 @@ Part partAt(HWND hwnd, const ScrollState& s, LONG d) {
 
 void report(HWND hwnd, USHORT cmd, SHORT pos) {
     const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    WinSendMsg(owner, vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
-               MPFROM2SHORT(static_cast<USHORT>(pos), cmd));
+    WinSendMsg(owner, vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL,
+               MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)), MPFROM2SHORT(static_cast<USHORT>(pos), cmd));
 }
 
 USHORT commandOf(Part p) {
     switch (p) {
-        case Part::LineBack: return SB_LINEUP;
-        case Part::LineForward: return SB_LINEDOWN;
-        case Part::PageBack: return SB_PAGEUP;
-        case Part::PageForward: return SB_PAGEDOWN;
-        default: return 0;
+        case Part::LineBack:
+            return SB_LINEUP;
+        case Part::LineForward:
+            return SB_LINEDOWN;
+        case Part::PageBack:
+            return SB_PAGEUP;
+        case Part::PageForward:
+            return SB_PAGEDOWN;
+        default:
+            return 0;
     }
 }
 
@@ -122,8 +127,10 @@ void drawArrow(HPS hps, const RECTL& box, bool vert, bool back, bool enabled, bo
     for (LONG i = 0; i < size; ++i) {
         // Row i of a triangle pointing back (up / left) or forward (down / right).
         const LONG off = back ? i - size / 2 : size / 2 - i;
-        if (vert) fillRect(hps, {cx - i, cy - off, cx + i + 1, cy - off + 1}, color);
-        else fillRect(hps, {cx + off, cy - i, cx + off + 1, cy + i + 1}, color);
+        if (vert)
+            fillRect(hps, {cx - i, cy - off, cx + i + 1, cy - off + 1}, color);
+        else
+            fillRect(hps, {cx + off, cy - i, cx + off + 1, cy + i + 1}, color);
     }
 }
 
@@ -206,10 +213,14 @@ MRESULT ScrollBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if ((c.fs & KC_KEYUP) || !(c.fs & KC_VIRTUALKEY)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             const bool v = vertical(hwnd);
             USHORT cmd = 0;
-            if (c.vkey == (v ? VK_UP : VK_LEFT)) cmd = SB_LINEUP;
-            else if (c.vkey == (v ? VK_DOWN : VK_RIGHT)) cmd = SB_LINEDOWN;
-            else if (c.vkey == VK_PAGEUP) cmd = SB_PAGEUP;
-            else if (c.vkey == VK_PAGEDOWN) cmd = SB_PAGEDOWN;
+            if (c.vkey == (v ? VK_UP : VK_LEFT))
+                cmd = SB_LINEUP;
+            else if (c.vkey == (v ? VK_DOWN : VK_RIGHT))
+                cmd = SB_LINEDOWN;
+            else if (c.vkey == VK_PAGEUP)
+                cmd = SB_PAGEUP;
+            else if (c.vkey == VK_PAGEDOWN)
+                cmd = SB_PAGEDOWN;
             if (!cmd) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             report(hwnd, cmd, s.pos);
             report(hwnd, SB_ENDSCROLL, s.pos);

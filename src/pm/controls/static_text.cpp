@@ -70,8 +70,8 @@ void paint(HWND hwnd, StaticState& s) {
         case SS_TEXT: {
             fillRect(ps.hps(), r, back);
             // The text flags are the DT_ bits of the style's low word.
-            const ULONG flags = (style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_MNEMONIC | DT_WORDBREAK |
-                                          DT_HALFTONE | DT_UNDERSCORE | DT_STRIKEOUT)) |
+            const ULONG flags = (style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_MNEMONIC |
+                                          DT_WORDBREAK | DT_HALFTONE | DT_UNDERSCORE | DT_STRIKEOUT)) |
                                 (disabled ? DT_HALFTONE : 0);
             drawLines(ps.hps(), text, r, fore, back, flags);
             return;
@@ -81,8 +81,10 @@ void paint(HWND hwnd, StaticState& s) {
             const LONG line = controlLineHeight();
             RECTL frame{r.xLeft, r.yBottom, r.xRight, r.yTop - line / 2};
             outlineRect(ps.hps(), frame, kShadowColor);
-            outlineRect(ps.hps(), {frame.xLeft + 1, frame.yBottom, frame.xRight, frame.yTop - 1}, kLightColor);
-            outlineRect(ps.hps(), {frame.xLeft, frame.yBottom + 1, frame.xRight - 1, frame.yTop}, kShadowColor);
+            outlineRect(ps.hps(), {frame.xLeft + 1, frame.yBottom, frame.xRight, frame.yTop - 1},
+                        kLightColor);
+            outlineRect(ps.hps(), {frame.xLeft, frame.yBottom + 1, frame.xRight - 1, frame.yTop},
+                        kShadowColor);
             if (!text.empty()) {
                 RECTL label{r.xLeft + 6, r.yTop - line, r.xRight - 6, r.yTop};
                 RECTL extent = label;
@@ -111,7 +113,10 @@ void paint(HWND hwnd, StaticState& s) {
         case SS_FGNDFRAME:
         case SS_HALFTONEFRAME:
         case SS_BKGNDFRAME:
-            outlineRect(ps.hps(), r, kind == SS_FGNDFRAME ? fore : kind == SS_HALFTONEFRAME ? kShadowColor : back);
+            outlineRect(ps.hps(), r,
+                        kind == SS_FGNDFRAME       ? fore
+                        : kind == SS_HALFTONEFRAME ? kShadowColor
+                                                   : back);
             return;
         default:
             fillRect(ps.hps(), r, back);
@@ -142,8 +147,10 @@ MRESULT StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             states().destroy(hwnd);
             return MRESULT{};
         case WM_PAINT:
-            if (StaticState* s = states().find(hwnd)) paint(hwnd, *s);
-            else WinValidateRect(hwnd, nullptr, FALSE);
+            if (StaticState* s = states().find(hwnd))
+                paint(hwnd, *s);
+            else
+                WinValidateRect(hwnd, nullptr, FALSE);
             return MRESULT{};
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_STATIC);

@@ -49,9 +49,7 @@ struct PostQueue {
 
     // An emptied queue starts again at the front of the ring: a post-and-take rhythm then keeps to
     // one slot, hot in the cache, instead of sweeping the whole ring.
-    void popFront() {
-        head = --count == 0 ? 0 : (head + 1) & mask;
-    }
+    void popFront() { head = --count == 0 ? 0 : (head + 1) & mask; }
 
     void removeAt(std::size_t i) {
         if (i == 0) {
@@ -145,7 +143,8 @@ bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT dispatchPaint(const detail::Window& w, PFNWP proc, const QMSG& m) {
     const Region before = w.update;
     const MRESULT result = proc(m.hwnd, WM_PAINT, m.mp1, m.mp2);
-    if (const detail::Window* after = lookup(m.hwnd); after && !after->update.empty() && after->update == before)
+    if (const detail::Window* after = lookup(m.hwnd);
+        after && !after->update.empty() && after->update == before)
         WinValidateRect(m.hwnd, nullptr, FALSE);
     return result;
 }

@@ -29,7 +29,7 @@ struct DialogState {
     bool dismissed = false;
     bool systemModal = false;
     USHORT templateId = 0;
-    HWND focusBefore;  // where the focus was when the dialog was made: it goes back there
+    HWND focusBefore;    // where the focus was when the dialog was made: it goes back there
     bool traced = true;  // message boxes trace themselves
 };
 
@@ -89,7 +89,8 @@ std::vector<HWND> items(HWND dlg) {
 
 // The item's own visibility: a dialog is still hidden while WM_INITDLG picks the first item.
 bool canTakeFocus(HWND w) {
-    return (WinQueryWindowULong(w, QWL_STYLE) & WS_VISIBLE) && !(WinQueryWindowULong(w, QWL_STYLE) & WS_DISABLED);
+    return (WinQueryWindowULong(w, QWL_STYLE) & WS_VISIBLE) &&
+           !(WinQueryWindowULong(w, QWL_STYLE) & WS_DISABLED);
 }
 
 // The item of the dialog that holds hwnd (hwnd itself, or the item a child of which it is).
@@ -106,8 +107,7 @@ void focusItem(HWND dlg, HWND item, bool byKeyboard) {
     WinSetFocus(HWND_DESKTOP, item);
     const ULONG code = dlgCode(item);
     // Tabbing into an entry field selects its text, so typing replaces it.
-    if (byKeyboard && (code & DLGC_ENTRYFIELD))
-        WinSendMsg(item, EM_SETSEL, MPFROM2SHORT(0, 0xffff), MPVOID);
+    if (byKeyboard && (code & DLGC_ENTRYFIELD)) WinSendMsg(item, EM_SETSEL, MPFROM2SHORT(0, 0xffff), MPVOID);
     // Arrowing onto an automatic radio button chooses it.
     if (byKeyboard && (code & DLGC_RADIOBUTTON) &&
         (WinQueryWindowULong(item, QWL_STYLE) & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON)
@@ -117,7 +117,8 @@ void focusItem(HWND dlg, HWND item, bool byKeyboard) {
 
 HWND defaultPushButton(HWND dlg) {
     for (HWND w : items(dlg))
-        if ((dlgCode(w) & (DLGC_PUSHBUTTON | DLGC_DEFAULT)) == (DLGC_PUSHBUTTON | DLGC_DEFAULT) && canTakeFocus(w))
+        if ((dlgCode(w) & (DLGC_PUSHBUTTON | DLGC_DEFAULT)) == (DLGC_PUSHBUTTON | DLGC_DEFAULT) &&
+            canTakeFocus(w))
             return w;
     return NULLHANDLE;
 }
@@ -210,13 +211,13 @@ void setDialogTemplateSource(DialogTemplateSource source) {
     templateSource() = std::move(source);
 }
 
-HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ title, ULONG frameFlags, LONG cx,
-                       LONG cy) {
+HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ title, ULONG frameFlags,
+                       LONG cx, LONG cy) {
     if (!registerStandardControls(WinQueryAnchorBlock(hwndParent))) return NULLHANDLE;
     if (!(frameFlags & (FCF_BORDER | FCF_SIZEBORDER))) frameFlags |= FCF_DLGBORDER;
     ULONG flags = frameFlags;
-    const HWND frame = WinCreateStdWindow(hwndParent, WS_CLIPSIBLINGS | WS_SAVEBITS, &flags, nullptr, title, 0, 0, 0,
-                                          nullptr);
+    const HWND frame = WinCreateStdWindow(hwndParent, WS_CLIPSIBLINGS | WS_SAVEBITS, &flags, nullptr, title,
+                                          0, 0, 0, nullptr);
     if (!frame) return NULLHANDLE;
     WinSetOwner(frame, hwndOwner);
     dialogs()[frame].proc = pfnDlgProc;
@@ -227,8 +228,8 @@ HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ t
     const LONG fx = cx + 2 * border, fy = cy + 2 * border + title_h;
     RECTL pr;
     WinQueryWindowRect(hwndParent, &pr);
-    WinSetWindowPos(frame, HWND_TOP, std::max<LONG>(0, (pr.xRight - fx) / 2), std::max<LONG>(0, (pr.yTop - fy) / 2),
-                    fx, fy, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+    WinSetWindowPos(frame, HWND_TOP, std::max<LONG>(0, (pr.xRight - fx) / 2),
+                    std::max<LONG>(0, (pr.yTop - fy) / 2), fx, fy, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
     return frame;
 }
 
@@ -241,17 +242,19 @@ void startDialog(HWND hwndDlg, PVOID pCreateParams) {
     }
 }
 
-HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DialogTemplate& t, PVOID pCreateParams) {
+HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DialogTemplate& t,
+                  PVOID pCreateParams) {
     const HWND dlg = createDialogFrame(hwndParent, hwndOwner, pfnDlgProc, t.title, t.frameFlags,
                                        dialogUnitsToPixelsX(t.cx), dialogUnitsToPixelsY(t.cy));
     if (!dlg) return NULLHANDLE;
     dialogs()[dlg].templateId = t.id;
     const RECTL client = frameClientRect(dlg);
     for (const DialogItemTemplate& item : t.items) {
-        const LONG x = client.xLeft + dialogUnitsToPixelsX(item.x), y = client.yBottom + dialogUnitsToPixelsY(item.y);
-        const HWND w = WinCreateWindow(dlg, item.windowClass, item.text, item.style, x, y,
-                                       dialogUnitsToPixelsX(item.cx), dialogUnitsToPixelsY(item.cy), dlg, HWND_TOP,
-                                       item.id, nullptr, nullptr);
+        const LONG x = client.xLeft + dialogUnitsToPixelsX(item.x),
+                   y = client.yBottom + dialogUnitsToPixelsY(item.y);
+        const HWND w =
+            WinCreateWindow(dlg, item.windowClass, item.text, item.style, x, y, dialogUnitsToPixelsX(item.cx),
+                            dialogUnitsToPixelsY(item.cy), dlg, HWND_TOP, item.id, nullptr, nullptr);
         if (!w) {
             traceLine("dialog " + std::to_string(t.id) + ": item " + std::to_string(item.id) + " of class " +
                       (item.windowClass ? item.windowClass : "(none)") + " cannot be created");
@@ -263,7 +266,8 @@ HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const Dialo
     return WinIsWindow(0, dlg) ? dlg : NULLHANDLE;
 }
 
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg, PVOID pCreateParams) {
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg,
+                PVOID pCreateParams) {
     const DialogTemplate* t = templateSource() ? templateSource()(hmod, idDlg) : nullptr;
     if (!t) {
         traceLine("dialog " + std::to_string(idDlg) + ": no such dialog template");
@@ -299,7 +303,8 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     const HWND focusInDialog = WinIsChild(focusNow, hwndDlg) ? focusNow : NULLHANDLE;
     const HWND focusBefore = focusInDialog ? d->focusBefore : focusNow;
     WinSetWindowPos(hwndDlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
-    if (focusInDialog && focusInDialog != hwndDlg) WinSetFocus(HWND_DESKTOP, focusInDialog);
+    if (focusInDialog && focusInDialog != hwndDlg)
+        WinSetFocus(HWND_DESKTOP, focusInDialog);
     else if (!itemHolding(hwndDlg, WinQueryFocus(HWND_DESKTOP)))
         focusItem(hwndDlg, WinEnumDlgItem(hwndDlg, NULLHANDLE, EDI_FIRSTTABITEM), false);
 
@@ -327,11 +332,13 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     if (WinIsWindow(0, hwndDlg)) WinShowWindow(hwndDlg, FALSE);
     if (traced) traceLine("dialog end " + std::to_string(result) + " " + traceQuoted(title));
     // The focus goes back where it was before the dialog.
-    if (WinIsWindow(0, focusBefore) && !WinIsChild(focusBefore, hwndDlg)) WinSetFocus(HWND_DESKTOP, focusBefore);
+    if (WinIsWindow(0, focusBefore) && !WinIsChild(focusBefore, hwndDlg))
+        WinSetFocus(HWND_DESKTOP, focusBefore);
     return result;
 }
 
-ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg, PVOID pCreateParams) {
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg,
+                PVOID pCreateParams) {
     const HWND dlg = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!dlg) return DID_ERROR;
     const ULONG result = WinProcessDlg(dlg);
@@ -462,8 +469,10 @@ HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code) {
     while (last + 1 < n && !(WinQueryWindowULong(list[last + 1], QWL_STYLE) & WS_GROUP)) ++last;
     const long size = last - first + 1;
     switch (code) {
-        case EDI_FIRSTGROUPITEM: return list[first];
-        case EDI_LASTGROUPITEM: return list[last];
+        case EDI_FIRSTGROUPITEM:
+            return list[first];
+        case EDI_LASTGROUPITEM:
+            return list[last];
         case EDI_NEXTGROUPITEM:
         case EDI_PREVGROUPITEM: {
             const long step = code == EDI_NEXTGROUPITEM ? 1 : -1;

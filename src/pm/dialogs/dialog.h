@@ -34,7 +34,8 @@ void setDialogTemplateSource(DialogTemplateSource source);
 // Creates the dialog, hidden, and sends WM_INITDLG (mp1: the item about to get the focus, mp2:
 // pCreateParams); a TRUE reply means the procedure set the focus itself. Null when the template
 // is unknown or an item cannot be created.
-HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg, PVOID pCreateParams);
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg,
+                PVOID pCreateParams);
 HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DialogTemplate& dlgTemplate,
                   PVOID pCreateParams);
 // Shows the dialog and runs the queue until WinDismissDlg; the owner's window (for a system-modal
@@ -43,7 +44,8 @@ HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const Dialo
 // put back for the caller's loop).
 ULONG WinProcessDlg(HWND hwndDlg);
 // WinLoadDlg, WinProcessDlg and the dialog's destruction.
-ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg, PVOID pCreateParams);
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, ULONG idDlg,
+                PVOID pCreateParams);
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 
@@ -56,8 +58,8 @@ HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code);
 
 // For message boxes: a dialog frame with a client area of cx × cy pixels, centred on the parent,
 // whose items the caller creates. WM_INITDLG is sent by startDialog once they exist.
-HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ title, ULONG frameFlags, LONG cx,
-                       LONG cy);
+HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ title, ULONG frameFlags,
+                       LONG cx, LONG cy);
 void startDialog(HWND hwndDlg, PVOID pCreateParams);
 // Marks a modal dialog system-modal (every other top window is disabled while it runs).
 void setDialogSystemModal(HWND hwndDlg, bool systemModal);

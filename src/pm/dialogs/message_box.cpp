@@ -33,15 +33,33 @@ struct ButtonSpec {
 std::vector<ButtonSpec> buttonsOf(ULONG style) {
     std::vector<ButtonSpec> b;
     switch (style & 0x000f) {
-        case MB_OKCANCEL: b = {{MBID_OK, "OK"}, {MBID_CANCEL, "Cancel"}}; break;
-        case MB_RETRYCANCEL: b = {{MBID_RETRY, "~Retry"}, {MBID_CANCEL, "Cancel"}}; break;
-        case MB_ABORTRETRYIGNORE: b = {{MBID_ABORT, "~Abort"}, {MBID_RETRY, "~Retry"}, {MBID_IGNORE, "~Ignore"}}; break;
-        case MB_YESNO: b = {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}}; break;
-        case MB_YESNOCANCEL: b = {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}, {MBID_CANCEL, "Cancel"}}; break;
-        case MB_CANCEL: b = {{MBID_CANCEL, "Cancel"}}; break;
-        case MB_ENTER: b = {{MBID_ENTER, "~Enter"}}; break;
-        case MB_ENTERCANCEL: b = {{MBID_ENTER, "~Enter"}, {MBID_CANCEL, "Cancel"}}; break;
-        default: b = {{MBID_OK, "OK"}}; break;
+        case MB_OKCANCEL:
+            b = {{MBID_OK, "OK"}, {MBID_CANCEL, "Cancel"}};
+            break;
+        case MB_RETRYCANCEL:
+            b = {{MBID_RETRY, "~Retry"}, {MBID_CANCEL, "Cancel"}};
+            break;
+        case MB_ABORTRETRYIGNORE:
+            b = {{MBID_ABORT, "~Abort"}, {MBID_RETRY, "~Retry"}, {MBID_IGNORE, "~Ignore"}};
+            break;
+        case MB_YESNO:
+            b = {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}};
+            break;
+        case MB_YESNOCANCEL:
+            b = {{MBID_YES, "~Yes"}, {MBID_NO, "~No"}, {MBID_CANCEL, "Cancel"}};
+            break;
+        case MB_CANCEL:
+            b = {{MBID_CANCEL, "Cancel"}};
+            break;
+        case MB_ENTER:
+            b = {{MBID_ENTER, "~Enter"}};
+            break;
+        case MB_ENTERCANCEL:
+            b = {{MBID_ENTER, "~Enter"}, {MBID_CANCEL, "Cancel"}};
+            break;
+        default:
+            b = {{MBID_OK, "OK"}};
+            break;
     }
     if (style & MB_HELP) b.push_back({MBID_HELP, "Help"});
     return b;
@@ -49,11 +67,16 @@ std::vector<ButtonSpec> buttonsOf(ULONG style) {
 
 LONG iconOf(ULONG style) {
     switch (style & 0x00f0) {
-        case MB_ICONQUESTION: return SPTR_ICONQUESTION;
-        case MB_ICONEXCLAMATION: return SPTR_ICONWARNING;
-        case MB_ICONASTERISK: return SPTR_ICONINFORMATION;
-        case MB_ICONHAND: return SPTR_ICONERROR;
-        default: return 0;
+        case MB_ICONQUESTION:
+            return SPTR_ICONQUESTION;
+        case MB_ICONEXCLAMATION:
+            return SPTR_ICONWARNING;
+        case MB_ICONASTERISK:
+            return SPTR_ICONINFORMATION;
+        case MB_ICONHAND:
+            return SPTR_ICONERROR;
+        default:
+            return 0;
     }
 }
 
@@ -102,7 +125,8 @@ MRESULT MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (it == boxes().end()) return MRESULT{};
             const USHORT id = SHORT1FROMMP(mp1);
             const auto& b = it->second.buttons;
-            const bool known = std::any_of(b.begin(), b.end(), [&](const ButtonSpec& s) { return s.id == id; });
+            const bool known =
+                std::any_of(b.begin(), b.end(), [&](const ButtonSpec& s) { return s.id == id; });
             if (known) {
                 WinDismissDlg(hwnd, id);
             } else if (id == DID_CANCEL && b.size() == 1) {
@@ -124,16 +148,26 @@ MRESULT MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 std::string answerName(ULONG answer) {
     switch (answer) {
-        case MBID_OK: return "OK";
-        case MBID_CANCEL: return "Cancel";
-        case MBID_ABORT: return "Abort";
-        case MBID_RETRY: return "Retry";
-        case MBID_IGNORE: return "Ignore";
-        case MBID_YES: return "Yes";
-        case MBID_NO: return "No";
-        case MBID_HELP: return "Help";
-        case MBID_ENTER: return "Enter";
-        default: return "error";
+        case MBID_OK:
+            return "OK";
+        case MBID_CANCEL:
+            return "Cancel";
+        case MBID_ABORT:
+            return "Abort";
+        case MBID_RETRY:
+            return "Retry";
+        case MBID_IGNORE:
+            return "Ignore";
+        case MBID_YES:
+            return "Yes";
+        case MBID_NO:
+            return "No";
+        case MBID_HELP:
+            return "Help";
+        case MBID_ENTER:
+            return "Enter";
+        default:
+            return "error";
     }
 }
 
@@ -171,7 +205,8 @@ void installDialogBoxFinder() {
     setOpenBoxFinder(innermostBox);
 }
 
-ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle) {
     installDialogBoxFinder();
     const std::string text = pszText ? pszText : "";
     const std::string caption = pszCaption ? pszCaption : "";
@@ -208,7 +243,8 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     const LONG cy = pad + buttonHeight + pad + bodyHeight + pad;
 
     ULONG frameFlags = FCF_TITLEBAR | FCF_DLGBORDER;
-    const HWND box = createDialogFrame(hwndParent, hwndOwner, MessageBoxProc, caption.c_str(), frameFlags, cx, cy);
+    const HWND box =
+        createDialogFrame(hwndParent, hwndOwner, MessageBoxProc, caption.c_str(), frameFlags, cx, cy);
     if (!box) {
         traceLine("msgbox " + traceQuoted(caption) + " " + traceQuoted(text) + " -> error (cannot create)");
         return MBID_ERROR;
@@ -224,13 +260,13 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     LONG textLeft = client.xLeft + pad;
     if (icon) {
         const std::string name = "#" + std::to_string(icon);
-        WinCreateWindow(box, WC_STATIC, name.c_str(), WS_VISIBLE | SS_SYSICON, textLeft, bodyTop - iconSize, iconSize,
-                        iconSize, box, HWND_TOP, 0xffff, nullptr, nullptr);
+        WinCreateWindow(box, WC_STATIC, name.c_str(), WS_VISIBLE | SS_SYSICON, textLeft, bodyTop - iconSize,
+                        iconSize, iconSize, box, HWND_TOP, 0xffff, nullptr, nullptr);
         textLeft += iconSize + gap;
     }
-    WinCreateWindow(box, WC_STATIC, text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK, textLeft,
-                    bodyTop - textHeight, maxText + 1 > textWidth ? textWidth + 1 : maxText, textHeight, box, HWND_TOP,
-                    0xfffe, nullptr, nullptr);
+    WinCreateWindow(box, WC_STATIC, text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK,
+                    textLeft, bodyTop - textHeight, maxText + 1 > textWidth ? textWidth + 1 : maxText,
+                    textHeight, box, HWND_TOP, 0xfffe, nullptr, nullptr);
     std::size_t defaultIndex = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
     if (defaultIndex >= buttons.size()) defaultIndex = 0;
     LONG x = client.xLeft + (client.xRight - client.xLeft - buttonsWidth) / 2;
@@ -239,8 +275,9 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
         ULONG style = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (i == 0 ? WS_GROUP : 0);
         if (buttons[i].id == MBID_HELP) style |= BS_HELP;
         if (i == defaultIndex) style |= BS_DEFAULT;
-        const HWND b = WinCreateWindow(box, WC_BUTTON, buttons[i].text, style, x, client.yBottom + pad, widths[i],
-                                       buttonHeight, box, HWND_TOP, buttons[i].id, nullptr, nullptr);
+        const HWND b =
+            WinCreateWindow(box, WC_BUTTON, buttons[i].text, style, x, client.yBottom + pad, widths[i],
+                            buttonHeight, box, HWND_TOP, buttons[i].id, nullptr, nullptr);
         if (i == defaultIndex) defaultButton = b;
         x += widths[i] + gap;
     }

@@ -56,6 +56,7 @@ void installDialogBoxFinder();
 // Shows the box on hwndParent (HWND_DESKTOP normally), owned by hwndOwner, and waits for the
 // answer. Esc answers Cancel when the box has it, and the only button of a one-button box. The
 // Help button answers MBID_HELP. MBID_ERROR when the box cannot be shown. Each box is traced.
-ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle);
 
 }  // namespace pm

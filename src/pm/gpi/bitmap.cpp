@@ -35,12 +35,17 @@ HandleTable<Bitmap>& bitmaps() {
     return table;
 }
 
-std::uint16_t le16(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t le16(const BYTE* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t le32(const BYTE* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
-bool supportedBitCount(USHORT bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
+bool supportedBitCount(USHORT bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+}
 
 bool fail(std::string* error, const char* why) {
     if (error) *error = why;
@@ -49,7 +54,9 @@ bool fail(std::string* error, const char* why) {
 
 }  // namespace
 
-bool memoryDeviceContextExists(HDC hdc) { return contexts().find(hdc) != nullptr; }
+bool memoryDeviceContextExists(HDC hdc) {
+    return contexts().find(hdc) != nullptr;
+}
 
 cairo_surface_t* bitmapSurface(HBITMAP hbm) {
     Bitmap* b = bitmaps().find(hbm);
@@ -67,7 +74,9 @@ HDC DevOpenDC(HAB, LONG type, PCSZ, LONG, const void*, HDC) {
     return contexts().add(std::make_unique<MemoryDC>());
 }
 
-HDC DevCloseDC(HDC hdc) { return contexts().remove(hdc) ? 0 : hdc; }
+HDC DevCloseDC(HDC hdc) {
+    return contexts().remove(hdc) ? 0 : hdc;
+}
 
 std::size_t bitmapRowBytes(const BITMAPINFOHEADER2& h) {
     return (static_cast<std::size_t>(h.cx) * h.cBitCount + 31) / 32 * 4;
@@ -175,7 +184,8 @@ HBITMAP GpiSetBitmap(HPS hps, HBITMAP hbm) {
     ps->clip = ClipRegion{};
     if (b) {
         b->selectedIn = hps;
-        ps->clip = ClipRegion(PixelRect{0, 0, static_cast<int>(b->header.cx), static_cast<int>(b->header.cy)});
+        ps->clip =
+            ClipRegion(PixelRect{0, 0, static_cast<int>(b->header.cx), static_cast<int>(b->header.cy)});
     }
     return previous;
 }
@@ -187,7 +197,8 @@ LONG GpiSetBitmapBits(HPS hps, LONG scanStart, LONG scans, const BYTE* bits, std
     Bitmap* b = bitmaps().find(ps->bitmap);
     if (!b) return GPI_ALTERROR;
     const BITMAPINFOHEADER2& h = info->hdr;
-    if (!supportedBitCount(h.cBitCount) || h.ulCompression != 0 || h.cx == 0 || h.cx > kMaxSide) return GPI_ALTERROR;
+    if (!supportedBitCount(h.cBitCount) || h.ulCompression != 0 || h.cx == 0 || h.cx > kMaxSide)
+        return GPI_ALTERROR;
     if (h.cBitCount <= 8 && info->argbColor.empty()) return GPI_ALTERROR;
     if (scanStart < 0 || scans < 0 || static_cast<ULONG>(scanStart) > b->header.cy) return GPI_ALTERROR;
     const LONG rows = std::min<LONG>(scans, static_cast<LONG>(b->header.cy) - scanStart);
@@ -201,7 +212,8 @@ LONG GpiSetBitmapBits(HPS hps, LONG scanStart, LONG scans, const BYTE* bits, std
     for (LONG r = 0; r < rows; ++r) {
         const BYTE* src = bits + static_cast<std::size_t>(r) * rowBytes;
         const int y = static_cast<int>(scanStart + r);  // scan 0 is the bottom row
-        auto* dst = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(b->header.cy - 1 - y) * stride);
+        auto* dst = reinterpret_cast<std::uint32_t*>(
+            base + static_cast<std::ptrdiff_t>(b->header.cy - 1 - y) * stride);
         for (int x = 0; x < width; ++x) {
             std::uint32_t rgb;
             if (h.cBitCount >= 24) {
@@ -246,7 +258,8 @@ ActivePattern patternOf(const PresentationSpace& ps) {
             Raster r(b->surface);
             a.tile.resize(static_cast<std::size_t>(r.width()) * r.height());
             for (int y = 0; y < r.height(); ++y)
-                for (int x = 0; x < r.width(); ++x) a.tile[static_cast<std::size_t>(y) * r.width() + x] = r.get(x, y);
+                for (int x = 0; x < r.width(); ++x)
+                    a.tile[static_cast<std::size_t>(y) * r.width() + x] = r.get(x, y);
             a.pattern = {a.tile.data(), r.width(), r.height(), ps.originX, ps.originY};
             return a;
         }

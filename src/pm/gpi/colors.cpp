@@ -13,12 +13,18 @@ std::optional<std::uint32_t> rgbOfColorIndex(LONG index, bool asBackground) {
         0xCCCCCC,  // CLR_PALEGRAY
     };
     switch (index) {
-    case CLR_WHITE: return 0xFFFFFFu;
-    case CLR_BLACK: return 0x000000u;
-    case CLR_DEFAULT: return asBackground ? 0xFFFFFFu : 0x000000u;
-    case CLR_TRUE: return 0xFFFFFFu;
-    case CLR_FALSE: return 0x000000u;
-    default: break;
+        case CLR_WHITE:
+            return 0xFFFFFFu;
+        case CLR_BLACK:
+            return 0x000000u;
+        case CLR_DEFAULT:
+            return asBackground ? 0xFFFFFFu : 0x000000u;
+        case CLR_TRUE:
+            return 0xFFFFFFu;
+        case CLR_FALSE:
+            return 0x000000u;
+        default:
+            break;
     }
     if (index < 0 || index >= static_cast<LONG>(kTable.size())) return std::nullopt;
     return kTable[static_cast<std::size_t>(index)];

@@ -21,7 +21,8 @@ void drawCaretOver(unsigned char* frame, int stride, int width, int height, bool
     const int x0 = std::max<int>(0, r.xLeft), x1 = std::min<int>(width, r.xRight);
     const int y0 = std::max<int>(0, r.yBottom), y1 = std::min<int>(height, r.yTop);
     for (int y = y0; y < y1; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(frame + static_cast<std::ptrdiff_t>(height - 1 - y) * stride);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(frame + static_cast<std::ptrdiff_t>(height - 1 - y) * stride);
         for (int x = x0; x < x1; ++x) {
             const bool edge = x == r.xLeft || x == r.xRight - 1 || y == r.yBottom || y == r.yTop - 1;
             if ((caret.fs & CURSOR_FRAME) && !edge) continue;
@@ -42,7 +43,8 @@ bool writeScreenshot(const std::string& path) {
     unsigned char* data = cairo_image_surface_get_data(copy);
     const int stride = cairo_image_surface_get_stride(copy);
     for (int y = 0; y < s.height(); ++y)
-        std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride, s.data() + static_cast<std::ptrdiff_t>(y) * s.stride(),
+        std::memcpy(data + static_cast<std::ptrdiff_t>(y) * stride,
+                    s.data() + static_cast<std::ptrdiff_t>(y) * s.stride(),
                     static_cast<std::size_t>(s.width()) * 4);
     drawCaretOver(data, stride, s.width(), s.height(), true);
     cairo_surface_mark_dirty(copy);

@@ -7,11 +7,11 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace pm {
 
@@ -28,7 +28,7 @@ void copyName(char (&dst)[32], const std::string& src) {
 }
 
 class FixedTestFont final : public Font {
-public:
+  public:
     explicit FixedTestFont(const FixedFontSpec& s) {
         family_ = "Fixed Test";
         const int w = std::max(1, s.charWidth);
@@ -71,10 +71,12 @@ public:
     }
 };
 
-int roundPixels(FT_Pos v26_6) { return static_cast<int>((v26_6 + 32) >> 6); }
+int roundPixels(FT_Pos v26_6) {
+    return static_cast<int>((v26_6 + 32) >> 6);
+}
 
 class FreeTypeFont final : public Font {
-public:
+  public:
     bool load(FT_Face face, const std::string& family, std::string* error) {
         family_ = family;
         FONTMETRICS& m = metrics_;
@@ -98,9 +100,8 @@ public:
                 return false;
             }
         }
-        m.lAveCharWidth = os2 && os2->xAvgCharWidth > 0
-                              ? roundPixels(FT_MulFix(os2->xAvgCharWidth, xScale))
-                              : glyphs_['x'].advance;
+        m.lAveCharWidth = os2 && os2->xAvgCharWidth > 0 ? roundPixels(FT_MulFix(os2->xAvgCharWidth, xScale))
+                                                        : glyphs_['x'].advance;
         // Version-1 OS/2 tables carry no x-height: the glyph x is the measure.
         m.lXHeight = glyphs_['x'].top;
         int lowerAscent = 0, lowerDescent = 0;
@@ -120,7 +121,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static bool renderGlyph(FT_Face face, unsigned char byte, Glyph& g) {
         g = Glyph{};
         if (byte < 0x20) {  // controls take a blank's room and draw nothing
@@ -191,7 +192,8 @@ bool findFontFile(const std::string& family, FontFile& out, std::string* error) 
     }
     FcPatternDestroy(match);
     if (!same) {
-        if (error) *error = "font family " + family + " is not installed (fontconfig offered " + offered + ")";
+        if (error)
+            *error = "font family " + family + " is not installed (fontconfig offered " + offered + ")";
         return false;
     }
     if (!haveFile) {
@@ -241,7 +243,9 @@ std::shared_ptr<Font> openFreeTypeFont(const std::string& family, double pointSi
     return font;
 }
 
-void setDefaultFont(std::shared_ptr<Font> font) { defaultFontSlot() = std::move(font); }
+void setDefaultFont(std::shared_ptr<Font> font) {
+    defaultFontSlot() = std::move(font);
+}
 
 std::shared_ptr<Font> defaultFont() {
     std::shared_ptr<Font>& slot = defaultFontSlot();

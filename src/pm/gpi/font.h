@@ -45,7 +45,7 @@ struct Glyph {
 };
 
 class Font {
-public:
+  public:
     virtual ~Font() = default;
     const FONTMETRICS& metrics() const { return metrics_; }
     const Glyph& glyph(unsigned char byte) const { return glyphs_[byte]; }
@@ -55,7 +55,7 @@ public:
     // The family the font really is (fontconfig may have matched another than asked for).
     const std::string& family() const { return family_; }
 
-protected:
+  protected:
     FONTMETRICS metrics_;
     std::array<Glyph, 256> glyphs_;
     std::string family_;

@@ -11,7 +11,7 @@ namespace pm {
 
 template <typename T>
 class HandleTable {
-public:
+  public:
     ULONG add(std::unique_ptr<T> object) {
         std::size_t slot = 0;
         while (slot < slots_.size() && (slots_[slot].object || slots_[slot].generation == 0xFFFF)) ++slot;
@@ -36,7 +36,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Slot {
         std::unique_ptr<T> object;
         USHORT generation = 0;

@@ -15,12 +15,18 @@ HandleTable<PresentationSpace>& spaces() {
 
 Mix mixOf(LONG mix) {
     switch (mix) {
-    case FM_OR: return Mix::Or;
-    case FM_XOR: return Mix::Xor;
-    case FM_AND: return Mix::And;
-    case FM_LEAVEALONE: return Mix::LeaveAlone;
-    case FM_INVERT: return Mix::Invert;
-    default: return Mix::Overpaint;
+        case FM_OR:
+            return Mix::Or;
+        case FM_XOR:
+            return Mix::Xor;
+        case FM_AND:
+            return Mix::And;
+        case FM_LEAVEALONE:
+            return Mix::LeaveAlone;
+        case FM_INVERT:
+            return Mix::Invert;
+        default:
+            return Mix::Overpaint;
     }
 }
 
@@ -36,19 +42,25 @@ cairo_surface_t* PresentationSpace::target() const {
     return bitmap ? bitmapSurface(bitmap) : nullptr;
 }
 
-Mix PresentationSpace::foregroundMix() const { return mixOf(mix); }
+Mix PresentationSpace::foregroundMix() const {
+    return mixOf(mix);
+}
 
 // The default background mix leaves the background alone.
 Mix PresentationSpace::backgroundMix() const {
     return backMix == BM_DEFAULT ? Mix::LeaveAlone : mixOf(backMix);
 }
 
-std::uint32_t PresentationSpace::foregroundRgb() const { return rgbOfColorIndex(color).value_or(0); }
+std::uint32_t PresentationSpace::foregroundRgb() const {
+    return rgbOfColorIndex(color).value_or(0);
+}
 std::uint32_t PresentationSpace::backgroundRgb() const {
     return rgbOfColorIndex(backColor, true).value_or(0xFFFFFF);
 }
 
-PresentationSpace* presentationSpace(HPS hps) { return spaces().find(hps); }
+PresentationSpace* presentationSpace(HPS hps) {
+    return spaces().find(hps);
+}
 
 void noteDrawn(const PresentationSpace& ps) {
     if (ps.window) screen().touch();
@@ -124,8 +136,8 @@ LONG GpiQueryMix(HPS hps) {
 
 BOOL GpiSetBackMix(HPS hps, LONG mix) {
     PresentationSpace* ps = presentationSpace(hps);
-    if (!ps || !(mix == BM_DEFAULT || mix == BM_OR || mix == BM_OVERPAINT || mix == BM_XOR ||
-                 mix == BM_LEAVEALONE))
+    if (!ps ||
+        !(mix == BM_DEFAULT || mix == BM_OR || mix == BM_OVERPAINT || mix == BM_XOR || mix == BM_LEAVEALONE))
         return FALSE;
     ps->backMix = mix;
     return TRUE;

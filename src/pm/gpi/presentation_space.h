@@ -14,13 +14,13 @@
 namespace pm {
 
 struct PresentationSpace {
-    HDC dc = 0;                    // memory spaces: their device context
-    HWND window;                   // window spaces: their window
-    bool fromBeginPaint = false;   // WinEndPaint validates what this space covered
-    HBITMAP bitmap = 0;            // memory spaces: the selected bitmap
-    LONG originX = 0, originY = 0; // device position of the space's (0, 0)
-    ClipRegion clip;               // device pixels that may change
-    PixelRect updateRect;          // WinBeginPaint: the invalid rectangle in device pixels
+    HDC dc = 0;                     // memory spaces: their device context
+    HWND window;                    // window spaces: their window
+    bool fromBeginPaint = false;    // WinEndPaint validates what this space covered
+    HBITMAP bitmap = 0;             // memory spaces: the selected bitmap
+    LONG originX = 0, originY = 0;  // device position of the space's (0, 0)
+    ClipRegion clip;                // device pixels that may change
+    PixelRect updateRect;           // WinBeginPaint: the invalid rectangle in device pixels
 
     POINTL current;
     LONG color = CLR_DEFAULT;

@@ -58,12 +58,18 @@ namespace {
 
 inline std::uint32_t combine(std::uint32_t dst, std::uint32_t src, Mix mix) {
     switch (mix) {
-    case Mix::Overpaint: return src;
-    case Mix::Or: return (dst | src) & 0xFFFFFFu;
-    case Mix::Xor: return (dst ^ src) & 0xFFFFFFu;
-    case Mix::And: return dst & src & 0xFFFFFFu;
-    case Mix::LeaveAlone: return dst & 0xFFFFFFu;
-    case Mix::Invert: return ~dst & 0xFFFFFFu;
+        case Mix::Overpaint:
+            return src;
+        case Mix::Or:
+            return (dst | src) & 0xFFFFFFu;
+        case Mix::Xor:
+            return (dst ^ src) & 0xFFFFFFu;
+        case Mix::And:
+            return dst & src & 0xFFFFFFu;
+        case Mix::LeaveAlone:
+            return dst & 0xFFFFFFu;
+        case Mix::Invert:
+            return ~dst & 0xFFFFFFu;
     }
     return src;
 }
@@ -78,7 +84,9 @@ Raster::Raster(cairo_surface_t* surface) : surface_(surface) {
     strideWords_ = cairo_image_surface_get_stride(surface_) / 4;
 }
 
-Raster::~Raster() { cairo_surface_mark_dirty(surface_); }
+Raster::~Raster() {
+    cairo_surface_mark_dirty(surface_);
+}
 
 std::uint32_t Raster::get(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
@@ -109,7 +117,8 @@ void Raster::fill(const ClipRegion& clip, const PixelRect& r, std::uint32_t rgb,
 void Raster::line(const ClipRegion& clip, int x0, int y0, int x1, int y1, std::uint32_t rgb, Mix mix) {
     if (mix == Mix::LeaveAlone) return;
     if (x0 == x1 || y0 == y1) {  // the common case: frames and rules, as one fill
-        fill(clip, {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1}, rgb, mix);
+        fill(clip, {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1}, rgb,
+             mix);
         return;
     }
     const PixelRect b = bounds();
@@ -134,7 +143,8 @@ void Raster::line(const ClipRegion& clip, int x0, int y0, int x1, int y1, std::u
 void Raster::mask(const ClipRegion& clip, int x, int yTop, int w, int h, const std::uint8_t* bits,
                   std::uint32_t rgb, Mix mix) {
     if (mix == Mix::LeaveAlone || w <= 0 || h <= 0) return;
-    const PixelRect box = PixelRect{x, yTop - h + 1, x + w, yTop + 1}.intersect(bounds()).intersect(clip.bounds());
+    const PixelRect box =
+        PixelRect{x, yTop - h + 1, x + w, yTop + 1}.intersect(bounds()).intersect(clip.bounds());
     if (box.empty()) return;
     for (const PixelRect& c : clip.rects()) {
         const PixelRect a = box.intersect(c);

@@ -21,7 +21,7 @@ struct PixelRect {
 
 // A set of disjoint rectangles.
 class ClipRegion {
-public:
+  public:
     ClipRegion() = default;
     explicit ClipRegion(const PixelRect& r) { add(r); }
     void add(const PixelRect& r);  // r must not overlap what is there (callers add disjoint pieces)
@@ -31,7 +31,7 @@ public:
     bool empty() const { return rects_.empty(); }
     const PixelRect& bounds() const { return bounds_; }
 
-private:
+  private:
     void updateBounds();
     std::vector<PixelRect> rects_;
     PixelRect bounds_;  // kept, so that drawing far from the region is rejected at once
@@ -41,7 +41,7 @@ private:
 enum class Mix { Overpaint, Or, Xor, And, LeaveAlone, Invert };
 
 class Raster {
-public:
+  public:
     // Wraps an RGB24 or ARGB32 cairo image surface (the surface stays owned by the caller).
     explicit Raster(cairo_surface_t* surface);
     ~Raster();  // marks the surface dirty for cairo
@@ -73,8 +73,10 @@ public:
     void transfer(const ClipRegion& clip, const PixelRect& dst, const Raster* src, const PixelRect& srcRect,
                   const Pattern* pattern, std::uint8_t rop);
 
-private:
-    std::uint32_t* row(int y) const { return data_ + static_cast<std::ptrdiff_t>(height_ - 1 - y) * strideWords_; }
+  private:
+    std::uint32_t* row(int y) const {
+        return data_ + static_cast<std::ptrdiff_t>(height_ - 1 - y) * strideWords_;
+    }
     void put(int x, int y, std::uint32_t rgb, Mix mix);
 
     cairo_surface_t* surface_;

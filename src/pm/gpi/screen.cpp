@@ -6,7 +6,9 @@
 
 namespace pm {
 
-Screen::Screen() { init(kDefaultWidth, kDefaultHeight); }
+Screen::Screen() {
+    init(kDefaultWidth, kDefaultHeight);
+}
 
 Screen::~Screen() {
     if (surface_) cairo_surface_destroy(surface_);
@@ -30,8 +32,8 @@ bool Screen::init(int width, int height) {
 std::uint32_t Screen::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     cairo_surface_flush(surface_);
-    const unsigned char* row = cairo_image_surface_get_data(surface_) +
-                               static_cast<std::ptrdiff_t>(height_ - 1 - y) * stride();
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface_) + static_cast<std::ptrdiff_t>(height_ - 1 - y) * stride();
     std::uint32_t v;
     std::memcpy(&v, row + 4 * x, 4);
     return v & 0xFFFFFFu;
@@ -40,8 +42,8 @@ std::uint32_t Screen::pixel(int x, int y) const {
 void Screen::setPixel(int x, int y, std::uint32_t rgb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     cairo_surface_flush(surface_);
-    unsigned char* row = cairo_image_surface_get_data(surface_) +
-                         static_cast<std::ptrdiff_t>(height_ - 1 - y) * stride();
+    unsigned char* row =
+        cairo_image_surface_get_data(surface_) + static_cast<std::ptrdiff_t>(height_ - 1 - y) * stride();
     std::uint32_t v = rgb & 0xFFFFFFu;
     std::memcpy(row + 4 * x, &v, 4);
     cairo_surface_mark_dirty_rectangle(surface_, x, height_ - 1 - y, 1, 1);
@@ -50,8 +52,7 @@ void Screen::setPixel(int x, int y, std::uint32_t rgb) {
 
 void Screen::clear(std::uint32_t rgb) {
     cairo_t* cr = cairo_create(surface_);
-    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                         (rgb & 0xFF) / 255.0);
+    cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -63,7 +64,9 @@ const unsigned char* Screen::data() const {
     return cairo_image_surface_get_data(surface_);
 }
 
-int Screen::stride() const { return cairo_image_surface_get_stride(surface_); }
+int Screen::stride() const {
+    return cairo_image_surface_get_stride(surface_);
+}
 
 bool Screen::writePng(const std::string& path) const {
     // Write beside the target and rename, so a failed write never leaves a truncated image.

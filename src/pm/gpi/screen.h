@@ -13,7 +13,7 @@
 namespace pm {
 
 class Screen {
-public:
+  public:
     static constexpr int kDefaultWidth = 800;
     static constexpr int kDefaultHeight = 600;
 
@@ -49,7 +49,7 @@ public:
     // Writes the frame as a PNG; false (with nothing half-written left under the name) on failure.
     bool writePng(const std::string& path) const;
 
-private:
+  private:
     cairo_surface_t* surface_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -28,11 +28,13 @@ int drawRun(Raster& r, const ClipRegion& clip, const Font& font, int pen, int ba
         const Glyph& g = font.glyph(byte);
         const int advance = advances ? advances[i] : g.advance;
         if (style.backMix != Mix::LeaveAlone)
-            r.fill(clip, {std::min(pen, pen + advance), baseline - m.lMaxDescender, std::max(pen, pen + advance),
-                          baseline + m.lMaxAscender},
+            r.fill(clip,
+                   {std::min(pen, pen + advance), baseline - m.lMaxDescender, std::max(pen, pen + advance),
+                    baseline + m.lMaxAscender},
                    style.back, style.backMix);
         if (!g.mask.empty())
-            r.mask(clip, pen + g.left, baseline + g.top - 1, g.width, g.rows, g.mask.data(), style.fore, style.foreMix);
+            r.mask(clip, pen + g.left, baseline + g.top - 1, g.width, g.rows, g.mask.data(), style.fore,
+                   style.foreMix);
         pen += advance;
     }
     return pen;
@@ -87,12 +89,16 @@ LONG GpiCharStringPosAt(HPS hps, const POINTL* start, const RECTL* rect, ULONG o
 
 BOOL GpiQueryTextBox(HPS hps, LONG count, const char* text, LONG points, POINTL* box) {
     PresentationSpace* ps = presentationSpace(hps);
-    if (!ps || count < 0 || (count > 0 && !text) || points < 0 || points > TXTBOX_COUNT || (points > 0 && !box))
+    if (!ps || count < 0 || (count > 0 && !text) || points < 0 || points > TXTBOX_COUNT ||
+        (points > 0 && !box))
         return FALSE;
     const FONTMETRICS& m = ps->font->metrics();
     const LONG width = ps->font->textWidth(text, static_cast<std::size_t>(count));
-    const POINTL all[TXTBOX_COUNT] = {
-        {0, m.lMaxAscender}, {0, -m.lMaxDescender}, {width, m.lMaxAscender}, {width, -m.lMaxDescender}, {width, 0}};
+    const POINTL all[TXTBOX_COUNT] = {{0, m.lMaxAscender},
+                                      {0, -m.lMaxDescender},
+                                      {width, m.lMaxAscender},
+                                      {width, -m.lMaxDescender},
+                                      {width, 0}};
     std::copy(all, all + points, box);
     return TRUE;
 }
@@ -142,13 +148,18 @@ LONG WinDrawText(HPS hps, LONG count, const char* text, RECTL* rect, LONG fore, 
         shown += text[i];
     }
     const int textWidth = font.textWidth(shown.data(), shown.size());
-    const int lineHeight = m.lMaxAscender + m.lMaxDescender + ((flags & DT_EXTERNALLEADING) ? m.lExternalLeading : 0);
+    const int lineHeight =
+        m.lMaxAscender + m.lMaxDescender + ((flags & DT_EXTERNALLEADING) ? m.lExternalLeading : 0);
     LONG x = rect->xLeft;
-    if (flags & DT_CENTER) x = rect->xLeft + (boxWidth - textWidth) / 2;
-    else if (flags & DT_RIGHT) x = rect->xRight - textWidth;
+    if (flags & DT_CENTER)
+        x = rect->xLeft + (boxWidth - textWidth) / 2;
+    else if (flags & DT_RIGHT)
+        x = rect->xRight - textWidth;
     LONG baseline = rect->yTop - m.lMaxAscender;
-    if (flags & DT_VCENTER) baseline = rect->yBottom + (rect->yTop - rect->yBottom - lineHeight) / 2 + m.lMaxDescender;
-    else if (flags & DT_BOTTOM) baseline = rect->yBottom + m.lMaxDescender;
+    if (flags & DT_VCENTER)
+        baseline = rect->yBottom + (rect->yTop - rect->yBottom - lineHeight) / 2 + m.lMaxDescender;
+    else if (flags & DT_BOTTOM)
+        baseline = rect->yBottom + m.lMaxDescender;
 
     if (flags & DT_QUERYEXTENT) {
         *rect = RECTL{x, baseline - m.lMaxDescender, x + textWidth, baseline + m.lMaxAscender};
@@ -157,7 +168,8 @@ LONG WinDrawText(HPS hps, LONG count, const char* text, RECTL* rect, LONG fore, 
     cairo_surface_t* surface = ps->target();
     if (!surface) return 0;
     const bool own = !(flags & DT_TEXTATTRS);
-    const auto foreRgb = own ? rgbOfColorIndex(flags & DT_HALFTONE ? CLR_DARKGRAY : fore) : ps->foregroundRgb();
+    const auto foreRgb =
+        own ? rgbOfColorIndex(flags & DT_HALFTONE ? CLR_DARKGRAY : fore) : ps->foregroundRgb();
     const auto backRgb = own ? rgbOfColorIndex(back, true) : ps->backgroundRgb();
     if (!foreRgb || !backRgb) return 0;
     {

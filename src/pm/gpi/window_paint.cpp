@@ -10,7 +10,9 @@
 namespace pm {
 namespace {
 
-PixelRect pixelRect(const RECTL& r) { return {r.xLeft, r.yBottom, r.xRight, r.yTop}; }
+PixelRect pixelRect(const RECTL& r) {
+    return {r.xLeft, r.yBottom, r.xRight, r.yTop};
+}
 
 ClipRegion clipOf(const Region& region) {
     ClipRegion clip;

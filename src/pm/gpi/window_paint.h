@@ -19,7 +19,7 @@ BOOL WinReleasePS(HPS hps);
 
 // RAII forms for C++ callers.
 class PaintPS {
-public:
+  public:
     explicit PaintPS(HWND hwnd) : hps_(WinBeginPaint(hwnd, 0, &rect_)) {}
     ~PaintPS() {
         if (hps_) WinEndPaint(hps_);
@@ -30,13 +30,13 @@ public:
     const RECTL& rect() const { return rect_; }
     explicit operator bool() const { return hps_ != 0; }
 
-private:
+  private:
     RECTL rect_;
     HPS hps_;
 };
 
 class WindowPS {
-public:
+  public:
     explicit WindowPS(HWND hwnd) : hps_(WinGetPS(hwnd)) {}
     ~WindowPS() {
         if (hps_) WinReleasePS(hps_);
@@ -46,7 +46,7 @@ public:
     HPS hps() const { return hps_; }
     explicit operator bool() const { return hps_ != 0; }
 
-private:
+  private:
     HPS hps_;
 };
 

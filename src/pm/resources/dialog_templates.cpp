@@ -67,18 +67,17 @@ const DialogTemplate kSaveFile{
         {WC_BUTTON, "Esc=Cancel", kPush, 134, 6, 60, 14, 2},
     }};
 
-const DialogTemplate kPrinters{
-    200,
-    "PRINTERS MENU",
-    kFrame,
-    160,
-    112,
-    {
-        {WC_STATIC, "~Print to:", kLabel, 8, 96, 144, 10, 0xffff},
-        {WC_LISTBOX, "", kList | WS_GROUP, 8, 28, 144, 66, 259},
-        {WC_BUTTON, "OK", kPush | WS_GROUP | BS_DEFAULT, 16, 6, 56, 14, 258},
-        {WC_BUTTON, "EXIT", kPush, 88, 6, 56, 14, 290},
-    }};
+const DialogTemplate kPrinters{200,
+                               "PRINTERS MENU",
+                               kFrame,
+                               160,
+                               112,
+                               {
+                                   {WC_STATIC, "~Print to:", kLabel, 8, 96, 144, 10, 0xffff},
+                                   {WC_LISTBOX, "", kList | WS_GROUP, 8, 28, 144, 66, 259},
+                                   {WC_BUTTON, "OK", kPush | WS_GROUP | BS_DEFAULT, 16, 6, 56, 14, 258},
+                                   {WC_BUTTON, "EXIT", kPush, 88, 6, 56, 14, 290},
+                               }};
 
 const DialogTemplate kPassword{
     4000,

@@ -38,13 +38,20 @@ const std::array kIcons{
 
 LONG colorOf(char c) {
     switch (c) {
-        case 'k': return CLR_BLACK;
-        case 'w': return CLR_WHITE;
-        case 'b': return CLR_DARKBLUE;
-        case 'y': return CLR_YELLOW;
-        case 'r': return CLR_RED;
-        case 'g': return CLR_DARKGRAY;
-        default: return CLR_BACKGROUND;
+        case 'k':
+            return CLR_BLACK;
+        case 'w':
+            return CLR_WHITE;
+        case 'b':
+            return CLR_DARKBLUE;
+        case 'y':
+            return CLR_YELLOW;
+        case 'r':
+            return CLR_RED;
+        case 'g':
+            return CLR_DARKGRAY;
+        default:
+            return CLR_BACKGROUND;
     }
 }
 

@@ -85,7 +85,8 @@ LONG WinLoadString(HAB /*hab*/, ULONG hmod, ULONG id, LONG cchMax, PSZ pchBuffer
     if (!pchBuffer || cchMax <= 0) return 0;
     pchBuffer[0] = '\0';
     if (hmod != 0) return 0;
-    const auto it = std::find_if(kStrings.begin(), kStrings.end(), [&](const StringEntry& e) { return e.id == id; });
+    const auto it =
+        std::find_if(kStrings.begin(), kStrings.end(), [&](const StringEntry& e) { return e.id == id; });
     if (it == kStrings.end()) return 0;
     const std::size_t n = std::min<std::size_t>(std::strlen(it->text), static_cast<std::size_t>(cchMax - 1));
     std::memcpy(pchBuffer, it->text, n);

@@ -40,14 +40,15 @@ MRESULT recorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return MRFROMSHORT(1);
     }
     if (msg >= WM_BUTTON1DOWN && msg <= WM_BUTTON3DBLCLK) {
-        seen().push_back({msg, 0, 0, 0, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))});
+        seen().push_back(
+            {msg, 0, 0, 0, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))});
         return MRFROMSHORT(1);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 class SdlDisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         hab_ = WinInitialize(0);
         hmq_ = WinCreateMsgQueue(hab_, 0);
@@ -74,7 +75,8 @@ protected:
     // Pushes the events, lets the display translate them and dispatches what they became.
     void deliver(std::vector<SDL_Event> events) {
         for (SDL_Event& e : events) {
-            if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
+            if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_KEYDOWN ||
+                e.type == SDL_KEYUP)
                 e.key.windowID = display_->windowId();
             SDL_PushEvent(&e);
         }
@@ -116,8 +118,9 @@ protected:
 constexpr USHORT kUp = KC_KEYUP | KC_PREVDOWN;
 
 TEST_F(SdlDisplayTest, KeysBecomeVirtualKeysWithTheirCharacters) {
-    deliver({key(SDL_KEYDOWN, SDLK_RETURN), key(SDL_KEYUP, SDLK_RETURN), key(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT),
-             key(SDL_KEYDOWN, SDLK_F10), key(SDL_KEYDOWN, SDLK_SPACE), key(SDL_KEYDOWN, SDLK_KP_ENTER),
+    deliver({key(SDL_KEYDOWN, SDLK_RETURN), key(SDL_KEYUP, SDLK_RETURN),
+             key(SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT), key(SDL_KEYDOWN, SDLK_F10),
+             key(SDL_KEYDOWN, SDLK_SPACE), key(SDL_KEYDOWN, SDLK_KP_ENTER),
              key(SDL_KEYDOWN, SDLK_c, KMOD_LCTRL)});
     const std::vector<Seen> expected = {
         {WM_CHAR, KC_VIRTUALKEY | KC_CHAR, 0x0D, VK_NEWLINE, 0, 0},
@@ -137,14 +140,17 @@ TEST_F(SdlDisplayTest, TypedTextArrivesAsCodePage862Characters) {
     std::vector<USHORT> typed;
     for (const Seen& s : seen())
         if (!(s.fs & KC_KEYUP)) typed.push_back(s.chr);
-    EXPECT_EQ(typed, (std::vector<USHORT>{'a', 0x99, 0x80})) << "no euro sign in the code page; the blank is VK_SPACE";
+    EXPECT_EQ(typed, (std::vector<USHORT>{'a', 0x99, 0x80}))
+        << "no euro sign in the code page; the blank is VK_SPACE";
     for (const Seen& s : seen()) EXPECT_EQ(s.fs & KC_VIRTUALKEY, 0) << s.chr;
 }
 
 TEST_F(SdlDisplayTest, MouseButtonsAndDoubleClicksInBottomLeftCoordinates) {
     // SDL counts y from the top of the 200-pixel screen; the window starts 10 pixels in.
-    deliver({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 50),
-             button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50, 2), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 0)});
+    deliver({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50),
+             button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 30, 50),
+             button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 50, 2),
+             button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 0, 0)});
     const LONG x = 30 - 10, y = 200 - 1 - 50 - 10;
     const std::vector<Seen> expected = {
         {WM_BUTTON1DOWN, 0, 0, 0, x, y},

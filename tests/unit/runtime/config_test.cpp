@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pm/os/beep.h"
-#include "task/environment_file.h"
 #include "task/environment.h"
+#include "task/environment_file.h"
 #include "unit/pm/os/os_test_support.h"
 
 namespace {

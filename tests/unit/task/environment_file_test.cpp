@@ -85,8 +85,7 @@ TEST(EnvironmentFile, ThePrinterListStopsAtANulOrAHigherType) {
     file.records = {first, recordOfType('7', "ONE"), recordOfType('3', "OTHER"), recordOfType('7', "TWO")};
     auto names = [&] {
         std::vector<std::string> out;
-        for (const task::_EnvPrinters& p : task::printerRecords(file))
-            out.push_back(task::envText(p.APType));
+        for (const task::_EnvPrinters& p : task::printerRecords(file)) out.push_back(task::envText(p.APType));
         return out;
     };
     EXPECT_EQ(names(), (std::vector<std::string>{"ONE", "TWO"}));

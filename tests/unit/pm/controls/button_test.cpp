@@ -1,5 +1,5 @@
-#include "controls_fixture.h"
 #include "pm/controls/button.h"
+#include "controls_fixture.h"
 #include "pm/core/input.h"
 
 namespace pm::test {
@@ -68,7 +68,9 @@ TEST_F(ButtonTest, RadioButtonsCheckOneOfTheirGroupOnly) {
         r.push_back(make(WC_BUTTON, "choice", BS_AUTORADIOBUTTON | (i == 1 || i == 4 ? WS_GROUP : 0), 10,
                          400 - 20 * i, 100, 16, i));
     auto checked = [&](HWND b) { return SHORT1FROMMR(WinSendMsg(b, BM_QUERYCHECK, MPVOID, MPVOID)); };
-    auto index = [&](HWND b) { return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(b, BM_QUERYCHECKINDEX, MPVOID, MPVOID))); };
+    auto index = [&](HWND b) {
+        return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(b, BM_QUERYCHECKINDEX, MPVOID, MPVOID)));
+    };
     EXPECT_EQ(index(r[0]), -1);
     ASSERT_EQ(session.run(click(15, 400 - 20 * 2 + 8)), "");  // the second of the first group
     ASSERT_EQ(session.run(click(15, 400 - 20 * 5 + 8)), "");  // the second of the other
@@ -76,8 +78,9 @@ TEST_F(ButtonTest, RadioButtonsCheckOneOfTheirGroupOnly) {
     EXPECT_EQ(index(r[2]), 1);
     EXPECT_EQ(index(r[3]), 1);
     ASSERT_EQ(session.run(click(15, 400 - 20 * 3 + 8)), "");
-    EXPECT_EQ((std::vector<USHORT>{checked(r[0]), checked(r[1]), checked(r[2]), checked(r[3]), checked(r[4])}),
-              (std::vector<USHORT>{0, 0, 1, 0, 1}));
+    EXPECT_EQ(
+        (std::vector<USHORT>{checked(r[0]), checked(r[1]), checked(r[2]), checked(r[3]), checked(r[4])}),
+        (std::vector<USHORT>{0, 0, 1, 0, 1}));
     // BM_SETCHECK answers the old state and leaves the others alone (the program decides).
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(r[0], BM_SETCHECK, MPFROMSHORT(1), MPVOID)), 0);
     EXPECT_EQ(checked(r[2]), 1);

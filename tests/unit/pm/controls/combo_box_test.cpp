@@ -1,6 +1,6 @@
+#include "pm/controls/combo_box.h"
 #include "controls_fixture.h"
 #include "pm/controls/button.h"
-#include "pm/controls/combo_box.h"
 #include "pm/controls/entry_field.h"
 #include "pm/controls/list_box.h"
 
@@ -25,7 +25,8 @@ class ComboBoxTest : public ControlsTest {
         return p.cy;
     }
     static SHORT selected(HWND cb) {
-        return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(cb, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
+        return static_cast<SHORT>(SHORT1FROMMR(
+            WinSendMsg(cb, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID)));
     }
 };
 
@@ -83,8 +84,9 @@ TEST_F(ComboBoxTest, ASimpleComboShowsItsListAndTakesTypedText) {
     ASSERT_EQ(session.run("type \"purple\""), "");
     EXPECT_EQ(text(cb), "purple");
     EXPECT_EQ(codesOf(4).front(), CBN_EFCHANGE);
-    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(cb, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, static_cast<USHORT>(LIT_FIRST)),
-                                                         MPFROMP("blue")))),
+    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
+                  cb, LM_SEARCHSTRING, MPFROM2SHORT(LSS_CASESENSITIVE, static_cast<USHORT>(LIT_FIRST)),
+                  MPFROMP("blue")))),
               2);
     ASSERT_EQ(session.run("key Down"), "");
     EXPECT_EQ(text(cb), "red");

@@ -24,9 +24,9 @@ namespace pm::test {
 
 struct Heard {
     ULONG msg = 0;
-    USHORT id = 0;    // WM_CONTROL: the control; WM_COMMAND: the command
-    USHORT code = 0;  // WM_CONTROL: the notification; WM_COMMAND: the source; WM_*SCROLL: the command
-    USHORT extra = 0; // WM_COMMAND: TRUE for the pointer; WM_*SCROLL: the slider position
+    USHORT id = 0;     // WM_CONTROL: the control; WM_COMMAND: the command
+    USHORT code = 0;   // WM_CONTROL: the notification; WM_COMMAND: the source; WM_*SCROLL: the command
+    USHORT extra = 0;  // WM_COMMAND: TRUE for the pointer; WM_*SCROLL: the slider position
     bool operator==(const Heard&) const = default;
 };
 
@@ -41,9 +41,11 @@ inline MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
         case WM_VSCROLL:
         case WM_HSCROLL:
-            heard().push_back({msg, SHORT1FROMMP(mp1), msg == WM_CONTROL ? SHORT2FROMMP(mp1) : SHORT2FROMMP(mp2),
+            heard().push_back({msg, SHORT1FROMMP(mp1),
+                               msg == WM_CONTROL ? SHORT2FROMMP(mp1) : SHORT2FROMMP(mp2),
                                msg == WM_CONTROL ? USHORT{0} : SHORT1FROMMP(mp2)});
-            if (msg == WM_COMMAND) heard().back().code = SHORT1FROMMP(mp2), heard().back().extra = SHORT2FROMMP(mp2);
+            if (msg == WM_COMMAND)
+                heard().back().code = SHORT1FROMMP(mp2), heard().back().extra = SHORT2FROMMP(mp2);
             return MRESULT{};
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -58,15 +60,15 @@ class ControlsTest : public ::testing::Test {
         setDefaultFont(makeFixedTestFont());
         registerStandardControls(session.hab());
         WinRegisterClass(session.hab(), "TestOwner", OwnerProc, 0, 0);
-        owner = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE, HWND_TOP,
-                                1, nullptr, nullptr);
+        owner = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE,
+                                HWND_TOP, 1, nullptr, nullptr);
         heard().clear();
     }
     ~ControlsTest() override { EXPECT_TRUE(session.problems().empty()); }
 
     HWND make(PCSZ cls, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy, USHORT id) {
-        return WinCreateWindow(owner, cls, text, style | WS_VISIBLE, x, y, cx, cy, owner, HWND_TOP, id, nullptr,
-                               nullptr);
+        return WinCreateWindow(owner, cls, text, style | WS_VISIBLE, x, y, cx, cy, owner, HWND_TOP, id,
+                               nullptr, nullptr);
     }
     std::string text(HWND hwnd) {
         char buffer[512];
@@ -80,7 +82,9 @@ class ControlsTest : public ::testing::Test {
             if (h.msg == msg && h.id == id) codes.push_back(h.code);
         return codes;
     }
-    static std::string click(LONG x, LONG y) { return "click " + std::to_string(x) + " " + std::to_string(y); }
+    static std::string click(LONG x, LONG y) {
+        return "click " + std::to_string(x) + " " + std::to_string(y);
+    }
 
     pm::testing::Session session;
     HWND owner;

@@ -34,13 +34,27 @@ TEST_F(EntryFieldTest, KeysEditTheTextAndMoveTheSelection) {
     const std::vector<EditCase> cases{
         {"typing appends", "", {"type \"hello\""}, "hello", 5, 5},
         {"delete at home", "hello", {"key Home", "key Delete"}, "ello", 0, 0},
-        {"backspace then insert", "hello", {"key End", "key Backspace", "key Left", "type \"X\""}, "helXl", 4, 4},
+        {"backspace then insert",
+         "hello",
+         {"key End", "key Backspace", "key Left", "type \"X\""},
+         "helXl",
+         4,
+         4},
         {"typing replaces a selection", "hello", {"key Home", "key Shift+End", "type \"ab\""}, "ab", 2, 2},
         {"overwrite mode", "hello", {"key Home", "key Insert", "type \"HE\""}, "HEllo", 2, 2},
         {"overwrite past the end appends", "ab", {"key End", "key Insert", "type \"cd\""}, "abcd", 4, 4},
-        {"word left and shift+end", "one two", {"key End", "key Ctrl+Left", "key Shift+End"}, "one two", 4, 7},
-        {"left collapses a selection", "hello", {"key Home", "key Shift+Right", "key Shift+Right", "key Left"},
-         "hello", 0, 0},
+        {"word left and shift+end",
+         "one two",
+         {"key End", "key Ctrl+Left", "key Shift+End"},
+         "one two",
+         4,
+         7},
+        {"left collapses a selection",
+         "hello",
+         {"key Home", "key Shift+Right", "key Shift+Right", "key Left"},
+         "hello",
+         0,
+         0},
         {"space types a blank", "", {"type \"a\"", "key Space", "type \"b\""}, "a b", 3, 3},
         {"backspace at the start does nothing", "x", {"key Home", "key Backspace"}, "x", 0, 0},
     };
@@ -79,10 +93,15 @@ struct ClipboardCase {
 
 TEST_F(EntryFieldTest, ClipboardKeysCutCopyAndPaste) {
     const std::vector<ClipboardCase> cases{
-        {"ctrl+ins copies, shift+ins pastes", {"key Home", "key Shift+End", "key Ctrl+Insert", "key End", "key Shift+Insert"},
-         "abcabc", "abc"},
+        {"ctrl+ins copies, shift+ins pastes",
+         {"key Home", "key Shift+End", "key Ctrl+Insert", "key End", "key Shift+Insert"},
+         "abcabc",
+         "abc"},
         {"shift+del cuts", {"key Home", "key Shift+Right", "key Shift+Delete"}, "bc", "a"},
-        {"ctrl+c and ctrl+v", {"key End", "key Shift+Left", "key Ctrl+C", "key Home", "key Ctrl+V"}, "cabc", "c"},
+        {"ctrl+c and ctrl+v",
+         {"key End", "key Shift+Left", "key Ctrl+C", "key Home", "key Ctrl+V"},
+         "cabc",
+         "c"},
         {"ctrl+x", {"key Home", "key Shift+End", "key Ctrl+X"}, "", "abc"},
         {"copy without a selection keeps the clipboard", {"key Ctrl+C"}, "abc", "old"},
     };
@@ -108,7 +127,8 @@ TEST_F(EntryFieldTest, PastingTakesOneLineAndRespectsTheLimit) {
 TEST_F(EntryFieldTest, AnUnreadableFieldNeverHandsItsTextToTheClipboard) {
     const HWND ef = field(ES_MARGIN | ES_UNREADABLE);
     clipboardSetText("before");
-    ASSERT_EQ(session.run({"type \"secret\"", "key Home", "key Shift+End", "key Ctrl+Insert", "key Ctrl+X"}), "");
+    ASSERT_EQ(session.run({"type \"secret\"", "key Home", "key Shift+End", "key Ctrl+Insert", "key Ctrl+X"}),
+              "");
     EXPECT_EQ(clipboardText(), "before");
     EXPECT_EQ(text(ef), "secret");  // the program still reads the real text
 }
@@ -116,7 +136,8 @@ TEST_F(EntryFieldTest, AnUnreadableFieldNeverHandsItsTextToTheClipboard) {
 TEST_F(EntryFieldTest, ReadOnlyFieldsMoveTheCaretButKeepTheirText) {
     const HWND ef = field(ES_MARGIN, 200, "fixed");
     EXPECT_FALSE(WinSendMsg(ef, EM_SETREADONLY, MPFROMSHORT(TRUE), MPVOID));
-    ASSERT_EQ(session.run({"key End", "type \"x\"", "key Backspace", "key Shift+Home", "key Shift+Delete"}), "");
+    ASSERT_EQ(session.run({"key End", "type \"x\"", "key Backspace", "key Shift+Home", "key Shift+Delete"}),
+              "");
     EXPECT_EQ(text(ef), "fixed");
     EXPECT_EQ(selection(ef), std::make_pair(USHORT{0}, USHORT{5}));
     EXPECT_TRUE(WinSendMsg(ef, EM_QUERYREADONLY, MPVOID, MPVOID));
@@ -193,7 +214,8 @@ TEST_F(EntryFieldTest, SelectionMessagesClampAndClearDeletesTheSelection) {
 TEST_F(EntryFieldTest, KeysTheFieldDoesNotUseGoToTheOwner) {
     struct Spy {
         static MRESULT proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-            if (msg == WM_CHAR && !(charMsg(mp1, mp2).fs & KC_KEYUP)) keys().push_back(charMsg(mp1, mp2).vkey);
+            if (msg == WM_CHAR && !(charMsg(mp1, mp2).fs & KC_KEYUP))
+                keys().push_back(charMsg(mp1, mp2).vkey);
             return OwnerProc(hwnd, msg, mp1, mp2);
         }
         static std::vector<USHORT>& keys() {

@@ -1,5 +1,5 @@
-#include "controls_fixture.h"
 #include "pm/controls/frame.h"
+#include "controls_fixture.h"
 #include "pm/controls/scroll_bar.h"
 #include "pm/core/input.h"
 #include "pm/core/pointer.h"
@@ -54,7 +54,8 @@ class FrameTest : public ControlsTest {
 
 TEST_F(FrameTest, TheFrameControlsAreChildWindowsOfTheirOwnClasses) {
     HWND client;
-    const HWND f = frame(HWND_DESKTOP, FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL, &client);
+    const HWND f =
+        frame(HWND_DESKTOP, FCF_TITLEBAR | FCF_SIZEBORDER | FCF_VERTSCROLL | FCF_HORZSCROLL, &client);
     ASSERT_TRUE(f);
     EXPECT_EQ(classOf(f), WC_FRAME);
     EXPECT_EQ(classOf(WinWindowFromID(f, FID_TITLEBAR)), WC_TITLEBAR);
@@ -82,7 +83,8 @@ TEST_F(FrameTest, TheSystemMenuAndButtonsTakeTheTitleRowOnly) {
     SWP c, t;
     WinQueryWindowPos(client, &c);
     WinQueryWindowPos(WinWindowFromID(f, FID_TITLEBAR), &t);
-    EXPECT_EQ((std::vector<LONG>{c.x, c.y, c.cx, c.cy}), (std::vector<LONG>{4, 4, 300 - 8, 200 - 8 - (13 + 6)}));
+    EXPECT_EQ((std::vector<LONG>{c.x, c.y, c.cx, c.cy}),
+              (std::vector<LONG>{4, 4, 300 - 8, 200 - 8 - (13 + 6)}));
     // The title sits between the system menu and the two buttons, each a square of its height.
     EXPECT_EQ(t.x, 4 + 19);
     EXPECT_EQ(t.cx, 300 - 8 - 3 * 19);
@@ -92,7 +94,9 @@ TEST_F(FrameTest, TheTitleBarShowsWhichFrameIsActive) {
     HWND c1, c2;
     const HWND f1 = frame(HWND_DESKTOP, FCF_TITLEBAR, &c1);
     const HWND f2 = frame(HWND_DESKTOP, FCF_TITLEBAR, &c2, 200, 200);
-    auto lit = [](HWND f) { return WinSendMsg(WinWindowFromID(f, FID_TITLEBAR), TBM_QUERYHILITE, MPVOID, MPVOID).v != 0; };
+    auto lit = [](HWND f) {
+        return WinSendMsg(WinWindowFromID(f, FID_TITLEBAR), TBM_QUERYHILITE, MPVOID, MPVOID).v != 0;
+    };
     WinSetActiveWindow(HWND_DESKTOP, f1);
     EXPECT_TRUE(lit(f1));
     EXPECT_FALSE(lit(f2));

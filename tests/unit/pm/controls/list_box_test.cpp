@@ -16,11 +16,13 @@ class ListBoxTest : public ControlsTest {
         return lb;
     }
     static SHORT insert(HWND lb, const char* text, SHORT where = LIT_END) {
-        return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(where)), MPFROMP(text))));
+        return static_cast<SHORT>(SHORT1FROMMR(
+            WinSendMsg(lb, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(where)), MPFROMP(text))));
     }
     static std::string item(HWND lb, SHORT i) {
         char buffer[64] = {};
-        WinSendMsg(lb, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof buffer), MPFROMP(buffer));
+        WinSendMsg(lb, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(i), sizeof buffer),
+                   MPFROMP(buffer));
         return buffer;
     }
     static std::vector<std::string> items(HWND lb) {
@@ -30,9 +32,12 @@ class ListBoxTest : public ControlsTest {
         return out;
     }
     static SHORT selection(HWND lb, SHORT after = LIT_FIRST) {
-        return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(after)), MPVOID)));
+        return static_cast<SHORT>(
+            SHORT1FROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(after)), MPVOID)));
     }
-    static SHORT top(HWND lb) { return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, MPVOID, MPVOID))); }
+    static SHORT top(HWND lb) {
+        return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, MPVOID, MPVOID)));
+    }
     void fill(HWND lb, int n) {
         for (int i = 0; i < n; ++i) insert(lb, ("item " + std::to_string(10 + i)).c_str());
         heard().clear();
@@ -51,7 +56,9 @@ TEST_F(ListBoxTest, ItemsGoWhereTheInsertPositionSays) {
     EXPECT_TRUE(WinSendMsg(lb, LM_SETITEMTEXT, MPFROMSHORT(0), MPFROMP("FIRST")));
     EXPECT_EQ(items(lb), (std::vector<std::string>{"FIRST", "pear", "zucchini", "last"}));
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(lb, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(2), MPVOID)), 8);
-    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(9), MPVOID))), LIT_ERROR);
+    EXPECT_EQ(
+        static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(lb, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(9), MPVOID))),
+        LIT_ERROR);
     WinSendMsg(lb, LM_SETITEMHANDLE, MPFROMSHORT(1), MPFROMLONG(0xabcd));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMHANDLE, MPFROMSHORT(1), MPVOID)), 0xabcdu);
     WinSendMsg(lb, LM_DELETEALL, MPVOID, MPVOID);
@@ -79,9 +86,10 @@ TEST_F(ListBoxTest, SearchingHonoursItsFlagsAndWrapsAround) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
-                      lb, LM_SEARCHSTRING, MPFROM2SHORT(c.flags, static_cast<USHORT>(c.start)), MPFROMP(c.text)))),
-                  c.found);
+        EXPECT_EQ(
+            static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(
+                lb, LM_SEARCHSTRING, MPFROM2SHORT(c.flags, static_cast<USHORT>(c.start)), MPFROMP(c.text)))),
+            c.found);
     }
 }
 
@@ -136,7 +144,9 @@ TEST_F(ListBoxTest, MultipleSelectionTogglesItemsOneByOne) {
     const HWND lb = list(LS_MULTIPLESEL);
     fill(lb, 5);
     WinSetFocus(HWND_DESKTOP, lb);
-    ASSERT_EQ(session.run({"key Space", "key Down", "key Down", "key Space", "key Down", "key Space", "key Space"}), "");
+    ASSERT_EQ(
+        session.run({"key Space", "key Down", "key Down", "key Space", "key Down", "key Space", "key Space"}),
+        "");
     EXPECT_EQ(selection(lb), 0);
     EXPECT_EQ(selection(lb, 0), 2);
     EXPECT_EQ(selection(lb, 2), LIT_NONE);

@@ -1,6 +1,6 @@
+#include "pm/controls/menu.h"
 #include "controls_fixture.h"
 #include "pm/controls/frame.h"
-#include "pm/controls/menu.h"
 
 namespace pm::test {
 namespace {
@@ -64,7 +64,9 @@ class MenuTest : public ControlsTest {
         const RECTL r = windowScreenRect(menu);
         return {r.xLeft + 2, r.yTop - 2 - 17 * (row + 1), r.xRight - 2, r.yTop - 2 - 17 * row};
     }
-    static std::string clickAt(const RECTL& r) { return click((r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2); }
+    static std::string clickAt(const RECTL& r) {
+        return click((r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    }
 
     HWND frame, client, bar, file, edit;
     std::vector<USHORT> inits;
@@ -86,9 +88,11 @@ TEST_F(MenuTest, TheKeyboardAloneWalksTheActionBarAndChooses) {
 TEST_F(MenuTest, MnemonicsOpenAndChooseAndSkipDisabledItems) {
     ASSERT_EQ(session.run({"key Alt+F", "type \"x\""}), "");
     EXPECT_EQ(commands(), (std::vector<Heard>{{WM_COMMAND, 13, CMDSRC_MENU, FALSE}}));
-    EXPECT_TRUE(WinSendMsg(bar, MM_SETITEMATTR, MPFROM2SHORT(12, TRUE), MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED)));
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(bar, MM_QUERYITEMATTR, MPFROM2SHORT(12, TRUE), MPFROMSHORT(MIA_DISABLED))),
-              MIA_DISABLED);
+    EXPECT_TRUE(
+        WinSendMsg(bar, MM_SETITEMATTR, MPFROM2SHORT(12, TRUE), MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED)));
+    EXPECT_EQ(
+        SHORT1FROMMR(WinSendMsg(bar, MM_QUERYITEMATTR, MPFROM2SHORT(12, TRUE), MPFROMSHORT(MIA_DISABLED))),
+        MIA_DISABLED);
     heard().clear();
     // "s" names the disabled Save: nothing. Down from Open skips Save and the separator.
     ASSERT_EQ(session.run({"key Alt+F", "type \"s\"", "key Down", "key Enter"}), "");
@@ -121,9 +125,11 @@ TEST_F(MenuTest, ItemsAreInsertedQueriedAndRemovedByIdentifier) {
     MENUITEM mi;
     EXPECT_TRUE(WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(13, TRUE), MPFROMP(&mi)));
     EXPECT_EQ(mi.iPosition, 3);
-    EXPECT_FALSE(WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(13, FALSE), MPFROMP(&mi)));  // not at the top level
+    EXPECT_FALSE(
+        WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(13, FALSE), MPFROMP(&mi)));  // not at the top level
     char text[16];
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(bar, MM_QUERYITEMTEXT, MPFROM2SHORT(21, sizeof text), MPFROMP(text))), 5);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(bar, MM_QUERYITEMTEXT, MPFROM2SHORT(21, sizeof text), MPFROMP(text))),
+              5);
     EXPECT_STREQ(text, "~Copy");
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(bar, MM_ITEMIDFROMPOSITION, MPFROMSHORT(1), MPVOID)), 20);
     // Removing keeps the pull-down window; deleting destroys it.
@@ -135,7 +141,8 @@ TEST_F(MenuTest, ItemsAreInsertedQueriedAndRemovedByIdentifier) {
 }
 
 TEST_F(MenuTest, AcceleratorsTurnKeysIntoCommandsOfTheFrame) {
-    const HACCEL accel = createAccelTable({{AF_CHAR, 'A', 61}, {AF_CHAR, 'a', 61},
+    const HACCEL accel = createAccelTable({{AF_CHAR, 'A', 61},
+                                           {AF_CHAR, 'a', 61},
                                            {AF_VIRTUALKEY | AF_CONTROL, VK_F5, 62},
                                            {AF_VIRTUALKEY | AF_SYSCOMMAND, VK_F4, SC_CLOSE}});
     ASSERT_TRUE(WinSetAccelTable(session.hab(), accel, frame));

@@ -17,7 +17,9 @@ class MleTest : public ControlsTest {
         return m;
     }
     static ULONG lines(HWND m) { return LONGFROMMR(WinSendMsg(m, MLM_QUERYLINECOUNT, MPVOID, MPVOID)); }
-    static ULONG sel(HWND m, USHORT which) { return LONGFROMMR(WinSendMsg(m, MLM_QUERYSEL, MPFROMSHORT(which), MPVOID)); }
+    static ULONG sel(HWND m, USHORT which) {
+        return LONGFROMMR(WinSendMsg(m, MLM_QUERYSEL, MPFROMSHORT(which), MPVOID));
+    }
 };
 
 TEST_F(MleTest, WordWrapBreaksBetweenWordsAndOnlyWhenAsked) {

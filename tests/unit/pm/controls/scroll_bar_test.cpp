@@ -1,5 +1,5 @@
-#include "controls_fixture.h"
 #include "pm/controls/scroll_bar.h"
+#include "controls_fixture.h"
 #include "pm/core/input.h"
 
 namespace pm::test {
@@ -24,8 +24,10 @@ TEST_F(ScrollBarTest, ArrowsAndTrackReportLinesAndPagesWithoutMovingByThemselves
         LONG y;
         USHORT command;
     };
-    const std::vector<Case> cases{
-        {100 + 200 - 8, SB_LINEUP}, {100 + 8, SB_LINEDOWN}, {100 + 200 - 30, SB_PAGEUP}, {100 + 30, SB_PAGEDOWN}};
+    const std::vector<Case> cases{{100 + 200 - 8, SB_LINEUP},
+                                  {100 + 8, SB_LINEDOWN},
+                                  {100 + 200 - 30, SB_PAGEUP},
+                                  {100 + 30, SB_PAGEDOWN}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         heard().clear();

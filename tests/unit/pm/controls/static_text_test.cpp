@@ -1,5 +1,5 @@
-#include "controls_fixture.h"
 #include "pm/controls/static_text.h"
+#include "controls_fixture.h"
 #include "pm/core/pointer.h"
 #include "pm/gpi/colors.h"
 #include "pm/gpi/drawing.h"
@@ -23,13 +23,14 @@ class StaticTextTest : public ControlsTest {
 
 TEST_F(StaticTextTest, WordBreakTextRunsOnToTheNextLines) {
     // 80 pixels: ten characters of the test font a line; rows are 13 high from the top.
-    for (const auto& [text, rows] : std::vector<std::pair<const char*, int>>{{"short", 1}, {"one two three four", 2},
-                                                                             {"a\nb\nc", 3}}) {
+    for (const auto& [text, rows] :
+         std::vector<std::pair<const char*, int>>{{"short", 1}, {"one two three four", 2}, {"a\nb\nc", 3}}) {
         SCOPED_TRACE(text);
         const HWND st = make(WC_STATIC, text, SS_TEXT | DT_WORDBREAK, 10, 100, 80, 52, 3);
         session.runUntilIdle();
         for (int row = 0; row < 4; ++row)
-            EXPECT_EQ(anyPixel({10, 152 - 13 * (row + 1), 90, 152 - 13 * row}, rgb(CLR_BLACK)), row < rows) << row;
+            EXPECT_EQ(anyPixel({10, 152 - 13 * (row + 1), 90, 152 - 13 * row}, rgb(CLR_BLACK)), row < rows)
+                << row;
         WinDestroyWindow(st);
         session.runUntilIdle();
     }

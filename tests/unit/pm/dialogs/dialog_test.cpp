@@ -137,8 +137,8 @@ TEST_F(PasswordDialogTest, TheOwnerIsLockedWhileTheDialogRunsAndGetsTheFocusBack
 }
 
 TEST_F(PasswordDialogTest, TheFocusGoesBackToTheFieldThatHadIt) {
-    const HWND field = WinCreateWindow(main, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 10, 100, 20, main, HWND_TOP, 5,
-                                       nullptr, nullptr);
+    const HWND field = WinCreateWindow(main, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 10, 100, 20, main, HWND_TOP,
+                                       5, nullptr, nullptr);
     WinSetFocus(HWND_DESKTOP, field);
     script({"key Esc"});
     EXPECT_EQ(open(), 4120u);
@@ -164,7 +164,8 @@ const DialogTemplate kChoices{
         {WC_BUTTON, "Large", WS_VISIBLE | BS_AUTORADIOBUTTON, 4, 48, 60, 10, 13},
         {WC_BUTTON, "~Bold", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 80, 72, 60, 10, 20},
         {WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN, 80, 48, 60, 12, 30},
-        {WC_BUTTON, "OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 20, 8, 50, 14, DID_OK},
+        {WC_BUTTON, "OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON | BS_DEFAULT, 20, 8, 50, 14,
+         DID_OK},
         {WC_BUTTON, "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 90, 8, 50, 14, DID_CANCEL},
     }};
 
@@ -179,7 +180,8 @@ ChoicesSeen* seen = nullptr;
 MRESULT ChoicesProc(HWND dlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CONTROL) seen->notified.push_back(SHORT1FROMMP(mp1));
     if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == DID_OK) {
-        seen->radio = static_cast<SHORT>(SHORT1FROMMR(WinSendDlgItemMsg(dlg, 11, BM_QUERYCHECKINDEX, MPVOID, MPVOID)));
+        seen->radio =
+            static_cast<SHORT>(SHORT1FROMMR(WinSendDlgItemMsg(dlg, 11, BM_QUERYCHECKINDEX, MPVOID, MPVOID)));
         seen->bold = SHORT1FROMMR(WinSendDlgItemMsg(dlg, 20, BM_QUERYCHECK, MPVOID, MPVOID));
         char buffer[64];
         WinQueryDlgItemText(dlg, 30, sizeof buffer, buffer);

@@ -29,8 +29,8 @@ class DialogsTest : public ::testing::Test {
         registerStandardControls(session.hab());
         installResources();
         WinRegisterClass(session.hab(), "TestMain", WinDefWindowProc, 0, 0);
-        main = WinCreateWindow(HWND_DESKTOP, "TestMain", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE, HWND_TOP, 1,
-                               nullptr, nullptr);
+        main = WinCreateWindow(HWND_DESKTOP, "TestMain", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE,
+                               HWND_TOP, 1, nullptr, nullptr);
         WinSetFocus(HWND_DESKTOP, main);
     }
     ~DialogsTest() override { EXPECT_TRUE(session.problems().empty()); }
@@ -41,7 +41,8 @@ class DialogsTest : public ::testing::Test {
     }
     // A script step that runs C++ inside the modal loop; one that gives input (injects events,
     // posts) lets the loop run before the next step.
-    static void defineStep(const std::string& name, std::function<std::string()> body, bool givesInput = false) {
+    static void defineStep(const std::string& name, std::function<std::string()> body,
+                           bool givesInput = false) {
         registerScriptCommand(name, [body, givesInput](const ScriptStep&) {
             const std::string failure = body();
             if (!failure.empty()) return StepResult::fail(failure);

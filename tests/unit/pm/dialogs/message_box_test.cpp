@@ -61,9 +61,9 @@ TEST_F(MessageBoxTest, EnterPressesTheDefaultButtonAndEscCancelsWhereItCan) {
         {MB_YESNOCANCEL | MB_DEFBUTTON3, "PadEnter", MBID_CANCEL},
         {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, "Enter", MBID_IGNORE},
         {MB_OKCANCEL, "Esc", MBID_CANCEL},
-        {MB_OK, "Esc", MBID_OK},  // the only button
+        {MB_OK, "Esc", MBID_OK},                      // the only button
         {MB_YESNO | MB_DEFBUTTON2, "Tab", MBID_YES},  // Tab wraps to Yes; then Enter presses it
-        {MB_YESNO, "n", MBID_NO},  // the mnemonic
+        {MB_YESNO, "n", MBID_NO},                     // the mnemonic
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -81,9 +81,11 @@ TEST_F(MessageBoxTest, EscInAYesNoBoxIsIgnored) {
 
 TEST_F(MessageBoxTest, ScriptsFindTheBoxByTheTextItShows) {
     script({"expect-box \"not acceptable\"", "expect-box \"nothing like it\""});
-    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, main, "Password is not acceptable !", "Check", 0, MB_OK), MBID_ERROR);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, main, "Password is not acceptable !", "Check", 0, MB_OK),
+              MBID_ERROR);
     EXPECT_EQ(session.endCode(), kExitScriptFailed);
-    EXPECT_NE(session.endMessage().find("Password is not acceptable !"), std::string::npos) << session.endMessage();
+    EXPECT_NE(session.endMessage().find("Password is not acceptable !"), std::string::npos)
+        << session.endMessage();
     // The run being over, the quit that ended the box stays for the caller's loop.
     EXPECT_FALSE(findOpenBox());
 }
@@ -91,13 +93,14 @@ TEST_F(MessageBoxTest, ScriptsFindTheBoxByTheTextItShows) {
 TEST_F(MessageBoxTest, ABoxWaitingWithNoScriptLeftSaysWhatItWaitsFor) {
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, main, "Changes have been made !", "Exit", 0, MB_YESNO), MBID_ERROR);
     EXPECT_EQ(session.endCode(), kExitWaitingWithNoScript);
-    EXPECT_NE(session.endMessage().find("Changes have been made !"), std::string::npos) << session.endMessage();
+    EXPECT_NE(session.endMessage().find("Changes have been made !"), std::string::npos)
+        << session.endMessage();
 }
 
 TEST_F(MessageBoxTest, OnlyTheOwnersWindowIsLockedUnlessTheBoxIsSystemModal) {
     WinRegisterClass(session.hab(), "Other", WinDefWindowProc, 0, 0);
-    const HWND other = WinCreateWindow(HWND_DESKTOP, "Other", "", WS_VISIBLE, 100, 100, 100, 100, NULLHANDLE, HWND_TOP,
-                                       2, nullptr, nullptr);
+    const HWND other = WinCreateWindow(HWND_DESKTOP, "Other", "", WS_VISIBLE, 100, 100, 100, 100, NULLHANDLE,
+                                       HWND_TOP, 2, nullptr, nullptr);
     struct Seen {
         bool mainEnabled, otherEnabled;
     } seen{};
@@ -121,14 +124,17 @@ TEST_F(MessageBoxTest, OnlyTheOwnersWindowIsLockedUnlessTheBoxIsSystemModal) {
 
 TEST_F(MessageBoxTest, TheBoxStaysInFrontOfWindowsRaisedWhileItIsOpen) {
     WinRegisterClass(session.hab(), "Other", WinDefWindowProc, 0, 0);
-    const HWND other = WinCreateWindow(HWND_DESKTOP, "Other", "", WS_VISIBLE, 0, 0, 640, 480, NULLHANDLE, HWND_BOTTOM,
-                                       2, nullptr, nullptr);
+    const HWND other = WinCreateWindow(HWND_DESKTOP, "Other", "", WS_VISIBLE, 0, 0, 640, 480, NULLHANDLE,
+                                       HWND_BOTTOM, 2, nullptr, nullptr);
     HWND topAfterRaise;
-    defineStep("raise-other", [&] {
-        WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
-        WinPostMsg(other, WM_NULL, MPVOID, MPVOID);  // something for the loop to take
-        return std::string{};
-    }, true);
+    defineStep(
+        "raise-other",
+        [&] {
+            WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+            WinPostMsg(other, WM_NULL, MPVOID, MPVOID);  // something for the loop to take
+            return std::string{};
+        },
+        true);
     defineStep("look", [&] {
         topAfterRaise = WinQueryWindow(HWND_DESKTOP, QW_TOP);
         return std::string{};
@@ -147,17 +153,20 @@ TEST_F(MessageBoxTest, OnlyAMoveableBoxFollowsItsTitleBar) {
     for (const bool moveable : {true, false}) {
         SCOPED_TRACE(moveable);
         SWP before{}, after{};
-        defineStep("drag-title", [&] {
-            const HWND box = findOpenBox()->hwnd;
-            WinQueryWindowPos(box, &before);
-            const RECTL t = windowScreenRect(WinWindowFromID(box, FID_TITLEBAR));
-            const POINTL from{(t.xLeft + t.xRight) / 2, (t.yBottom + t.yTop) / 2};
-            injectMouse({MouseAction::Move, 1, from, 0});
-            injectMouse({MouseAction::Down, 1, from, 0});
-            injectMouse({MouseAction::Move, 1, {from.x - 30, from.y + 20}, 0});
-            injectMouse({MouseAction::Up, 1, {from.x - 30, from.y + 20}, 0});
-            return std::string{};
-        }, true);
+        defineStep(
+            "drag-title",
+            [&] {
+                const HWND box = findOpenBox()->hwnd;
+                WinQueryWindowPos(box, &before);
+                const RECTL t = windowScreenRect(WinWindowFromID(box, FID_TITLEBAR));
+                const POINTL from{(t.xLeft + t.xRight) / 2, (t.yBottom + t.yTop) / 2};
+                injectMouse({MouseAction::Move, 1, from, 0});
+                injectMouse({MouseAction::Down, 1, from, 0});
+                injectMouse({MouseAction::Move, 1, {from.x - 30, from.y + 20}, 0});
+                injectMouse({MouseAction::Up, 1, {from.x - 30, from.y + 20}, 0});
+                return std::string{};
+            },
+            true);
         defineStep("measure", [&] {
             WinQueryWindowPos(findOpenBox()->hwnd, &after);
             return std::string{};
@@ -174,24 +183,26 @@ TEST_F(MessageBoxTest, EveryBoxIsTraced) {
     ASSERT_NE(trace, nullptr);
     setTraceFile(trace);
     script({"answer No"});
-    WinMessageBox(HWND_DESKTOP, main, "Do you want to exit with out saving the file ?", "Changes have been made !", 0,
-                  MB_YESNO | MB_ICONHAND | MB_DEFBUTTON2);
+    WinMessageBox(HWND_DESKTOP, main, "Do you want to exit with out saving the file ?",
+                  "Changes have been made !", 0, MB_YESNO | MB_ICONHAND | MB_DEFBUTTON2);
     setTraceFile(nullptr);
     std::rewind(trace);
     std::string all;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, trace)) all += buffer;
     std::fclose(trace);
-    EXPECT_NE(all.find("msgbox open \"Changes have been made !\" \"Do you want to exit with out saving the file ?\" "
-                       "buttons=Yes,No"),
-              std::string::npos)
+    EXPECT_NE(
+        all.find(
+            "msgbox open \"Changes have been made !\" \"Do you want to exit with out saving the file ?\" "
+            "buttons=Yes,No"),
+        std::string::npos)
         << all;
     EXPECT_NE(all.find("msgbox answer No"), std::string::npos) << all;
 }
 
 TEST_F(MessageBoxTest, ABoxForAWindowThatIsGoneIsAnError) {
-    const HWND gone = WinCreateWindow(HWND_DESKTOP, "TestMain", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 3, nullptr,
-                                      nullptr);
+    const HWND gone = WinCreateWindow(HWND_DESKTOP, "TestMain", "", 0, 0, 0, 10, 10, NULLHANDLE, HWND_TOP, 3,
+                                      nullptr, nullptr);
     WinDestroyWindow(gone);
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, gone, "text", "", 0, MB_OK), MBID_ERROR);
 }

@@ -18,22 +18,22 @@ TEST_F(ResourcesTest, StringsComeOutAsTheProgramQuotesThemAndCutToTheBuffer) {
         const char* text;
     };
     const std::vector<Case> cases{
-        {2, "PROGRAMING ERROR"},
-        {15, "    Try to input again."},
-        {302, "Changes have been made !"},
-        {334, "Quorell MESSAGE"},
-        {337, "Illegal calculation"},
-        {1002, "The File '%s' Is Alredy Exist, Overwrite it ?"},
+        {2, "PROGRAMING ERROR"},           {15, "    Try to input again."},
+        {302, "Changes have been made !"}, {334, "Quorell MESSAGE"},
+        {337, "Illegal calculation"},      {1002, "The File '%s' Is Alredy Exist, Overwrite it ?"},
     };
     char buffer[140];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(WinLoadString(session.hab(), 0, c.id, sizeof buffer, buffer), static_cast<LONG>(std::strlen(c.text)));
+        EXPECT_EQ(WinLoadString(session.hab(), 0, c.id, sizeof buffer, buffer),
+                  static_cast<LONG>(std::strlen(c.text)));
         EXPECT_STREQ(buffer, c.text);
     }
     // Every number the program loads has a text.
-    for (ULONG id = 2; id <= 21; ++id) EXPECT_GT(WinLoadString(session.hab(), 0, id, sizeof buffer, buffer), 0) << id;
-    for (ULONG id = 301; id <= 337; ++id) EXPECT_GT(WinLoadString(session.hab(), 0, id, sizeof buffer, buffer), 0) << id;
+    for (ULONG id = 2; id <= 21; ++id)
+        EXPECT_GT(WinLoadString(session.hab(), 0, id, sizeof buffer, buffer), 0) << id;
+    for (ULONG id = 301; id <= 337; ++id)
+        EXPECT_GT(WinLoadString(session.hab(), 0, id, sizeof buffer, buffer), 0) << id;
     char small[6];
     EXPECT_EQ(WinLoadString(session.hab(), 0, 302, sizeof small, small), 5);
     EXPECT_STREQ(small, "Chang");
@@ -45,11 +45,13 @@ TEST_F(ResourcesTest, MenusLoadOntoAFrameAndTheirItemsWork) {
     ULONG flags = FCF_TITLEBAR | FCF_MENU | FCF_ICON | FCF_SIZEBORDER;
     HWND client;
     WinRegisterClass(session.hab(), "Plain", WinDefWindowProc, 0, 0);
-    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Plain", "Desk", 0, 0, 3, &client);
+    const HWND frame =
+        WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Plain", "Desk", 0, 0, 3, &client);
     ASSERT_TRUE(frame);
     EXPECT_TRUE(flags & FCF_MENU);
     EXPECT_TRUE(flags & FCF_ICON);
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(frame, WM_QUERYICON, MPVOID, MPVOID)), WinLoadPointer(HWND_DESKTOP, 0, 3));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(frame, WM_QUERYICON, MPVOID, MPVOID)),
+              WinLoadPointer(HWND_DESKTOP, 0, 3));
     const HWND bar = WinWindowFromID(frame, FID_MENU);
     ASSERT_TRUE(bar);
     char text[32];

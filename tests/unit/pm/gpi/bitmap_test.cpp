@@ -57,11 +57,12 @@ TEST(Bitmap, StretchingRepeatsAndDropsRowsAndColumns) {
         std::vector<std::uint32_t> expect;  // target 4 × 4, rows top first
     };
     const Case cases[] = {
-        {"doubled", {{0, 0}, {4, 4}, {0, 0}, {2, 2}},
-         {B, B, W, W, B, B, W, W, R, R, G, G, R, R, G, G}},
-        {"mirrored left to right", {{4, 0}, {0, 4}, {0, 0}, {2, 2}},
+        {"doubled", {{0, 0}, {4, 4}, {0, 0}, {2, 2}}, {B, B, W, W, B, B, W, W, R, R, G, G, R, R, G, G}},
+        {"mirrored left to right",
+         {{4, 0}, {0, 4}, {0, 0}, {2, 2}},
          {W, W, B, B, W, W, B, B, G, G, R, R, G, G, R, R}},
-        {"one column, squeezed: the nearer column kept", {{0, 0}, {1, 4}, {0, 0}, {2, 2}},
+        {"one column, squeezed: the nearer column kept",
+         {{0, 0}, {1, 4}, {0, 0}, {2, 2}},
          {W, 0, 0, 0, W, 0, 0, 0, G, 0, 0, 0, G, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -151,7 +152,8 @@ TEST(Bitmap, ASelectedBitmapCannotBeDeletedOrSelectedTwice) {
 }
 
 std::vector<BYTE> shortHeader(USHORT cx, USHORT cy, USHORT bits) {
-    std::vector<BYTE> h = {12, 0, 0, 0, BYTE(cx), BYTE(cx >> 8), BYTE(cy), BYTE(cy >> 8), 1, 0, BYTE(bits), 0};
+    std::vector<BYTE> h = {12, 0, 0,          0, BYTE(cx), BYTE(cx >> 8), BYTE(cy), BYTE(cy >> 8),
+                           1,  0, BYTE(bits), 0};
     return h;
 }
 
@@ -207,7 +209,8 @@ TEST(BitmapInfo, HeadersAreReadFieldByFieldAndCheckedAgainstTheData) {
     }
     BITMAPINFO2 info;
     const std::vector<BYTE> tiny = shortHeader(1, 1, 24);
-    EXPECT_FALSE(readBitmapInfo(tiny.data(), tiny.size(), tiny.size() + 1, info, nullptr)) << "offset beyond the data";
+    EXPECT_FALSE(readBitmapInfo(tiny.data(), tiny.size(), tiny.size() + 1, info, nullptr))
+        << "offset beyond the data";
 }
 
 }  // namespace

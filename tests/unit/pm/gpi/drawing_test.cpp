@@ -15,9 +15,9 @@ TEST(Colors, IndicesMapToTheDefaultTable) {
         LONG index;
         std::uint32_t rgb;
     };
-    const Case cases[] = {{CLR_WHITE, 0xFFFFFF}, {CLR_BLACK, 0x000000}, {CLR_BACKGROUND, 0xFFFFFF},
-                          {CLR_BLUE, 0x0000FF},  {CLR_RED, 0xFF0000},   {CLR_YELLOW, 0xFFFF00},
-                          {CLR_NEUTRAL, 0x000000}, {CLR_DARKGRAY, 0x808080}, {CLR_DARKBLUE, 0x000080},
+    const Case cases[] = {{CLR_WHITE, 0xFFFFFF},    {CLR_BLACK, 0x000000},    {CLR_BACKGROUND, 0xFFFFFF},
+                          {CLR_BLUE, 0x0000FF},     {CLR_RED, 0xFF0000},      {CLR_YELLOW, 0xFFFF00},
+                          {CLR_NEUTRAL, 0x000000},  {CLR_DARKGRAY, 0x808080}, {CLR_DARKBLUE, 0x000080},
                           {CLR_DARKCYAN, 0x008080}, {CLR_PALEGRAY, 0xCCCCCC}};
     for (const Case& c : cases) EXPECT_EQ(rgbOfColorIndex(c.index), c.rgb) << c.index;
     EXPECT_EQ(rgbOfColorIndex(CLR_DEFAULT, false), 0x000000u);

@@ -43,7 +43,8 @@ TEST(TextBox, PointsAndConcatenationOnTheFixedFont) {
     const Case cases[] = {{"", 0}, {" ", 8}, {"abc", 24}, {"\x80\x81\x82\x83", 32}};
     for (const Case& c : cases) {
         POINTL box[TXTBOX_COUNT];
-        ASSERT_TRUE(GpiQueryTextBox(m.hps, static_cast<LONG>(std::strlen(c.text)), c.text, TXTBOX_COUNT, box));
+        ASSERT_TRUE(
+            GpiQueryTextBox(m.hps, static_cast<LONG>(std::strlen(c.text)), c.text, TXTBOX_COUNT, box));
         EXPECT_EQ(box[TXTBOX_CONCAT], (POINTL{c.width, 0})) << c.text;
         EXPECT_EQ(box[TXTBOX_TOPLEFT], (POINTL{0, 10}));
         EXPECT_EQ(box[TXTBOX_BOTTOMLEFT], (POINTL{0, -3}));
@@ -144,8 +145,8 @@ TEST(DrawText, AlignsInTheRectangleAndErasesIt) {
     };
     // Rectangle 2..12 × 1..7 (10 × 6), text of 2 glyphs = 4 pixels wide, 2 high.
     const Case cases[] = {
-        {DT_LEFT | DT_TOP, 2, 5},        {DT_LEFT | DT_VCENTER, 2, 3}, {DT_LEFT | DT_BOTTOM, 2, 1},
-        {DT_CENTER | DT_VCENTER, 5, 3},  {DT_RIGHT | DT_BOTTOM, 8, 1},
+        {DT_LEFT | DT_TOP, 2, 5},       {DT_LEFT | DT_VCENTER, 2, 3}, {DT_LEFT | DT_BOTTOM, 2, 1},
+        {DT_CENTER | DT_VCENTER, 5, 3}, {DT_RIGHT | DT_BOTTOM, 8, 1},
     };
     for (const Case& c : cases) {
         MemorySpace m(14, 8);
@@ -172,7 +173,8 @@ TEST(DrawText, WordBreakDrawsTheWordsThatFitAndQueryExtentMeasures) {
     EXPECT_EQ(WinDrawText(m.hps, -1, "abcdefghij", &r, CLR_BLACK, CLR_WHITE, DT_WORDBREAK), 6);
     EXPECT_EQ(WinDrawText(m.hps, -1, "ab\ncd", &r, CLR_BLACK, CLR_WHITE, 0), 3);
     RECTL q{10, 0, 30, 10};
-    EXPECT_EQ(WinDrawText(m.hps, 3, "abc", &q, CLR_BLACK, CLR_WHITE, DT_QUERYEXTENT | DT_RIGHT | DT_BOTTOM), 3);
+    EXPECT_EQ(WinDrawText(m.hps, 3, "abc", &q, CLR_BLACK, CLR_WHITE, DT_QUERYEXTENT | DT_RIGHT | DT_BOTTOM),
+              3);
     EXPECT_EQ(q.xLeft, 24);
     EXPECT_EQ(q.xRight, 30);
     EXPECT_EQ(q.yBottom, 0);
@@ -184,8 +186,14 @@ TEST(Cp862, HebrewLettersAndTheUpperHalfRoundTrip) {
     EXPECT_EQ(cp862ToUnicode('A'), U'A');
     for (int b = 0; b < 256; ++b) EXPECT_EQ(unicodeToCp862(cp862ToUnicode(static_cast<unsigned char>(b))), b);
     EXPECT_EQ(utf8ToCp862("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"), "\x99\x8C\x85\x8D");  // shalom
-    EXPECT_EQ(utf8ToCp862("a\xE2\x82\xAC" "b"), "a?b") << "euro sign is not in the code page";
-    EXPECT_EQ(utf8ToCp862("\xD7" "x\xFF"), "?x?") << "malformed bytes";
+    EXPECT_EQ(utf8ToCp862("a\xE2\x82\xAC"
+                          "b"),
+              "a?b")
+        << "euro sign is not in the code page";
+    EXPECT_EQ(utf8ToCp862("\xD7"
+                          "x\xFF"),
+              "?x?")
+        << "malformed bytes";
     EXPECT_EQ(cp862ToUtf8("\x80z"), "\xD7\x90z");
 }
 

@@ -1,3 +1,4 @@
+#include "pm/gpi/window_paint.h"
 #include "pm/core/caret.h"
 #include "pm/core/focus.h"
 #include "pm/core/update.h"
@@ -5,7 +6,6 @@
 #include "pm/gpi/display_frame.h"
 #include "pm/gpi/drawing.h"
 #include "pm/gpi/screen.h"
-#include "pm/gpi/window_paint.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,12 @@
 namespace pm {
 namespace {
 
-MRESULT plainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
+MRESULT plainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 class WindowPaint : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WinInitialize(0);
         ASSERT_TRUE(screen().init(120, 80));
@@ -29,8 +31,8 @@ protected:
     void TearDown() override { WinTerminate(0); }
 
     static HWND create(HWND parent, LONG x, LONG y, LONG cx, LONG cy, ULONG style = 0) {
-        return WinCreateWindow(parent, "Plain", "", WS_VISIBLE | style, x, y, cx, cy, parent, HWND_TOP, 1, nullptr,
-                               nullptr);
+        return WinCreateWindow(parent, "Plain", "", WS_VISIBLE | style, x, y, cx, cy, parent, HWND_TOP, 1,
+                               nullptr, nullptr);
     }
     static void fillAll(HWND hwnd, LONG color) {
         WindowPS ps(hwnd);
@@ -123,10 +125,8 @@ TEST_F(WindowPaint, TheCaretIsDrawnByItsShapeOverACopyOfTheScreen) {
         const char* picture;  // the 4 x 3 caret at window (2, 3), rows top first, '#' inverted
     };
     const Case cases[] = {
-        {CURSOR_SOLID, true, "####\n####\n####\n"},
-        {CURSOR_FRAME, true, "####\n#..#\n####\n"},
-        {CURSOR_HALFTONE, true, ".#.#\n#.#.\n.#.#\n"},
-        {CURSOR_FLASH, true, "####\n####\n####\n"},
+        {CURSOR_SOLID, true, "####\n####\n####\n"},    {CURSOR_FRAME, true, "####\n#..#\n####\n"},
+        {CURSOR_HALFTONE, true, ".#.#\n#.#.\n.#.#\n"}, {CURSOR_FLASH, true, "####\n####\n####\n"},
         {CURSOR_FLASH, false, "....\n....\n....\n"},
     };
     for (const Case& c : cases) {
@@ -139,7 +139,11 @@ TEST_F(WindowPaint, TheCaretIsDrawnByItsShapeOverACopyOfTheScreen) {
         for (int y = 15; y >= 13; --y) {
             for (int x = 12; x < 16; ++x) {
                 std::uint32_t v;
-                std::memcpy(&v, frame.data() + static_cast<std::ptrdiff_t>(screen().height() - 1 - y) * screen().stride() + 4 * x, 4);
+                std::memcpy(&v,
+                            frame.data() +
+                                static_cast<std::ptrdiff_t>(screen().height() - 1 - y) * screen().stride() +
+                                4 * x,
+                            4);
                 picture += (v & 0xFFFFFF) == 0 ? '#' : '.';
             }
             picture += '\n';
