@@ -9,12 +9,12 @@
 
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
-#include "pm/backend/testing.h"
 #include "pm/core/input.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "screens/desktop.h"
 #include "screens/screens.h"
+#include "support/pm_session.h"
 #include "task/interp_state.h"
 #include "task/task_tables.h"
 

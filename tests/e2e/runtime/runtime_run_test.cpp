@@ -10,16 +10,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "process_runner.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
 #include "runtime/string_table.h"
 #include "runtime/window_ids.h"
+#include "support/process_runner.h"
 #include "task/field_storage.h"
 #include "task/interp_state.h"
 #include "task/task_loader.h"
-#include "zephon/task_text.h"
+#include "toolbox/task_text.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // geometry, and the colour of the input frames.
 #include <gtest/gtest.h>
 
-#include "pm/backend/testing.h"
 #include "pm/gpi/font.h"
 #include "pm/gpi/presentation_space.h"
 #include "pm/gpi/window_paint.h"
 #include "screens/display_services.h"
 #include "screens/line_window.h"
 #include "screens_test_support.h"
+#include "support/pm_session.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "runtime/menu_file.h"
-#include "zephon/menu_text.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/menu_text.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 namespace {

@@ -10,7 +10,6 @@
 
 #include "pm/backend/display.h"
 #include "pm/backend/headless_display.h"
-#include "pm/backend/testing.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"
@@ -18,6 +17,7 @@
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "pm/os/beep.h"
+#include "support/pm_session.h"
 
 namespace pm {
 namespace {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "pm/backend/headless_display.h"
-#include "pm/backend/testing.h"
 #include "pm/controls/controls.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
@@ -19,6 +18,7 @@
 #include "pm/core/update.h"
 #include "pm/core/window.h"
 #include "pm/gpi/font.h"
+#include "support/pm_session.h"
 
 namespace pm::test {
 

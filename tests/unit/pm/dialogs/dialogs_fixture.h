@@ -7,7 +7,6 @@
 #include <string>
 
 #include "pm/backend/script_driver.h"
-#include "pm/backend/testing.h"
 #include "pm/controls/controls.h"
 #include "pm/core/focus.h"
 #include "pm/core/messages.h"
@@ -17,6 +16,7 @@
 #include "pm/dialogs/message_box.h"
 #include "pm/gpi/font.h"
 #include "pm/resources/resources.h"
+#include "support/pm_session.h"
 
 namespace pm::test {
 

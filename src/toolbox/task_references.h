@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zephon/text_syntax.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "task/task_tables.h"
-#include "zephon/task_references.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/task_references.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

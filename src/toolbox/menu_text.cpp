@@ -1,10 +1,10 @@
-#include "zephon/menu_text.h"
+#include "toolbox/menu_text.h"
 
 #include <cctype>
 #include <map>
 #include <set>
 
-#include "zephon/text_syntax.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

@@ -1,4 +1,4 @@
-#include "zephon/task_command_text.h"
+#include "toolbox/task_command_text.h"
 
 #include <array>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include "interp/opcodes.h"
 #include "task/command_operands.h"
 #include "task/little_endian.h"
-#include "zephon/task_record_schema.h"
+#include "toolbox/task_record_schema.h"
 
 namespace toolbox {
 

@@ -1,4 +1,4 @@
-#include "zephon/file_io.h"
+#include "toolbox/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

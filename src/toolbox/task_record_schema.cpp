@@ -1,4 +1,4 @@
-#include "zephon/task_record_schema.h"
+#include "toolbox/task_record_schema.h"
 
 #include <cctype>
 #include <cstddef>

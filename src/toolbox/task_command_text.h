@@ -12,8 +12,8 @@
 
 #include "task/task_file_codec.h"
 #include "task/task_tables.h"
-#include "zephon/task_references.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/task_references.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

@@ -1,10 +1,10 @@
-#include "zephon/users_tool.h"
+#include "toolbox/users_tool.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "zephon/file_io.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/file_io.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

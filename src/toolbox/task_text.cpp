@@ -1,4 +1,4 @@
-#include "zephon/task_text.h"
+#include "toolbox/task_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,13 +13,13 @@
 #include "task/field_storage.h"
 #include "task/task_file_codec.h"
 #include "task/task_tables.h"
+#include "toolbox/file_io.h"
+#include "toolbox/pool_values.h"
+#include "toolbox/task_command_text.h"
+#include "toolbox/task_record_schema.h"
+#include "toolbox/task_references.h"
+#include "toolbox/text_syntax.h"
 #include "values/value_conversions.h"
-#include "zephon/file_io.h"
-#include "zephon/pool_values.h"
-#include "zephon/task_command_text.h"
-#include "zephon/task_record_schema.h"
-#include "zephon/task_references.h"
-#include "zephon/text_syntax.h"
 
 namespace toolbox {
 

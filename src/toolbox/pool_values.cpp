@@ -1,4 +1,4 @@
-#include "zephon/pool_values.h"
+#include "toolbox/pool_values.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,8 +10,8 @@
 
 #include "task/field_storage.h"
 #include "task/little_endian.h"
+#include "toolbox/task_references.h"
 #include "values/value_conversions.h"
-#include "zephon/task_references.h"
 
 namespace toolbox {
 

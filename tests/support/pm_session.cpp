@@ -1,4 +1,4 @@
-#include "pm/backend/testing.h"
+#include "support/pm_session.h"
 
 #include <algorithm>
 #include <stdexcept>

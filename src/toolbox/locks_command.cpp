@@ -1,4 +1,4 @@
-#include "zephon/locks_command.h"
+#include "toolbox/locks_command.h"
 
 #include <iomanip>
 #include <iostream>

@@ -1,8 +1,8 @@
-#include "zephon/env_text.h"
+#include "toolbox/env_text.h"
 
 #include <functional>
 
-#include "zephon/text_syntax.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

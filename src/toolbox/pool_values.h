@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "task/task_tables.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

@@ -1,4 +1,4 @@
-#include "zephon/task_references.h"
+#include "toolbox/task_references.h"
 
 #include <cctype>
 

@@ -1,8 +1,8 @@
-#include "zephon/detail_text.h"
+#include "toolbox/detail_text.h"
 
 #include <algorithm>
 
-#include "zephon/text_syntax.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 

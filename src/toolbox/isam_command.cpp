@@ -1,4 +1,4 @@
-#include "zephon/isam_command.h"
+#include "toolbox/isam_command.h"
 
 #include <charconv>
 #include <iostream>
@@ -10,7 +10,7 @@
 #include "data/record_locks.h"
 #include "isam/file_tools.h"
 #include "task/task_loader.h"
-#include "zephon/file_io.h"
+#include "toolbox/file_io.h"
 
 namespace toolbox {
 
