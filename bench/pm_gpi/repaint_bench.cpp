@@ -7,7 +7,13 @@
 #include "pm/core/queue.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
-#include "pm/gpi/gpi.h"
+#include "pm/gpi/display_frame.h"
+#include "pm/gpi/drawing.h"
+#include "pm/gpi/gpi_types.h"
+#include "pm/gpi/presentation_space.h"
+#include "pm/gpi/screen.h"
+#include "pm/gpi/text.h"
+#include "pm/gpi/window_paint.h"
 
 #include <benchmark/benchmark.h>
 

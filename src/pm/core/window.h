@@ -179,7 +179,6 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
 
 // The tree. Children are kept in z-order, topmost first.
 HWND WinQueryWindow(HWND hwnd, LONG cmd, BOOL fLock = FALSE);
-BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw);
 // Refuses an owner that hwnd owns, directly or not (an owner chain must end).
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner);
 BOOL WinIsChild(HWND hwnd, HWND hwndParent);  // hwnd is hwndParent or one of its descendants
@@ -187,8 +186,6 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id);
 // The child (fChildren: the deepest descendant) of hwnd under a point given in hwnd's
 // coordinates, visible windows only; hwnd itself when no child is there, null when outside.
 HWND WinWindowFromPoint(HWND hwnd, const POINTL* pptl, BOOL fChildren, BOOL fLock = FALSE);
-HWND WinQueryDesktopWindow(HAB hab, ULONG hdc);
-HWND WinQueryObjectWindow(HWND hwndDesktop);
 // The children of hwnd in z-order, topmost first (what painting walks back to front, reversed).
 std::vector<HWND> childWindows(HWND hwnd);
 

@@ -10,10 +10,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pm/core/queue.h"
+#include "pm/core/window.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
 #include "runtime/string_table.h"
+#include "runtime/task_run.h"
 #include "runtime/window_ids.h"
 #include "support/process_runner.h"
 #include "task/field_storage.h"
@@ -192,6 +195,30 @@ TEST(StringTable, NumberedTextsAndUnknownNumbers) {
     EXPECT_STREQ(buffer, "Illegal calculation");
     runtime::GetString(9999, buffer);
     EXPECT_STREQ(buffer, "");
+}
+
+// ---- Task run inside a caller's window system ------------------------------------------------------
+
+// The menu road owns the anchor block, the queue and its own windows while it runs tasks: with the
+// flag set a run leaves them alone, without it a run sets the window system up and tears it down.
+TEST(TaskRun, CallerOwnsTheWindowSystemWhileTheFlagIsSet) {
+    e2e::TempDir dir;
+    runtime::develop.szTskFile = (dir.path() / "MISSING.TSK").string();
+    for (const std::uint16_t callerOwns : {1, 0}) {
+        runtime::hab = pm::WinInitialize(0);
+        runtime::hmq = pm::WinCreateMsgQueue(runtime::hab, 0);
+        ASSERT_TRUE(pm::WinRegisterClass(runtime::hab, "CALLER", pm::WinDefWindowProc, 0, 0));
+        const pm::HWND own = pm::WinCreateWindow(pm::HWND_DESKTOP, "CALLER", "", 0, 0, 0, 10, 10,
+                                                 pm::NULLHANDLE, pm::HWND_TOP, 1, nullptr, nullptr);
+        ASSERT_NE(own, pm::NULLHANDLE);
+        runtime::SetQmgCreate(callerOwns);
+        EXPECT_EQ(runtime::main1(), runtime::kExitTaskFile);
+        EXPECT_EQ(pm::WinIsWindow(runtime::hab, own) != pm::FALSE, callerOwns == 1) << callerOwns;
+        runtime::SetQmgCreate(0);
+        pm::WinDestroyMsgQueue(runtime::hmq);
+        pm::WinTerminate(runtime::hab);
+    }
+    runtime::develop.szTskFile.clear();
 }
 
 TEST(WindowIds, StartAtThousandAndNeverRepeat) {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "controls_fixture.h"
 #include "pm/controls/clipboard.h"
@@ -114,6 +116,32 @@ TEST_F(EntryFieldTest, ClipboardKeysCutCopyAndPaste) {
         EXPECT_EQ(clipboardText(), c.clipboard);
         WinDestroyWindow(ef);
     }
+}
+
+// A display with a clipboard of its own (the desktop's) takes the cuts and gives the pastes; a host
+// that holds no text pastes nothing, and without a host the process's own clipboard is back.
+TEST_F(EntryFieldTest, ClipboardGoesThroughTheHostWhileOneIsInstalled) {
+    struct Host : ClipboardHost {
+        std::optional<std::string> held;
+        bool setText(const std::string& text) override {
+            held = text;
+            return true;
+        }
+        std::optional<std::string> text() override { return held; }
+    } host;
+    clipboardSetText("local");
+    setClipboardHost(&host);
+    const HWND ef = field(ES_MARGIN, 200, "abc");
+    EXPECT_EQ(session.run({"key Home", "key Shift+Right", "key Ctrl+X"}), "");
+    EXPECT_EQ(host.held, "a");
+    host.held = "xy";
+    EXPECT_EQ(session.run("key Ctrl+V"), "");
+    EXPECT_EQ(text(ef), "xybc");
+    host.held.reset();
+    EXPECT_EQ(session.run("key Ctrl+V"), "");
+    EXPECT_EQ(text(ef), "xybc");
+    setClipboardHost(nullptr);
+    EXPECT_EQ(clipboardText(), "local");
 }
 
 TEST_F(EntryFieldTest, PastingTakesOneLineAndRespectsTheLimit) {
