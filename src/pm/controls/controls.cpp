@@ -5,6 +5,7 @@
 
 #include "pm/controls/button.h"
 #include "pm/controls/combo_box.h"
+#include "pm/controls/control_messages.h"
 #include "pm/controls/entry_field.h"
 #include "pm/controls/frame.h"
 #include "pm/controls/list_box.h"
@@ -40,18 +41,8 @@ const std::array kClasses{
     ClassEntry{WC_TITLEBAR, TitleBarWindowProc, CS_PARENTCLIP | CS_SYNCPAINT | CS_SIZEREDRAW},
 };
 
-// The names of every control's messages, from the lists their headers define the constants with.
-constexpr MessageInfo kMessageNames[] = {
-    PM_BUTTON_MESSAGES(PM_MESSAGE_INFO)       // BM_*
-    PM_ENTRY_FIELD_MESSAGES(PM_MESSAGE_INFO)  // EM_*
-    PM_LIST_BOX_MESSAGES(PM_MESSAGE_INFO)     // LM_*
-    PM_COMBO_BOX_MESSAGES(PM_MESSAGE_INFO)    // CBM_*
-    PM_MLE_MESSAGES(PM_MESSAGE_INFO)          // MLM_*
-    PM_MENU_MESSAGES(PM_MESSAGE_INFO)         // MM_*
-    PM_SCROLL_BAR_MESSAGES(PM_MESSAGE_INFO)   // SBM_*
-    PM_TITLE_BAR_MESSAGES(PM_MESSAGE_INFO)    // TBM_*
-    PM_STATIC_MESSAGES(PM_MESSAGE_INFO)       // SM_*
-};
+// The names of the control messages, from the lists that define their constants.
+constexpr MessageInfo kMessageNames[] = {PM_CONTROL_MESSAGES(PM_MESSAGE_INFO)};
 
 }  // namespace
 
