@@ -552,12 +552,117 @@ Outcome opEndSwitch(const Exec&) {
 
 using Handler = Outcome (*)(const Exec&);
 
-constexpr std::array<Handler, kMaxOpcode + 1> buildDispatch() {
-    std::array<Handler, kMaxOpcode + 1> table{};
-    for (Handler& h : table) h = opUnassigned;
-#define ZEPHON_OPCODE_HANDLER(number, name, handler, family) table[number] = handler;
-    ZEPHON_OPCODES(ZEPHON_OPCODE_HANDLER)
-#undef ZEPHON_OPCODE_HANDLER
+// The handler of each opcode the interpreter binds, by the opcode's name in "task/opcode_table.h".
+// An opcode of a family that registers later (file, print, lock, SQL) and is not listed here runs
+// its registered handler; SQL, break and close-files need their own wrapper.
+// clang-format off
+#define ZEPHON_INTERP_HANDLERS(H) \
+  H(OP_ACCEPT,         opAccept) \
+  H(OP_DISPLAY,        opDisplay) \
+  H(OP_MESSAGE,        opMessage) \
+  H(OP_NEW_SCR,        opNewScr) \
+  H(OP_PUT_WIN,        opPutWin) \
+  H(OP_REMOVE_WIN,     opRemoveWin) \
+  H(OP_EDIT,           opEdit) \
+  H(OP_MOVE_NUM,       opMove) \
+  H(OP_MOVE_STR,       opMove) \
+  H(OP_ADD,            opAlgebra) \
+  H(OP_SUB,            opAlgebra) \
+  H(OP_MUL,            opAlgebra) \
+  H(OP_DIV,            opAlgebra) \
+  H(OP_COMP_NUM,       opCompare) \
+  H(OP_COMP_STR,       opCompare) \
+  H(OP_SEARCH,         opSearch) \
+  H(OP_SET_FLAG,       opSetFlag) \
+  H(OP_RESET_FLAG,     opSetFlag) \
+  H(OP_EXEC_SQL,       opSql) \
+  H(OP_FETCH,          opSql) \
+  H(OP_GOTO,           opGoto) \
+  H(OP_PERFORM,        opPerform) \
+  H(OP_END,            opEnd) \
+  H(OP_CALL_TASK,      opCallTask) \
+  H(OP_MONTH_DIFF,     opDateDiff) \
+  H(OP_YEAR_DIFF,      opDateDiff) \
+  H(OP_ADD_MONTH,      opDateAdd) \
+  H(OP_ADD_YEAR,       opDateAdd) \
+  H(OP_WEEKDAY,        opWeekday) \
+  H(OP_GET_USER,       opGetUser) \
+  H(OP_GET_DATE,       opGetDate) \
+  H(OP_GET_ENV,        opGetEnv) \
+  H(OP_RANGE,          opRange) \
+  H(OP_BREAK,          opBreak) \
+  H(OP_STRLEN,         opStrLen) \
+  H(OP_INSERT,         opInsert) \
+  H(OP_SUBSTR,         opSubstr) \
+  H(OP_ENCODE,         opEncode) \
+  H(OP_DECODE,         opDecode) \
+  H(OP_EXIT_VALUE,     opExitValue) \
+  H(OP_CLOSE_FILES,    opCloseFiles) \
+  H(OP_RESTART,        opRestart) \
+  H(OP_V_SET_INX,      opVector) \
+  H(OP_V_ADD,          opVector) \
+  H(OP_V_UPD,          opVector) \
+  H(OP_V_DELETE,       opVector) \
+  H(OP_V_FIND,         opVector) \
+  H(OP_V_SORT,         opVector) \
+  H(OP_DIALOG,         opDialog) \
+  H(OP_END_DIALOG,     opNothing) \
+  H(OP_BLOCK_130,      opBlockHead) \
+  H(OP_BLOCK_131,      opBlockHead) \
+  H(OP_BLOCK_132,      opBlockHead) \
+  H(OP_BLOCK_133,      opBlockHead) \
+  H(OP_END_BLOCK_134,  opBlockEnd) \
+  H(OP_SWITCH,         opSwitch) \
+  H(OP_CASE,           opCase) \
+  H(OP_END_SWITCH,     opEndSwitch) \
+  H(OP_END_BLOCK_143,  opBlockEnd) \
+  H(OP_BLOCK_144,      opBlockHead) \
+  H(OP_END_BLOCK_145,  opBlockEnd) \
+  H(OP_END_BLOCK_146,  opBlockEnd)
+
+// clang-format on
+
+constexpr std::array<Handler, kHighestOpcode + 1> boundHandlers() {
+    std::array<Handler, kHighestOpcode + 1> table{};
+#define ZEPHON_BIND_HANDLER(name, handler) table[name] = table[name] ? nullptr : handler;
+    ZEPHON_INTERP_HANDLERS(ZEPHON_BIND_HANDLER)
+#undef ZEPHON_BIND_HANDLER
+    return table;
+}
+
+constexpr auto kBound = boundHandlers();
+
+constexpr int handlerCount() {
+    int n = 0;
+#define ZEPHON_COUNT_HANDLER(name, handler) ++n;
+    ZEPHON_INTERP_HANDLERS(ZEPHON_COUNT_HANDLER)
+#undef ZEPHON_COUNT_HANDLER
+    return n;
+}
+
+constexpr int boundCount() {
+    int n = 0;
+    for (Handler h : kBound) n += h != nullptr;
+    return n;
+}
+
+static_assert(handlerCount() == boundCount(), "an opcode is bound to two handlers");
+
+// Every command of the interpreter's own family has a handler.
+#define ZEPHON_CHECK_HANDLER(number, name, p1, p2, p3, target, family)            \
+    static_assert(kBound[number] != nullptr || OpFamily::family != OpFamily::Interpreter, \
+                  #name " is the interpreter's command but has no handler");
+ZEPHON_OPCODES(ZEPHON_CHECK_HANDLER)
+#undef ZEPHON_CHECK_HANDLER
+
+constexpr std::array<Handler, kHighestOpcode + 1> buildDispatch() {
+    std::array<Handler, kHighestOpcode + 1> table = kBound;
+#define ZEPHON_REGISTERED_HANDLER(number, name, p1, p2, p3, target, family) \
+    if (!table[number]) table[number] = opRegistered;
+    ZEPHON_OPCODES(ZEPHON_REGISTERED_HANDLER)
+#undef ZEPHON_REGISTERED_HANDLER
+    for (Handler& h : table)
+        if (!h) h = opUnassigned;
     return table;
 }
 
@@ -587,7 +692,7 @@ void execute(pm::HWND hwnd) {
     const task::_COMMANDSCTL& cmd = task::pCommandsCtl[pc];
     const int op = cmd.sCmdOpCode;
     const Exec e{hwnd, pc, cmd};
-    finish(hwnd, (op >= 1 && op <= kMaxOpcode) ? kDispatch[static_cast<std::size_t>(op)](e) : opExternal(e));
+    finish(hwnd, (op >= 1 && op <= kHighestOpcode) ? kDispatch[static_cast<std::size_t>(op)](e) : opExternal(e));
 }
 
 void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {

@@ -14,8 +14,8 @@ std::int16_t sExitValue = 0;
 
 namespace {
 
-std::array<CommandHandler, kMaxOpcode + 1>& handlers() {
-    static std::array<CommandHandler, kMaxOpcode + 1> table;
+std::array<CommandHandler, kHighestOpcode + 1>& handlers() {
+    static std::array<CommandHandler, kHighestOpcode + 1> table;
     return table;
 }
 
@@ -43,7 +43,7 @@ void clearCommandHandlers() {
 }
 
 const CommandHandler* registeredHandler(int opcode) {
-    if (opcode < 1 || opcode > kMaxOpcode) return externalHandler() ? &externalHandler() : nullptr;
+    if (opcode < 1 || opcode > kHighestOpcode) return externalHandler() ? &externalHandler() : nullptr;
     const CommandHandler& h = handlers()[static_cast<std::size_t>(opcode)];
     return h ? &h : nullptr;
 }

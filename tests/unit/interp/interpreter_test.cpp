@@ -467,7 +467,7 @@ TEST(Opcodes, OneTableNamesEveryCommand) {
     EXPECT_EQ(interp::opcodeFromName("OP_CALL_TASK"), Opcode::OP_CALL_TASK);
     EXPECT_EQ(interp::opcodeFromName("NOPE"), std::nullopt);
     int named = 0;
-    for (int op = 1; op <= interp::kMaxOpcode; ++op)
+    for (int op = 1; op <= interp::kHighestOpcode; ++op)
         if (const char* n = interp::opcodeName(op)) {
             ++named;
             EXPECT_EQ(interp::opcodeFromName(n), op) << n;
