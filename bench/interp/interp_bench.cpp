@@ -75,7 +75,7 @@ struct Program {
         task::pCommandsCtl = commands.data();
         task::pGeneralStruct = general.data();
         task::pVarPool = pool.data();
-        interp::ResetInterpreter();
+        interp::resetInterpreter();
         task::VsHighPut(kI, values::TransDoubleToOut(kI, 0));
         task::VsHighPut(kOne, values::TransDoubleToOut(kOne, 1));
         task::VsHighPut(kN, values::TransDoubleToOut(kN, kLoops));
@@ -87,7 +87,7 @@ pm::HWND hwndInterp;
 
 pm::MRESULT TopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     if (msg == interp::AM_NEXT_STEP) {
-        interp::NextStep(hwndInterp);
+        interp::nextStep(hwndInterp);
         return pm::MRESULT{};
     }
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -101,7 +101,7 @@ void BM_InterpreterThroughTheQueue(benchmark::State& state) {
         pm::WinTerminate(0);
         const pm::HAB hab = pm::WinInitialize(0);
         pm::WinCreateMsgQueue(hab, 0);
-        interp::RegisterAppMessages(hab);
+        interp::registerAppMessages(hab);
         pm::WinRegisterClass(hab, "BENCHTOP", TopProc, 0, 0);
         pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, 0, interp::kExecWindowData);
         program.install();
@@ -174,7 +174,7 @@ void BM_QueueRoundTripsAlone(benchmark::State& state) {
         pm::WinTerminate(0);
         const pm::HAB hab = pm::WinInitialize(0);
         pm::WinCreateMsgQueue(hab, 0);
-        interp::RegisterAppMessages(hab);
+        interp::registerAppMessages(hab);
         pm::WinRegisterClass(hab, "PING", PingProc, 0, 0);
         pingWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
                                          pm::HWND_TOP, 0, nullptr, nullptr);

@@ -202,10 +202,10 @@ int OpeFile(int unit, const std::string& name, int mode) {
         sLastError[static_cast<std::size_t>(unit)] = name + ": no such file";
         return 0;
     }
-    return OpeFileAt(unit, *path, mode);
+    return openFileAt(unit, *path, mode);
 }
 
-int OpeFileAt(int unit, const std::filesystem::path& path, int mode) {
+int openFileAt(int unit, const std::filesystem::path& path, int mode) {
     if (unit < 0 || unit >= kKeyedUnits) return 0;
     CloseFile(unit);
     _CI2FileHndl& h = aCI2FileHndl[unit];
@@ -347,7 +347,7 @@ int UnlockRec(int unit, int key, std::uint8_t* buffer) {
     return isam::mclrrec(*h->CI2File) == 0 ? 1 : 0;
 }
 
-int ReleaseCurrentRec(int unit) {
+int releaseCurrentRec(int unit) {
     _CI2FileHndl* h = openHandle(unit);
     if (!h) return 0;
     return isam::mclrrec(*h->CI2File) == isam::kOk ? 1 : 0;

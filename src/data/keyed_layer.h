@@ -55,7 +55,7 @@ std::uint8_t Fld2KeyType(char fldtype);
 // Layer operations; key numbers count from 1.
 int OpeFile(int unit, const std::string& name, int mode);  // 1 opened, 0 failed
 // The same for a file already resolved to its Linux path (the tool box names files that way).
-int OpeFileAt(int unit, const std::filesystem::path& path, int mode);
+int openFileAt(int unit, const std::filesystem::path& path, int mode);
 int CloseFile(int unit);  // 1 closed, 0 failed
 void ConvertBuff(int unit, std::uint8_t* buffer, int direction);
 int SearchRec(int unit, int key, std::uint8_t* buffer, int mode);
@@ -68,7 +68,7 @@ int DeleteRec(int unit, int key, std::uint8_t* buffer);
 int UnlockRec(int unit, int key, std::uint8_t* buffer);
 // Releases the lock of the current record without searching, so the position in the key's order
 // stays where the last read left it (UnlockRec's search would move it to the first duplicate).
-int ReleaseCurrentRec(int unit);  // 1 released or nothing held, 0 failed
+int releaseCurrentRec(int unit);  // 1 released or nothing held, 0 failed
 
 // The dispatcher's request on a unit whose engine letter is N; the key number counts from 1.
 short ci2ioisam(short op, short unit, void* buffer, short key, short* length);

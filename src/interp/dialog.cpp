@@ -127,7 +127,7 @@ void ClearDlgSubscreenList() {
     sNmbDlgAccept = 0;
 }
 
-void ResetDialogState() {
+void resetDialogState() {
     ClearDlgSubscreenList();
     sForseSS = -10;
     sForseAS = 0;

@@ -144,10 +144,10 @@ short endPrinterOrBreaks(const Exec& e, bool& waiting) {
 }
 
 void unwindSwitchFrames() {
-    for (task::_PcStackStruct* top = task::TopControlFrame();
-         top && top->ProgramCounter == task::kSwitchFrameMark; top = task::TopControlFrame()) {
+    for (task::_PcStackStruct* top = task::topControlFrame();
+         top && top->ProgramCounter == task::kSwitchFrameMark; top = task::topControlFrame()) {
         SetCaseStatus(top->Status == task::kSwitchMatched ? 1 : 0);
-        task::PopControlFrame();
+        task::popControlFrame();
     }
 }
 
@@ -158,13 +158,13 @@ void startTask(short number) {
     if (g.sTermLabel != -1) {
         task::_PcStackStruct f;
         f.ProgramCounter = static_cast<std::int16_t>(g.sTermLabel - 1);
-        task::PushControlFrame(f);
+        task::pushControlFrame(f);
     }
     ExecArea.sNewPrgCount = g.sMainLabel;
     if (g.sInitLabel != -1) {
         task::_PcStackStruct f;
         f.ProgramCounter = static_cast<std::int16_t>(g.sMainLabel - 1);
-        task::PushControlFrame(f);
+        task::pushControlFrame(f);
         ExecArea.sNewPrgCount = g.sInitLabel;
     }
 }
@@ -231,7 +231,7 @@ Outcome opNewScr(const Exec& e) {
     const pm::HWND desktop = runServices().New_Scrn(e.cmd.sParam1, e.cmd.sParam2, e.cmd.sParam3, e.hwnd);
     if (desktop) hwndZepDesktop = desktop;
     hwndCONTROL1Client = e.hwnd;
-    ResetDesktopFocus();
+    resetDesktopFocus();
     return next();
 }
 
@@ -252,7 +252,7 @@ Outcome opEdit(const Exec& e) {
     if (PutLin_Edit("Edit")) return next();
     task::_PcStackStruct f;
     f.ProgramCounter = static_cast<std::int16_t>(e.pc - 1);
-    task::PushControlFrame(f);
+    task::pushControlFrame(f);
     postOrReport(hwndZepDesktop, AM_EDIT, pm::MPFROMSHORT(static_cast<pm::USHORT>(e.cmd.sParam1)),
                  pm::MPFROMSHORT(static_cast<pm::USHORT>(e.cmd.sParam3)), "ExecWinProc( ) - OP_EDIT");
     return wait();
@@ -282,13 +282,13 @@ Outcome opGoto(const Exec& e) {
 Outcome opPerform(const Exec& e) {
     task::_PcStackStruct f;
     f.ProgramCounter = e.pc;
-    task::PushControlFrame(f);
+    task::pushControlFrame(f);
     return jump(e.cmd.sGotoCmd);
 }
 
 Outcome opEnd(const Exec& e) {
     unwindSwitchFrames();
-    task::_PcStackStruct* top = task::TopControlFrame();
+    task::_PcStackStruct* top = task::topControlFrame();
     bool waiting = false;
     if (!top) {
         const short r = endPrinterOrBreaks(e, waiting);
@@ -314,7 +314,7 @@ Outcome opEnd(const Exec& e) {
     ExecArea.sNewPrgCount = static_cast<short>(top->ProgramCounter + 1);
     ExecArea.sStatus = top->Status;
     const short status = top->Status;
-    task::PopControlFrame();
+    task::popControlFrame();
     if (status != 0 && runServices().PrnNewStatus) runServices().PrnNewStatus(status);
     postNextStep(e.hwnd);
     return posted();
@@ -357,7 +357,7 @@ Outcome opCallTask(const Exec& e) {
         return stop();
     }
     std::memcpy(f.FlagsArr, task::Metagim, sizeof(std::int16_t) * task::kTaskFlagCount);
-    if (!task::PushControlFrame(f)) delete[] f.FlagsArr;  // a full stack drops the frame
+    if (!task::pushControlFrame(f)) delete[] f.FlagsArr;  // a full stack drops the frame
     std::memset(task::Metagim, 0, sizeof(std::int16_t) * task::kTaskFlagCount);
     task::Metagim[task::kCallResultFlag] = 1;
     startTask(number);
@@ -370,8 +370,8 @@ Outcome opCallTask(const Exec& e) {
 }
 
 Outcome opRestart(const Exec& e) {
-    while (task::TopControlFrame() && !task::TopControlFrame()->FlagsArr) task::PopControlFrame();
-    if (task::_PcStackStruct* top = task::TopControlFrame()) {
+    while (task::topControlFrame() && !task::topControlFrame()->FlagsArr) task::popControlFrame();
+    if (task::_PcStackStruct* top = task::topControlFrame()) {
         --top->ProgramCounter;
         std::memcpy(task::sArrayMetagim, task::Metagim, sizeof task::sArrayMetagim);
     }
@@ -751,7 +751,7 @@ void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {
             return;
         case RESUME_EDIT_END: {
             unwindSwitchFrames();
-            task::_PcStackStruct* top = task::TopControlFrame();
+            task::_PcStackStruct* top = task::topControlFrame();
             if (!top) {
                 for (unsigned f : {250u, 350u, 450u, 550u}) pm::DosBeep(f, f);
                 // Nothing to resume to: going on at a guessed command could run the wrong routine.
@@ -761,7 +761,7 @@ void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {
                 return;
             }
             ExecArea.sPrgCount = static_cast<short>(top->ProgramCounter + 1);
-            task::PopControlFrame();
+            task::popControlFrame();
             cmd = commandRecord(ExecArea.sPrgCount);
             if (cmd) {
                 if (lo == 1)
@@ -845,7 +845,7 @@ pm::MRESULT ExecWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
     }
 }
 
-bool NextStep(pm::HWND hwndInterp) {
+bool nextStep(pm::HWND hwndInterp) {
     ExecArea.sPrgCount = ExecArea.sNewPrgCount;
     return postOrReport(hwndInterp, AM_EXECUTE, pm::MPVOID, pm::MPVOID, "PelnarWinProc( ) - AM_NEXT_STEP");
 }
@@ -915,11 +915,11 @@ short AcceptDisplay(const char* name) {
     return 1;
 }
 
-void ResetInterpreter() {
-    task::ResetInterpState();
+void resetInterpreter() {
+    task::resetInterpState();
     InitBlockCommands();
-    ResetDialogState();
-    ResetDesktopFocus();
+    resetDialogState();
+    resetDesktopFocus();
     hwndZepDesktop = pm::HWND_DESKTOP;
     sExitValue = 0;
     bWaiting = false;

@@ -100,7 +100,7 @@ TEST(ScreenCommands, EditEndWithoutAnEditFrameEndsTheRunWithAMessage) {
     b.cmd(command(Opcode::OP_END));
     InterpRun run(b);
     EXPECT_FALSE(run.start());
-    task::PopControlFrame();  // something unbalanced the stack
+    task::popControlFrame();  // something unbalanced the stack
     run.resume(interp::RESUME_EDIT_END, pm::MPFROMSHORT(1));
     EXPECT_TRUE(run.quit);
     EXPECT_EQ(pm::recordedBeeps(), (std::vector<pm::Beep>{{250, 250}, {350, 350}, {450, 450}, {550, 550}}));
