@@ -320,9 +320,8 @@ void registerDataCommands() {
         ExecFil(command, hwnd);
         return interp::kNext;
     };
-    for (int op : {interp::OP_FIND, interp::OP_READ_NEXT, interp::OP_ADD_RECORD, interp::OP_REWRITE,
-                   interp::OP_DELETE_RECORD, interp::OP_READ_PREV, interp::OP_REOPEN})
-        interp::registerCommandHandler(op, file);
+    for (int op : task::opcodesOf(task::OpFamily::File))
+        if (op != interp::OP_CLOSE_FILES) interp::registerCommandHandler(op, file);
     interp::registerCommandHandler(interp::OP_CLOSE_FILES,
                                    [](const task::_COMMANDSCTL&, short, pm::HWND hwnd) {
                                        closeTaskFiles(hwnd);
@@ -332,8 +331,7 @@ void registerDataCommands() {
         rLock1(command);
         return interp::kNext;
     };
-    for (int op : {interp::OP_LOCK_EXCLUSIVE, interp::OP_LOCK_SHARED, interp::OP_UNLOCK})
-        interp::registerCommandHandler(op, lock);
+    for (int op : task::opcodesOf(task::OpFamily::Lock)) interp::registerCommandHandler(op, lock);
     interp::runServices().rLockExit = rLockExit;
 }
 

@@ -72,4 +72,11 @@ const Operands& opcodeOperands(int opcode) {
     return r ? r->operands : kNone;
 }
 
+std::vector<Opcode> opcodesOf(OpFamily family) {
+    std::vector<Opcode> out;
+    for (int op = 1; op <= kHighestOpcode; ++op)
+        if (kRows[op].name && kRows[op].family == family) out.push_back(static_cast<Opcode>(op));
+    return out;
+}
+
 }  // namespace task

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace task {
 
@@ -144,5 +145,7 @@ std::optional<Opcode> opcodeFromName(std::string_view name);
 std::optional<OpFamily> opcodeFamily(int opcode);
 // The operand kinds of an opcode; all None for a number without a command.
 const Operands& opcodeOperands(int opcode);
+// The opcodes of a family, in increasing order.
+std::vector<Opcode> opcodesOf(OpFamily family);
 
 }  // namespace task
