@@ -14,6 +14,7 @@
 #include "interp/field_ops.h"
 #include "interp/interp_services.h"
 #include "interp/opcodes.h"
+#include "interp/table_texts.h"
 #include "interp/vector_commands.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
@@ -893,7 +894,7 @@ short AreMandatorySectionsFull() {
 
 short bNewScr() {
     if (task::NewScr) {
-        showBox(hwndZepDesktop, "Second Decleration of New-Scr Is Useless, It Ignored.", "PROGRAMING ERROR",
+        showBox(hwndZepDesktop, tableText(kTextSecondNewScr), tableText(kTextProgramingError),
                 kBoxOk | kBoxIconHand | kBoxSystemModal);
         return 1;
     }
@@ -903,15 +904,14 @@ short bNewScr() {
 
 short PutLin_Edit(const char* name) {
     if (task::NewScr) return 0;
-    showBox(hwndZepDesktop, std::string("'") + name + "' Is Forbiden Before New-Scr Decleration, It Ignored.",
-            "PROGRAMING ERROR", kBoxOk | kBoxIconHand | kBoxSystemModal);
+    showBox(hwndZepDesktop, tableText(kTextBeforeNewScr, name), tableText(kTextProgramingError),
+            kBoxOk | kBoxIconHand | kBoxSystemModal);
     return 1;
 }
 
 short AcceptDisplay(const char* name) {
-    showBox(hwndZepDesktop,
-            std::string("'") + name + "' Is Forbiden Before Put-Lin/Edit Decleration, It Ignored.",
-            "PROGRAMING ERROR", kBoxOk | kBoxIconHand | kBoxSystemModal);
+    showBox(hwndZepDesktop, tableText(kTextBeforePutWin, name), tableText(kTextProgramingError),
+            kBoxOk | kBoxIconHand | kBoxSystemModal);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interp/opcodes.h"
+#include "interp/table_texts.h"
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/os/beep.h"
@@ -74,7 +75,7 @@ void traceLine(std::string_view line) {
 }
 
 void programingError(int pc, const std::string& what) {
-    showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, "PROGRAMING ERROR",
+    showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, tableText(kTextProgramingError),
             kBoxOk | kBoxIconHand | kBoxSystemModal);
 }
 
