@@ -19,6 +19,7 @@
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
+#include "pm/dialogs/message_box.h"
 #include "pm/os/beep.h"
 #include "task/interp_state.h"
 #include "task/task_tables.h"
@@ -741,11 +742,11 @@ void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {
             return;
         case RESUME_MESSAGE_BOX:
             if (cmd) {
-                if (lo == 2)
+                if (lo == pm::MBID_CANCEL)
                     task::setFlag(cmd->GotoMtg, 1);
-                else if (lo == 6)
+                else if (lo == pm::MBID_YES)
                     task::setFlag(cmd->GotoMtg, 0);
-                else if (lo == 7)
+                else if (lo == pm::MBID_NO)
                     task::setFlag(cmd->GotoMtg, -1);
             }
             GetNxtPC(hwnd);

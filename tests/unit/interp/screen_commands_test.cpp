@@ -42,7 +42,7 @@ TEST(ScreenCommands, RequestsGoToTheDesktopAndResumeWithItsAnswers) {
     b.cmd(command(Opcode::OP_END));                   // 13
     InterpRun run(b);
     run.script.acceptEnds = {{-1, 1}};
-    run.script.boxAnswers = {6, 2};
+    run.script.boxAnswers = {pm::MBID_YES, pm::MBID_CANCEL};
     task::Metagim[7] = -1;
 
     EXPECT_FALSE(run.start());  // waiting in the edit
