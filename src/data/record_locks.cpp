@@ -130,7 +130,7 @@ std::set<std::int32_t> staleOwners() {
 // Opens the lock file on unit 90 and takes the liveness lock. Without a byte-lock descriptor the
 // requests could not be made atomic, so the open then fails.
 bool openLockFile(const std::filesystem::path& path, std::string& error) {
-    if (openFileAt(kUnit, path, -1) != 1) {
+    if (openFileAt(kUnit, path, -1) != kLayerDone) {
         error = path.string() + ": " + keyedLastError(kUnit);
         return false;
     }

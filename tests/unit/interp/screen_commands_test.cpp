@@ -5,6 +5,7 @@
 #include "interp/desktop_link.h"
 #include "interp/opcodes.h"
 #include "interp_harness.h"
+#include "pm/dialogs/message_box.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(ScreenCommands, RequestsGoToTheDesktopAndResumeWithItsAnswers) {
     b.cmd(command(Opcode::OP_END));                   // 13
     InterpRun run(b);
     run.script.acceptEnds = {{-1, 1}};
-    run.script.boxAnswers = {pm::MBID_YES, pm::MBID_CANCEL};
+    run.script.boxAnswers = {static_cast<short>(pm::MBID_YES), static_cast<short>(pm::MBID_CANCEL)};
     task::Metagim[7] = -1;
 
     EXPECT_FALSE(run.start());  // waiting in the edit
