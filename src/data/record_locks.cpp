@@ -20,6 +20,7 @@
 #include "task/little_endian.h"
 #include "task/task_tables.h"
 #include "values/value_conversions.h"
+#include "interp/opcodes.h"
 
 namespace data {
 
@@ -248,9 +249,9 @@ short rLock1(const task::_COMMANDSCTL& command) {
         }
     }
     short result = -1;
-    const short request = command.sCmdOpCode == 51   ? kLockExclusive
-                          : command.sCmdOpCode == 52 ? kLockShared
-                                                     : kUnlock;
+    const short request = command.sCmdOpCode == interp::OP_LOCK_EXCLUSIVE ? kLockExclusive
+                          : command.sCmdOpCode == interp::OP_LOCK_SHARED  ? kLockShared
+                                                                           : kUnlock;
     // A command naming no resource is refused rather than locking a blank name.
     if (!resource.empty()) {
         if (!state.sIsInit) ShInit(0);

@@ -17,6 +17,7 @@
 #include "values/display_conversions.h"
 #include "values/message_request.h"
 #include "values/value_conversions.h"
+#include "interp/opcodes.h"
 
 namespace interp {
 
@@ -43,13 +44,13 @@ long ComputeAlgbr(short p1, short p2, short p3, short op) {
     const double b = fieldNumber(p2);
     double r = 0;
     switch (op) {
-        case 23:
+        case OP_ADD:
             r = a + b;
             break;
-        case 24:
+        case OP_SUB:
             r = a - b;
             break;
-        case 25:
+        case OP_MUL:
             r = a * b;
             break;
         default:
