@@ -10,11 +10,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "task/opcode_table.h"
 #include "print/printer_detail_file.h"
 #include "runtime/menu_file.h"
 #include "runtime/users_file.h"
 #include "task/environment_file.h"
+#include "task/opcode_table.h"
 #include "task/task_check.h"
 #include "task/task_file_codec.h"
 #include "zephon/detail_text.h"

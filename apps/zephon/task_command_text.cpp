@@ -3,8 +3,8 @@
 #include <array>
 #include <cctype>
 
-#include "task/opcode_table.h"
 #include "task/little_endian.h"
+#include "task/opcode_table.h"
 #include "zephon/task_record_schema.h"
 
 namespace toolbox {

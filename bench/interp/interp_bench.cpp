@@ -16,7 +16,6 @@
 #include "task/field_storage.h"
 #include "task/interp_state.h"
 #include "task/task_loader.h"
-#include "task/task_loader.h"
 #include "task/task_tables.h"
 #include "values/value_conversions.h"
 

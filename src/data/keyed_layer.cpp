@@ -370,7 +370,8 @@ short ci2ioisam(short op, short unit, void* buffer, short key, short* length) {
             if (!buffer) return -1;
             const char* name = static_cast<const char*>(buffer);
             const int mode = op == kIsamOpen ? 1 : op == kIsamOpenReadOnly ? 0 : -1;
-            return OpeFile(unit, std::string(name, strnlen(name, kFileNameArea)), mode) == kLayerDone ? 0 : -1;
+            return OpeFile(unit, std::string(name, strnlen(name, kFileNameArea)), mode) == kLayerDone ? 0
+                                                                                                      : -1;
         }
         case kIsamClose:
             return CloseFile(unit) == kLayerDone ? 0 : -1;

@@ -12,6 +12,7 @@
 
 #include "data/isam_dispatch.h"
 #include "data/keyed_layer.h"
+#include "interp/opcodes.h"
 #include "isam/byte_locks.h"
 #include "pm/os/dos_path.h"
 #include "pm/os/process.h"
@@ -20,7 +21,6 @@
 #include "task/little_endian.h"
 #include "task/task_tables.h"
 #include "values/value_conversions.h"
-#include "interp/opcodes.h"
 
 namespace data {
 
@@ -251,7 +251,7 @@ short rLock1(const task::_COMMANDSCTL& command) {
     short result = -1;
     const short request = command.sCmdOpCode == interp::OP_LOCK_EXCLUSIVE ? kLockExclusive
                           : command.sCmdOpCode == interp::OP_LOCK_SHARED  ? kLockShared
-                                                                           : kUnlock;
+                                                                          : kUnlock;
     // A command naming no resource is refused rather than locking a blank name.
     if (!resource.empty()) {
         if (!state.sIsInit) ShInit(0);

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "interp/command_support.h"
+#include "interp/opcodes.h"
 #include "task/environment.h"
 #include "values/value_conversions.h"
-#include "interp/opcodes.h"
 
 namespace interp {
 

@@ -651,7 +651,7 @@ constexpr int boundCount() {
 static_assert(handlerCount() == boundCount(), "an opcode is bound to two handlers");
 
 // Every command of the interpreter's own family has a handler.
-#define ZEPHON_CHECK_HANDLER(number, name, p1, p2, p3, target, family)            \
+#define ZEPHON_CHECK_HANDLER(number, name, p1, p2, p3, target, family)                    \
     static_assert(kBound[number] != nullptr || OpFamily::family != OpFamily::Interpreter, \
                   #name " is the interpreter's command but has no handler");
 ZEPHON_OPCODES(ZEPHON_CHECK_HANDLER)
@@ -694,7 +694,8 @@ void execute(pm::HWND hwnd) {
     const task::_COMMANDSCTL& cmd = task::pCommandsCtl[pc];
     const int op = cmd.sCmdOpCode;
     const Exec e{hwnd, pc, cmd};
-    finish(hwnd, (op >= 1 && op <= kHighestOpcode) ? kDispatch[static_cast<std::size_t>(op)](e) : opExternal(e));
+    finish(hwnd,
+           (op >= 1 && op <= kHighestOpcode) ? kDispatch[static_cast<std::size_t>(op)](e) : opExternal(e));
 }
 
 void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {

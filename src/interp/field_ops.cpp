@@ -8,6 +8,7 @@
 
 #include "interp/command_support.h"
 #include "interp/interp_services.h"
+#include "interp/opcodes.h"
 #include "pm/os/dos_path.h"
 #include "task/environment.h"
 #include "task/environment_file.h"
@@ -17,7 +18,6 @@
 #include "values/display_conversions.h"
 #include "values/message_request.h"
 #include "values/value_conversions.h"
-#include "interp/opcodes.h"
 
 namespace interp {
 

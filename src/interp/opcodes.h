@@ -8,11 +8,11 @@ namespace interp {
 
 using task::kHighestOpcode;
 using task::Opcode;
-using task::OpFamily;
 using task::opcodeFamily;
 using task::opcodeFromName;
 using task::opcodeMnemonic;
 using task::opcodeName;
+using task::OpFamily;
 using enum task::Opcode;
 
 }  // namespace interp

@@ -18,7 +18,7 @@ constexpr bool NoTarget = false;
 
 constexpr std::array<OpcodeRow, kHighestOpcode + 1> buildRows() {
     std::array<OpcodeRow, kHighestOpcode + 1> rows{};
-#define ZEPHON_OPCODE_ROW(number, name, p1, p2, p3, target, family)                                     \
+#define ZEPHON_OPCODE_ROW(number, name, p1, p2, p3, target, family)                                 \
     static_assert(number >= 1 && number <= kHighestOpcode, #name " lies outside the opcode range"); \
     rows[number] = {#name, {Operand::p1, Operand::p2, Operand::p3, target}, OpFamily::family};
     ZEPHON_OPCODES(ZEPHON_OPCODE_ROW)

@@ -143,7 +143,8 @@ short sVirLoadImage(const std::uint8_t* data, std::size_t size, const char* name
 }
 
 void installProgram(TaskProgram program) {
-#define ZEPHON_SLOT_COUNT(slot, kind, type, member, global) countTable(program.member, program.directory[slot]);
+#define ZEPHON_SLOT_COUNT(slot, kind, type, member, global) \
+    countTable(program.member, program.directory[slot]);
     ZEPHON_TASK_SLOTS(ZEPHON_SLOT_COUNT)
 #undef ZEPHON_SLOT_COUNT
     install(build(program));

@@ -305,9 +305,9 @@ constexpr std::size_t slotRecordSize() {
 }
 
 inline constexpr SlotInfo kSlotInfos[] = {
-#define ZEPHON_SLOT_INFO(slot, kind, type, member, global)                                            \
-    {slot, #global, SlotKind::kind == SlotKind::Bytes ? "bytes" : #type, slotRecordSize<SlotKind::kind, type>(), \
-     SlotKind::kind},
+#define ZEPHON_SLOT_INFO(slot, kind, type, member, global)               \
+    {slot, #global, SlotKind::kind == SlotKind::Bytes ? "bytes" : #type, \
+     slotRecordSize<SlotKind::kind, type>(), SlotKind::kind},
     ZEPHON_TASK_SLOTS(ZEPHON_SLOT_INFO)
 #undef ZEPHON_SLOT_INFO
 };

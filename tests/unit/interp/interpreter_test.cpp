@@ -332,9 +332,9 @@ TEST(Interpreter, RegisteredHandlersRunAndTheirResultEndsTheCommand) {
 
 TEST(Interpreter, ExternalRoutinesRunTheHandlerTheirLayerRegistered) {
     TaskBuilder b;
-    b.cmd(command(-3, 1, 2, -1, 5));  // 0 external command 3
+    b.cmd(command(-3, 1, 2, -1, 5));    // 0 external command 3
     b.cmd(command(-1, -1, -1, -1, 6));  // 1 external command 1
-    b.cmd(command(Opcode::OP_END));   // 2
+    b.cmd(command(Opcode::OP_END));     // 2
     InterpRun run(b);
     std::vector<std::pair<short, short>> seen;  // (opcode, pc)
     interp::registerExternalHandler([&](const task::_COMMANDSCTL& c, short pc, pm::HWND) {
@@ -364,7 +364,8 @@ TEST(Interpreter, OnlyTheFamiliesThatRegisterLaterTakeAHandler) {
     }
     EXPECT_EQ(interp::registeredHandler(0), nullptr);  // no external layer yet
     interp::registerExternalHandler(h);
-    for (int op : {0, -7, interp::kHighestOpcode + 1}) EXPECT_NE(interp::registeredHandler(op), nullptr) << op;
+    for (int op : {0, -7, interp::kHighestOpcode + 1})
+        EXPECT_NE(interp::registeredHandler(op), nullptr) << op;
     interp::clearCommandHandlers();
     for (int op : {0, 11, 34, 51}) EXPECT_EQ(interp::registeredHandler(op), nullptr) << op;
 }
@@ -515,7 +516,8 @@ TEST(Opcodes, OneTableNamesEveryCommand) {
     EXPECT_EQ(interp::opcodeFamily(Opcode::OP_LOCK_SHARED), interp::OpFamily::Lock);
     EXPECT_EQ(task::opcodesOf(interp::OpFamily::Lock),
               (std::vector<Opcode>{Opcode::OP_LOCK_EXCLUSIVE, Opcode::OP_LOCK_SHARED, Opcode::OP_UNLOCK}));
-    EXPECT_EQ(task::opcodesOf(interp::OpFamily::Sql), (std::vector<Opcode>{Opcode::OP_EXEC_SQL, Opcode::OP_FETCH}));
+    EXPECT_EQ(task::opcodesOf(interp::OpFamily::Sql),
+              (std::vector<Opcode>{Opcode::OP_EXEC_SQL, Opcode::OP_FETCH}));
     // The operand kinds the loader checks come from the same rows.
     EXPECT_TRUE(task::opcodeOperands(Opcode::OP_GOTO).needsTarget);
     EXPECT_EQ(task::opcodeOperands(Opcode::OP_REOPEN).p1, task::Operand::KeyOrFile);

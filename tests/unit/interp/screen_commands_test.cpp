@@ -68,7 +68,7 @@ TEST(ScreenCommands, RequestsGoToTheDesktopAndResumeWithItsAnswers) {
     EXPECT_EQ(run.received(interp::AM_DISPLAY), 1);
     EXPECT_EQ(run.received(interp::AM_ZEP_MSG), 2);
     EXPECT_EQ(run.received(interp::AM_EDIT), 1);
-    EXPECT_EQ(task::ControlStackPtr, 0);  // the edit frame
+    EXPECT_EQ(task::ControlStackPtr, 0);               // the edit frame
     EXPECT_EQ(interp::AreMandatorySectionsFull(), 1);  // the desktop may save whenever it asks
 
     run.resume(interp::RESUME_RUN_ROUTINE, pm::MPFROMSHORT(12));  // the routine returns into the edit

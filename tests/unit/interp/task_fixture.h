@@ -155,7 +155,6 @@ class TaskBuilder {
     int subscreenCount = 0;
     int windowCount = 0;
     std::vector<std::int16_t> subscreenWindows;  // window of subscreen i
-
 };
 
 // Runs one command function as if command `pc` were executing (its GotoMtg receives the flag).

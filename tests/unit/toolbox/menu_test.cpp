@@ -59,8 +59,8 @@ TEST(MenuFile, ReadsAFileAndNamesItInEveryFailure) {
     const std::string good = dir + "menu_read_test.mnu", cut = dir + "menu_read_cut.mnu";
     std::vector<std::uint8_t> bytes = runtime::encodeMenuFile(assembleMenu(kMenu));
     const auto write = [](const std::string& path, const std::vector<std::uint8_t>& b) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                    static_cast<std::streamsize>(b.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     };
     write(good, bytes);
     bytes.resize(bytes.size() - 1);  // the last record is cut short

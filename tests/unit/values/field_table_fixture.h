@@ -38,7 +38,8 @@ class FieldTable : public ::testing::Test {
   private:
     // Installs the fields so far; what the test wrote into the pool stays.
     void install() {
-        if (task::pVarPool && task::ulVarPoolSize == pool_.size()) std::memcpy(pool_.data(), task::pVarPool, pool_.size());
+        if (task::pVarPool && task::ulVarPoolSize == pool_.size())
+            std::memcpy(pool_.data(), task::pVarPool, pool_.size());
         task::TaskProgram program;
         program.fields = fields_;
         program.varPool = pool_;
