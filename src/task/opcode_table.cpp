@@ -9,18 +9,14 @@ namespace {
 
 struct OpcodeRow {
     const char* name = nullptr;
-    Operands operands;
     OpFamily family = OpFamily::Interpreter;
 };
-
-constexpr bool Target = true;
-constexpr bool NoTarget = false;
 
 constexpr std::array<OpcodeRow, kHighestOpcode + 1> buildRows() {
     std::array<OpcodeRow, kHighestOpcode + 1> rows{};
 #define ZEPHON_OPCODE_ROW(number, name, p1, p2, p3, target, family)                                 \
     static_assert(number >= 1 && number <= kHighestOpcode, #name " lies outside the opcode range"); \
-    rows[number] = {#name, {Operand::p1, Operand::p2, Operand::p3, target}, OpFamily::family};
+    rows[number] = {#name, OpFamily::family};
     ZEPHON_OPCODES(ZEPHON_OPCODE_ROW)
 #undef ZEPHON_OPCODE_ROW
     return rows;
@@ -64,12 +60,6 @@ std::optional<OpFamily> opcodeFamily(int opcode) {
     const OpcodeRow* r = row(opcode);
     if (!r) return std::nullopt;
     return r->family;
-}
-
-const Operands& opcodeOperands(int opcode) {
-    static constexpr Operands kNone{};
-    const OpcodeRow* r = row(opcode);
-    return r ? r->operands : kNone;
 }
 
 std::vector<Opcode> opcodesOf(OpFamily family) {

@@ -8,6 +8,7 @@
 // not listed have no command; values <= 0 name external commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -143,8 +144,25 @@ const char* opcodeMnemonic(int opcode);
 std::optional<Opcode> opcodeFromName(std::string_view name);
 // The family of an assigned opcode; nullopt for a number without a command.
 std::optional<OpFamily> opcodeFamily(int opcode);
-// The operand kinds of an opcode; all None for a number without a command.
-const Operands& opcodeOperands(int opcode);
+namespace opcode_rows {
+inline constexpr bool Target = true;
+inline constexpr bool NoTarget = false;
+constexpr std::array<Operands, kHighestOpcode + 1> operands() {
+    std::array<Operands, kHighestOpcode + 1> kinds{};
+#define ZEPHON_OPCODE_OPERANDS(number, name, p1, p2, p3, target, family) \
+    kinds[number] = {Operand::p1, Operand::p2, Operand::p3, target};
+    ZEPHON_OPCODES(ZEPHON_OPCODE_OPERANDS)
+#undef ZEPHON_OPCODE_OPERANDS
+    return kinds;
+}
+inline constexpr std::array<Operands, kHighestOpcode + 1> kOperands = operands();
+}  // namespace opcode_rows
+
+// The operand kinds of an opcode; all None for a number without a command. Inline: the loader's
+// check asks for every command.
+inline const Operands& opcodeOperands(int opcode) {
+    return opcode_rows::kOperands[opcode >= 1 && opcode <= kHighestOpcode ? opcode : 0];
+}
 // The opcodes of a family, in increasing order.
 std::vector<Opcode> opcodesOf(OpFamily family);
 
