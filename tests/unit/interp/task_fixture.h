@@ -97,20 +97,20 @@ class TaskBuilder {
     // Installs the program into the task tables and resets the interpreter for a new run.
     void install() {
         task::TaskProgram p;
+        p.windows.resize(static_cast<std::size_t>(windowCount));
+        // Subscreen s shows window subscreenWindows[s] (none past the list).
+        p.windowFields.resize(static_cast<std::size_t>(subscreenCount));
+        for (std::size_t s = 0; s < p.windowFields.size(); ++s) {
+            p.windowFields[s].sSubScreen = static_cast<std::uint16_t>(s);
+            p.windowFields[s].sWindowID =
+                static_cast<std::uint16_t>(s < subscreenWindows.size() ? subscreenWindows[s] : -1);
+        }
+        p.varPool.assign(pool.begin(), pool.end());
         p.fields = fields;
         p.commands = commands;
         p.ranges = ranges;
         p.general = general;
         p.extCommands = externals;
-        p.varPool.assign(pool.begin(), pool.end());
-        p.windows.resize(static_cast<std::size_t>(windowCount));
-        for (int s = 0; s < subscreenCount; ++s) {
-            task::_WindowFields w;
-            w.sSubScreen = static_cast<std::uint16_t>(s);
-            const auto i = static_cast<std::size_t>(s);
-            w.sWindowID = static_cast<std::uint16_t>(i < subscreenWindows.size() ? subscreenWindows[i] : -1);
-            p.windowFields.push_back(w);
-        }
         task::installProgram(std::move(p));
         interp::resetInterpreter();
         for (const auto& [f, v] : initial) setNum(f, v);
