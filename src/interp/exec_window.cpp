@@ -621,9 +621,9 @@ using Handler = Outcome (*)(const Exec&);
   H(OP_BLOCK_144,      opBlockHead) \
   H(OP_END_BLOCK_145,  opBlockEnd) \
   H(OP_END_BLOCK_146,  opBlockEnd)
-
 // clang-format on
 
+// A second binding of one opcode empties its slot, so the count check below catches it.
 constexpr std::array<Handler, kHighestOpcode + 1> boundHandlers() {
     std::array<Handler, kHighestOpcode + 1> table{};
 #define ZEPHON_BIND_HANDLER(name, handler) table[name] = table[name] ? nullptr : handler;
