@@ -10,11 +10,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "interp/opcodes.h"
 #include "print/printer_detail_file.h"
 #include "runtime/menu_file.h"
 #include "runtime/users_file.h"
 #include "task/environment_file.h"
+#include "task/opcode_table.h"
 #include "task/task_check.h"
 #include "task/task_file_codec.h"
 #include "toolbox/detail_text.h"
@@ -127,7 +127,7 @@ std::string recordNote(const task::TaskFileProblem& p, const task::TaskProgram& 
     const auto index = static_cast<std::size_t>(p.record);
     if (p.table == "pCommandsCtl" && index < program.commands.size()) {
         const std::int16_t op = program.commands[index].sCmdOpCode;
-        const char* name = interp::opcodeName(op);
+        const char* name = task::opcodeName(op);
         return " [" +
                (op <= 0 ? "EXT:" + std::to_string(-op)
                 : name  ? std::string(name)

@@ -82,7 +82,7 @@ struct Run {
     ScreenTask task;
     pm::HWND interpWindow;
     Run() {
-        interp::RegisterAppMessages(session.hab());
+        interp::registerAppMessages(session.hab());
         screens::RegisterScreenClasses(session.hab());
         screens::InstallScreenServices();
         pm::WinRegisterClass(session.hab(), "BenchInterp", pm::WinDefWindowProc, 0, 0);

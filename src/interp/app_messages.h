@@ -64,6 +64,6 @@ enum ResumeReason : pm::USHORT {
 
 // Registers the 35 messages with their parameter types and names (for the trace); true when every
 // registration succeeded.
-bool RegisterAppMessages(pm::HAB hab);
+bool registerAppMessages(pm::HAB hab);
 
 }  // namespace interp

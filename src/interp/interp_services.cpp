@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interp/opcodes.h"
+#include "interp/table_texts.h"
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/os/beep.h"
@@ -14,8 +15,8 @@ std::int16_t sExitValue = 0;
 
 namespace {
 
-std::array<CommandHandler, kMaxOpcode + 1>& handlers() {
-    static std::array<CommandHandler, kMaxOpcode + 1> table;
+std::array<CommandHandler, kHighestOpcode + 1>& handlers() {
+    static std::array<CommandHandler, kHighestOpcode + 1> table;
     return table;
 }
 
@@ -43,7 +44,7 @@ void clearCommandHandlers() {
 }
 
 const CommandHandler* registeredHandler(int opcode) {
-    if (opcode < 1 || opcode > kMaxOpcode) return externalHandler() ? &externalHandler() : nullptr;
+    if (opcode < 1 || opcode > kHighestOpcode) return externalHandler() ? &externalHandler() : nullptr;
     const CommandHandler& h = handlers()[static_cast<std::size_t>(opcode)];
     return h ? &h : nullptr;
 }
@@ -74,7 +75,7 @@ void traceLine(std::string_view line) {
 }
 
 void programingError(int pc, const std::string& what) {
-    showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, "PROGRAMING ERROR",
+    showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, tableText(kTextProgramingError),
             kBoxOk | kBoxIconHand | kBoxSystemModal);
 }
 

@@ -27,7 +27,7 @@ inline constexpr short kSqlEngineError = -10;
 
 using CommandHandler = std::function<short(const task::_COMMANDSCTL& command, short pc, pm::HWND hwnd)>;
 
-// Registers the handler of a file, print, lock or SQL opcode (the families of "interp/opcodes.h"
+// Registers the handler of a file, print, lock or SQL opcode (the families of "task/opcode_table.h"
 // other than the interpreter's own); false for an opcode the interpreter carries out itself.
 bool registerCommandHandler(int opcode, CommandHandler handler);
 // The external-command layer: operation codes <= 0 and above 146.

@@ -80,16 +80,16 @@ pm::MRESULT createRun(pm::HWND hwnd) {
         gStartFailure = "the task file is rejected: " + task::sVirLoadMessage();
         return pm::MRFROMSHORT(1);  // refuse the window: no interpreter on a partly loaded program
     }
-    data::OpenTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
+    data::openTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
     // The print engine has no layer yet; the interpreter's default is a task that prints nothing.
-    interp::ResetInterpreter();
+    interp::resetInterpreter();
     interp::hwndZepDesktop = pm::HWND_DESKTOP;
     pm::ULONG flags = kRunFrameFlags;
     pm::HWND interpWindow;
     hwndControlFram = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, interp::kExecWindowClass, "szText",
                                              pm::WS_CLIPCHILDREN, ZepHmod, 0, &interpWindow);
     if (!hwndControlFram) {
-        data::CloseTaskFiles(hwnd);
+        data::closeTaskFiles(hwnd);
         gStartFailure = "cannot run " + develop.szTskFile + ": the interpreter window cannot be created";
         return pm::MRFROMSHORT(1);
     }
@@ -179,7 +179,7 @@ pm::MRESULT PelnarWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPAR
             break;
         case interp::AM_NEXT_STEP:
             // sReturnCode is 0, 1 or 2 whenever the runtime sets it: the next command always follows.
-            interp::NextStep(interp::hwndCONTROL1Client);
+            interp::nextStep(interp::hwndCONTROL1Client);
             break;
         default:
             break;
@@ -212,7 +212,7 @@ int main1() {
     int status = kExitOk;
 
     pm::installResources();
-    if (!registerClasses() || !interp::RegisterAppMessages(hab)) {
+    if (!registerClasses() || !interp::registerAppMessages(hab)) {
         warn("the window classes and application messages cannot be registered");
         status = kExitConfiguration;
     } else {
@@ -249,7 +249,7 @@ int main1() {
     screens::ZepKltDestroyHelp();
     if (hwndTopMostInvisible) {
         // Files the task left open are closed with the run, so that a next run finds them free.
-        data::CloseTaskFiles(hwndTopMostInvisible);
+        data::closeTaskFiles(hwndTopMostInvisible);
         ownRunWindows();  // also when the run ended without the quit message (a stalled script)
         pm::WinDestroyWindow(hwndTopMostInvisible);
     }

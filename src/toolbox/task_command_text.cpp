@@ -3,9 +3,8 @@
 #include <array>
 #include <cctype>
 
-#include "interp/opcodes.h"
-#include "task/command_operands.h"
 #include "task/little_endian.h"
+#include "task/opcode_table.h"
 #include "toolbox/task_record_schema.h"
 
 namespace toolbox {
@@ -20,10 +19,9 @@ enum class Operand { Number, Field };
 // Which operands of a command are field numbers (the rest are shown as plain numbers), as the
 // loader's check reads them.
 std::array<Operand, 3> operandKinds(int op) {
-    constexpr Operand N = Operand::Number, F = Operand::Field;
+    constexpr Operand F = Operand::Field;
     if (op <= 0) return {F, F, F};  // external routines: their parameters, the result into p3
-    if (op > task::kHighestOpcode) return {N, N, N};
-    const task::Operands& kinds = task::operandTable()[op];
+    const task::Operands& kinds = task::opcodeOperands(op);
     const auto shown = [](task::Operand k) {
         return k == task::Operand::Field || k == task::Operand::FieldOrKey ? Operand::Field : Operand::Number;
     };
@@ -32,7 +30,7 @@ std::array<Operand, 3> operandKinds(int op) {
 
 std::string renderOpcode(std::int16_t op) {
     if (op <= 0) return "EXT:" + std::to_string(-static_cast<int>(op));
-    if (const char* name = interp::opcodeName(op)) return name;
+    if (const char* name = task::opcodeName(op)) return name;
     return "OP_" + std::to_string(op);
 }
 
@@ -43,7 +41,7 @@ std::int16_t parseOpcode(const Token& t, int line) {
     const std::string rest = t.text.substr(3);
     if (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])))
         return static_cast<std::int16_t>(parseInteger(rest, 1, 32767, line, "opcode"));
-    const auto op = interp::opcodeFromName(t.text);
+    const auto op = task::opcodeFromName(t.text);
     if (!op) throw TextError(line, "unknown opcode " + t.text);
     return *op;
 }
@@ -167,7 +165,7 @@ std::string callNote(const _COMMANDSCTL& c, const task::TaskProgram& p) {
                    ? &p.extCommands[static_cast<std::size_t>(index)]
                    : nullptr;
     };
-    if (c.sCmdOpCode == interp::OP_CALL_TASK) {
+    if (c.sCmdOpCode == task::OP_CALL_TASK) {
         if (const _ExternalCommand* e = ext(c.sParam1)) {
             const auto* server = reinterpret_cast<const std::uint8_t*>(e->acServer);
             return ": calls task " + std::to_string(task::getI16(server));

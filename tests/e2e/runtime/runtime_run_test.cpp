@@ -36,7 +36,7 @@ class FieldDump : public ::testing::Test {
         const std::vector<std::uint8_t> image = toolbox::assembleTask(text);
         ASSERT_EQ(task::sVirLoadImage(image.data(), image.size(), "DUMP.TSK"), task::kLoadOk)
             << task::sVirLoadMessage();
-        task::ResetInterpState();
+        task::resetInterpState();
     }
     void TearDown() override { task::sVirWipe(); }
 

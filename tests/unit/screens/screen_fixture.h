@@ -60,7 +60,7 @@ class ScreenTest : public ::testing::Test {
         pm::setDefaultFont(pm::makeFixedTestFont());
         trace_ = std::tmpfile();
         pm::setTraceFile(trace_);
-        interp::RegisterAppMessages(session_.hab());
+        interp::registerAppMessages(session_.hab());
         screens::RegisterScreenClasses(session_.hab());
         screens::InstallScreenServices();
         pm::WinRegisterClass(session_.hab(), "TEST INTERP", recordingInterpProc, 0, 0);
@@ -73,7 +73,7 @@ class ScreenTest : public ::testing::Test {
         std::fclose(trace_);
         interp::hwndZepDesktop = pm::HWND_DESKTOP;
         interp::hwndCONTROL1Client = pm::NULLHANDLE;
-        interp::ResetDesktopFocus();
+        interp::resetDesktopFocus();
         task::AcceptIsOn = 0;
         for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
         task::pFldStruct = nullptr;
@@ -162,7 +162,7 @@ class ScreenTest : public ::testing::Test {
     // The screen declaration and a Put-Win of window `w`, as the interpreter asks for them.
     void declareAndShow(short w) {
         ASSERT_TRUE(screens::New_Scrn(-1, -1, -1, interpWindow_));
-        interp::ResetDesktopFocus();
+        interp::resetDesktopFocus();
         pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_PUT_WIN,
                        pm::MPFROMSHORT(static_cast<pm::USHORT>(w)), pm::MPVOID);
         session_.runUntilIdle();
