@@ -153,9 +153,6 @@ const std::array kMessageNames{
 }  // namespace
 
 BOOL registerStandardControls(HAB hab) {
-    CLASSINFO info;
-    // WinTerminate forgets classes; the button class being there says the rest are too.
-    if (WinQueryClassInfo(hab, WC_BUTTON, &info) && info.pfnWindowProc == ButtonWindowProc) return TRUE;
     for (const ClassEntry& c : kClasses)
         if (!WinRegisterClass(hab, c.name, c.proc, c.style | CS_PUBLIC, 0)) return FALSE;
     registerMessageNames(kMessageNames);

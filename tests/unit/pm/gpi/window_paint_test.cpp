@@ -1,3 +1,4 @@
+#include "pm/backend/window_system.h"
 #include "pm/gpi/window_paint.h"
 #include "pm/core/caret.h"
 #include "pm/core/focus.h"
