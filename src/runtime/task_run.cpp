@@ -167,6 +167,10 @@ std::string describeInterpreterWait() {
     return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
 }
 
+void SetQmgCreate(std::uint16_t flag) {
+    bQmgCreate = flag;
+}
+
 pm::MRESULT PelnarWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     switch (msg) {
         case pm::WM_CREATE:
