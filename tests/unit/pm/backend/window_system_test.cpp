@@ -29,8 +29,7 @@ TEST(WindowSystemTest, WinInitializeInstallsEveryPartAgainAfterWinTerminate) {
         EXPECT_FALSE(findOpenBox()) << "the dialogs' finder answers: no box is open";
         // The resources: the frame loads icon 80, the dialog template 71 is found.
         ULONG flags = FCF_TITLEBAR | FCF_ICON;
-        const HWND frame =
-            WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "Probe", 0, 0, 80, nullptr);
+        const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "Probe", 0, 0, 80, nullptr);
         ASSERT_TRUE(frame);
         EXPECT_TRUE(flags & FCF_ICON);
         const HWND dlg = WinLoadDlg(HWND_DESKTOP, frame, WinDefDlgProc, 0, 71, nullptr);
