@@ -9,8 +9,9 @@ namespace runtime {
 // (interp/interp_services.h), the screens' services and hooks (screens/screens.h,
 // screens/screen_hooks.h), the script commands of the run and start-up's own messages.
 //
-// A new command family (SQL, external routines, printing …) adds its registerXxx() call to the
-// list of families in wiring.cpp, and the run services it carries out are filled there too.
+// A new command family (SQL, external routines, printing …) adds its registerXxx() call to
+// registerCommandFamilies() in wiring.cpp; that call registers the family's opcode handlers
+// (interp::registerCommandHandler) and fills the run services the family carries out.
 void wireLayers();
 
 }  // namespace runtime
