@@ -1,10 +1,11 @@
 // What the interpreter asks of the layers above it, and how they register.
 //
 // File, print, lock and SQL commands and external routines are carried out by higher layers; each
-// registers a handler for its opcodes at start-up (runtime/wiring.h). Until one does, such a command sets its
-// result flag to -1 and writes one trace line naming itself: it never pretends to have run. The run services
-// (printer open and close, final breaks, lock release, help, the desktop's creation, message boxes) are hooks
-// with honest defaults: nothing to print, no breaks, no help, boxes written to the trace.
+// registers a handler for its opcodes at start-up (runtime/wiring.h). Until one does, such a command
+// sets its result flag to -1 and writes one trace line naming itself: it never pretends to have run.
+// The run services (printer open and close, final breaks, lock release, help, the desktop's
+// creation, message boxes) are hooks with honest defaults: nothing to print, no breaks, no help,
+// boxes written to the trace.
 #pragma once
 
 #include <functional>
