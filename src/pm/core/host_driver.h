@@ -2,7 +2,8 @@
 // it to wait for input, to show the screen, to sound a tone, to change the pointer shape, to show
 // a step of a movement and to reach the host's clipboard. Input goes the other way, through
 // pm::injectKey / injectMouse / injectClick. A display also sizes the screen and the desktop
-// (screen().init, setDesktopSize) before it installs itself with setHostDriver.
+// (screen().init, setDesktopSize) before it installs itself with setHostDriver, and uninstalls
+// itself when it closes.
 #pragma once
 
 #include <string>
