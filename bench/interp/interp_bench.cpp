@@ -10,6 +10,7 @@
 #include "interp/app_messages.h"
 #include "interp/exec_window.h"
 #include "interp/opcodes.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"

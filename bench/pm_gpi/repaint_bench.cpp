@@ -1,6 +1,7 @@
 // Repainting a data-entry screen: 200 fields on 800 x 600, each a fill, a raised frame and ten
 // characters, drawn with the default font; and typing one character into a field.
 
+#include "pm/backend/window_system.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"

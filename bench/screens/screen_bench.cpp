@@ -83,8 +83,8 @@ struct Run {
     pm::HWND interpWindow;
     Run() {
         interp::registerAppMessages(session.hab());
-        screens::RegisterScreenClasses(session.hab());
-        screens::InstallScreenServices();
+        screens::registerScreenClasses(session.hab());
+        screens::installScreenServices();
         pm::WinRegisterClass(session.hab(), "BenchInterp", pm::WinDefWindowProc, 0, 0);
         interpWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "BenchInterp", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
                                            pm::HWND_TOP, 1, nullptr, nullptr);

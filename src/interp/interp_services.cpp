@@ -64,7 +64,7 @@ pm::ULONG showBox(pm::HWND owner, const std::string& text, const std::string& ca
     // acknowledged (its only button).
     traceLine("msgbox \"" + caption + "\" \"" + text + "\"");
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-    return 1;
+    return pm::MBID_OK;
 }
 
 void traceLine(std::string_view line) {

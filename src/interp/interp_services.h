@@ -1,10 +1,11 @@
 // What the interpreter asks of the layers above it, and how they register.
 //
 // File, print, lock and SQL commands and external routines are carried out by higher layers; each
-// registers a handler for its opcodes. Until one does, such a command sets its result flag to -1 and
-// writes one trace line naming itself: it never pretends to have run. The run services (printer
-// open and close, final breaks, lock release, help, the desktop's creation, message boxes) are
-// hooks with honest defaults: nothing to print, no breaks, no help, boxes written to the trace.
+// registers a handler for its opcodes at start-up (runtime/wiring.h). Until one does, such a command
+// sets its result flag to -1 and writes one trace line naming itself: it never pretends to have run.
+// The run services (printer open and close, final breaks, lock release, help, the desktop's
+// creation, message boxes) are hooks with honest defaults: nothing to print, no breaks, no help,
+// boxes written to the trace.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "pm/core/types.h"
+#include "pm/dialogs/message_box.h"
 #include "task/task_tables.h"
 
 namespace interp {
@@ -41,10 +43,10 @@ void clearCommandHandlers();
 // ---- Run services --------------------------------------------------------------------------------
 
 // Message box styles, the window system's values.
-inline constexpr pm::ULONG kBoxOk = 0x0000;
-inline constexpr pm::ULONG kBoxIconExclamation = 0x0020;
-inline constexpr pm::ULONG kBoxIconHand = 0x0040;
-inline constexpr pm::ULONG kBoxSystemModal = 0x1000;
+inline constexpr pm::ULONG kBoxOk = pm::MB_OK;
+inline constexpr pm::ULONG kBoxIconExclamation = pm::MB_ICONEXCLAMATION;
+inline constexpr pm::ULONG kBoxIconHand = pm::MB_ICONHAND;
+inline constexpr pm::ULONG kBoxSystemModal = pm::MB_SYSTEMMODAL;
 
 struct RunServices {
     // Opens task `task`'s printer when it needs one; 290 when the user cancelled the selection.
@@ -74,7 +76,8 @@ struct RunServices {
     std::function<void(std::string_view line)> trace;
 };
 
-// The services in force. Unset members behave as stated at the top of this file.
+// The services in force, filled once at start-up by the runtime's wiring point (runtime/wiring.h).
+// Unset members behave as stated at the top of this file.
 RunServices& runServices();
 // Back to the defaults.
 void resetRunServices();

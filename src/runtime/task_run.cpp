@@ -11,12 +11,12 @@
 #include "interp/interp_services.h"
 #include "interp/opcodes.h"
 #include "pm/backend/script_driver.h"
+#include "pm/backend/window_system.h"
 #include "pm/controls/frame.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
-#include "pm/resources/resources.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "screens/help.h"
@@ -61,7 +61,7 @@ bool registerClasses() {
     return pm::WinRegisterClass(hab, kTopWindowClass, PelnarWinProc, pm::CS_SIZEREDRAW, 0) &&
            pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, pm::CS_SIZEREDRAW,
                                 interp::kExecWindowData) &&
-           screens::RegisterScreenClasses(hab);
+           screens::registerScreenClasses(hab);
 }
 
 // Both run windows are invisible standard frames with the shell's frame controls.
@@ -106,33 +106,6 @@ void ownRunWindows() {
     if (hwndControlFram) pm::WinSetOwner(hwndControlFram, hwndTopMostInvisible);
 }
 
-// What the run waits for, for a headless run that stalls: the command the interpreter waits on.
-std::string describeInterpreterWait() {
-    if (pm::findOpenBox()) return {};  // the box says it best
-    const int pc = task::ExecArea.sPrgCount;
-    const task::_COMMANDSCTL* cmd = interp::commandRecord(pc);
-    if (!cmd) return {};
-    const std::string at = " (command " + std::to_string(pc) + ")";
-    switch (cmd->sCmdOpCode) {
-        case interp::OP_ACCEPT:
-            return "an Accept on subscreen " + std::to_string(cmd->sParam1) + at;
-        case interp::OP_DISPLAY:
-            return "a Display of subscreen " + std::to_string(cmd->sParam1) + at;
-        case interp::OP_PUT_WIN:
-            return "window " + std::to_string(cmd->sParam1) + " to be shown" + at;
-        case interp::OP_EDIT:
-            return "edit window " + std::to_string(cmd->sParam1) + " to be left" + at;
-        case interp::OP_MESSAGE:
-            return "the answer to a message" + at;
-        case interp::OP_DIALOG:
-            return "a dialog to end" + at;
-        default:
-            break;
-    }
-    const char* name = interp::opcodeName(cmd->sCmdOpCode);
-    return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
-}
-
 void messageLoop() {
     pm::QMSG qmsg;
     // A script that ended (a failed step, a wait with no step left) ends the run where it stands,
@@ -166,6 +139,32 @@ void finishScript() {
 
 void setRunSettings(RunSettings settings) {
     gSettings = std::move(settings);
+}
+
+std::string describeInterpreterWait() {
+    if (pm::findOpenBox()) return {};  // the box says it best
+    const int pc = task::ExecArea.sPrgCount;
+    const task::_COMMANDSCTL* cmd = interp::commandRecord(pc);
+    if (!cmd) return {};
+    const std::string at = " (command " + std::to_string(pc) + ")";
+    switch (cmd->sCmdOpCode) {
+        case interp::OP_ACCEPT:
+            return "an Accept on subscreen " + std::to_string(cmd->sParam1) + at;
+        case interp::OP_DISPLAY:
+            return "a Display of subscreen " + std::to_string(cmd->sParam1) + at;
+        case interp::OP_PUT_WIN:
+            return "window " + std::to_string(cmd->sParam1) + " to be shown" + at;
+        case interp::OP_EDIT:
+            return "edit window " + std::to_string(cmd->sParam1) + " to be left" + at;
+        case interp::OP_MESSAGE:
+            return "the answer to a message" + at;
+        case interp::OP_DIALOG:
+            return "a dialog to end" + at;
+        default:
+            break;
+    }
+    const char* name = interp::opcodeName(cmd->sCmdOpCode);
+    return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
 }
 
 void SetQmgCreate(std::uint16_t flag) {
@@ -211,15 +210,11 @@ int main1() {
     hwndControlFram = pm::NULLHANDLE;
     int status = kExitOk;
 
-    pm::installResources();
     if (!registerClasses() || !interp::registerAppMessages(hab)) {
         warn("the window classes and application messages cannot be registered");
         status = kExitConfiguration;
     } else {
-        if (gSettings.script) {
-            gSettings.script->setEndHandler(endRunWith);
-            pm::setWaitDescriber(describeInterpreterWait);
-        }
+        if (gSettings.script) gSettings.script->setEndHandler(endRunWith);
         pm::ULONG flags = kRunFrameFlags;
         pm::HWND client;
         hwndTopMostInvisible = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, kTopWindowClass, "",

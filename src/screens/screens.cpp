@@ -59,7 +59,7 @@ pm::StepResult clickFieldCommand(const pm::ScriptStep& step) {
 
 }  // namespace
 
-bool RegisterScreenClasses(pm::HAB hab) {
+bool registerScreenClasses(pm::HAB hab) {
     bool ok = true;
     ok &= pm::WinRegisterClass(hab, kDesktopClass, kltDesktopProc, pm::CS_SIZEREDRAW, 0) != 0;
     ok &= pm::WinRegisterClass(hab, kLineClass, LineWndProc, pm::CS_SIZEREDRAW, kLineWindowWords) != 0;
@@ -71,7 +71,7 @@ bool RegisterScreenClasses(pm::HAB hab) {
     return ok;
 }
 
-void InstallScreenServices() {
+void installScreenServices() {
     interp::RunServices& rs = interp::runServices();
     rs.New_Scrn = [](short p1, short p2, short p3, pm::HWND interpWindow) {
         return New_Scrn(p1, p2, p3, interpWindow);

@@ -6,6 +6,7 @@
 #include "pm/backend/headless_display.h"
 #include "pm/backend/script.h"
 #include "pm/backend/script_driver.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/self_check.h"

@@ -18,8 +18,10 @@ namespace pm {
 
 namespace {
 
+std::map<std::string, ScriptCommand> builtinCommands();
+
 struct Registry {
-    std::map<std::string, ScriptCommand> commands;
+    std::map<std::string, ScriptCommand> commands = builtinCommands();
     OpenBoxFinder boxFinder;
     std::function<std::string()> waitDescriber;
     std::function<void()> endHook;
@@ -142,26 +144,24 @@ StepResult quitCommand(const ScriptStep& step) {
     return StepResult::input();
 }
 
-void registerBuiltins() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto& c = registry().commands;
-    c.emplace("key", keyCommand);
-    c.emplace("type", typeCommand);
-    c.emplace("click", [](const ScriptStep& s) { return clickCommand(s, 1, false); });
-    c.emplace("rclick", [](const ScriptStep& s) { return clickCommand(s, 2, false); });
-    c.emplace("dblclick", [](const ScriptStep& s) { return clickCommand(s, 1, true); });
-    c.emplace("answer", answerCommand);
-    c.emplace("expect-box", expectBoxCommand);
-    c.emplace("screenshot", screenshotCommand);
-    c.emplace("quit", quitCommand);
+// The built-in commands are in the table from the start; the layers above add theirs.
+std::map<std::string, ScriptCommand> builtinCommands() {
+    return {
+        {"key", keyCommand},
+        {"type", typeCommand},
+        {"click", [](const ScriptStep& s) { return clickCommand(s, 1, false); }},
+        {"rclick", [](const ScriptStep& s) { return clickCommand(s, 2, false); }},
+        {"dblclick", [](const ScriptStep& s) { return clickCommand(s, 1, true); }},
+        {"answer", answerCommand},
+        {"expect-box", expectBoxCommand},
+        {"screenshot", screenshotCommand},
+        {"quit", quitCommand},
+    };
 }
 
 }  // namespace
 
 void registerScriptCommand(const std::string& name, ScriptCommand command) {
-    registerBuiltins();
     registry().commands[name] = std::move(command);
 }
 
@@ -201,7 +201,6 @@ void endScriptRun(int exitCode, const std::string& message) {
 }
 
 ScriptDriver::ScriptDriver(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {
-    registerBuiltins();
     endHandler_ = [](int code, const std::string& message) { endScriptRun(code, message); };
 }
 

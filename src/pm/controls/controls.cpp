@@ -47,9 +47,6 @@ constexpr MessageInfo kMessageNames[] = {PM_CONTROL_MESSAGES(PM_MESSAGE_INFO)};
 }  // namespace
 
 BOOL registerStandardControls(HAB hab) {
-    CLASSINFO info;
-    // WinTerminate forgets classes; the button class being there says the rest are too.
-    if (WinQueryClassInfo(hab, WC_BUTTON, &info) && info.pfnWindowProc == ButtonWindowProc) return TRUE;
     for (const ClassEntry& c : kClasses)
         if (!WinRegisterClass(hab, c.name, c.proc, c.style | CS_PUBLIC, 0)) return FALSE;
     registerMessageNames(kMessageNames);

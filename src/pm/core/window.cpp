@@ -175,7 +175,7 @@ void destroyAllWindows() {
 
 }  // namespace detail
 
-HAB WinInitialize(ULONG) {
+HAB openWindowTable() {
     detail::ensureRoots();
     return kHab;
 }

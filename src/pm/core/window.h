@@ -133,10 +133,11 @@ inline constexpr ULONG PP_BORDERCOLOR = 13;
 inline constexpr ULONG PP_BORDERCOLORINDEX = 14;
 inline constexpr ULONG PP_FONTNAMESIZE = 15;
 
-// Initialisation and the anchor block. WinInitialize creates the desktop (default 800 x 600);
-// WinTerminate destroys every window and forgets classes, registered messages and the queue, so
-// each test can start afresh (handles of the old windows stay invalid).
-HAB WinInitialize(ULONG flOptions);
+// Initialisation and the anchor block. WinInitialize (pm/backend/window_system.h) starts the whole
+// window system; its core part creates the desktop (default 800 x 600) and the object window and
+// returns the anchor block. WinTerminate destroys every window and forgets classes, registered
+// messages and the queue, so each test can start afresh (handles of the old windows stay invalid).
+HAB openWindowTable();
 BOOL WinTerminate(HAB hab);
 HAB WinQueryAnchorBlock(HWND hwnd);
 // Sets the desktop's size: the screen the backend shows.

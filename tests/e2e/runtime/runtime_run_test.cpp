@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pm/backend/window_system.h"
+#include "pm/controls/controls.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "runtime/field_dump.h"
@@ -159,6 +161,27 @@ TEST(Session, MissingProcessorIsReported) {
     runtime::setSessionSettings({"/nonexistent/shell", -1});
     EXPECT_EQ(runtime::ZepStartSession("echo"), runtime::kSessionNoProcessor);
     runtime::setSessionSettings({});
+}
+
+// ---- Task run ------------------------------------------------------------------------------------------
+
+// The menu road owns the window system across its runs: a run that ends, even one whose task is
+// rejected, leaves the caller's windows and queue alone.
+TEST(TaskRun, AWindowSystemTheCallerOwnsOutlivesTheRun) {
+    const pm::HAB hab = runtime::hab = pm::WinInitialize(0);
+    const pm::HMQ hmq = runtime::hmq = pm::WinCreateMsgQueue(hab, 0);
+    const pm::HWND kept = pm::WinCreateWindow(pm::HWND_DESKTOP, pm::WC_FRAME, "menu", 0, 0, 0, 10, 10,
+                                              pm::NULLHANDLE, pm::HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(kept);
+    runtime::SetQmgCreate(1);
+    runtime::develop.szTskFile = "/nonexistent/NONE.TSK";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runtime::main1(), runtime::kExitTaskFile);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(pm::WinIsWindow(hab, kept));
+    runtime::SetQmgCreate(0);
+    pm::WinDestroyMsgQueue(hmq);
+    pm::WinTerminate(hab);
 }
 
 // ---- Run record, strings, identifiers ------------------------------------------------------------------

@@ -61,8 +61,8 @@ class ScreenTest : public ::testing::Test {
         trace_ = std::tmpfile();
         pm::setTraceFile(trace_);
         interp::registerAppMessages(session_.hab());
-        screens::RegisterScreenClasses(session_.hab());
-        screens::InstallScreenServices();
+        screens::registerScreenClasses(session_.hab());
+        screens::installScreenServices();
         pm::WinRegisterClass(session_.hab(), "TEST INTERP", recordingInterpProc, 0, 0);
         interpWindow_ = pm::WinCreateWindow(pm::HWND_OBJECT, "TEST INTERP", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
                                             pm::HWND_TOP, 1, nullptr, nullptr);

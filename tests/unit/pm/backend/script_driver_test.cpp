@@ -10,6 +10,7 @@
 
 #include "pm/backend/display.h"
 #include "pm/backend/headless_display.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"

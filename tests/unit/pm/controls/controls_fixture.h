@@ -58,7 +58,6 @@ class ControlsTest : public ::testing::Test {
     // A screen of another size (the golden images are small), the owner still covering it.
     ControlsTest(int width, int height) : session(width, height) {
         setDefaultFont(makeFixedTestFont());
-        registerStandardControls(session.hab());
         WinRegisterClass(session.hab(), "TestOwner", OwnerProc, 0, 0);
         owner = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE,
                                 HWND_TOP, 1, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "pm/controls/clipboard.h"
 #include "pm/controls/entry_field.h"
 #include "pm/core/caret.h"
+#include "pm/core/host_driver.h"
 
 namespace pm::test {
 namespace {
@@ -118,30 +119,37 @@ TEST_F(EntryFieldTest, ClipboardKeysCutCopyAndPaste) {
     }
 }
 
-// A display with a clipboard of its own (the desktop's) takes the cuts and gives the pastes; a host
-// that holds no text pastes nothing, and without a host the process's own clipboard is back.
-TEST_F(EntryFieldTest, ClipboardGoesThroughTheHostWhileOneIsInstalled) {
-    struct Host : ClipboardHost {
-        std::optional<std::string> held;
-        bool setText(const std::string& text) override {
-            held = text;
-            return true;
-        }
-        std::optional<std::string> text() override { return held; }
-    } host;
-    clipboardSetText("local");
-    setClipboardHost(&host);
+// A display that shares the host's clipboard: cut, copy and paste go through it.
+class ClipboardDisplay final : public HostDriver {
+  public:
+    explicit ClipboardDisplay(HostDriver& inner) : inner_(inner) {}
+    bool waitForInput() override { return inner_.waitForInput(); }
+    void present() override { inner_.present(); }
+    void playTone(ULONG frequency, ULONG milliseconds) override { inner_.playTone(frequency, milliseconds); }
+    void setPointer(HPOINTER pointer) override { inner_.setPointer(pointer); }
+    bool hasClipboard() const override { return true; }
+    bool setClipboardText(const std::string& text) override {
+        host = text;
+        return true;
+    }
+    std::string clipboardText() override { return host; }
+    std::string host = "from the host";
+
+  private:
+    HostDriver& inner_;
+};
+
+TEST_F(EntryFieldTest, ADisplayWithAClipboardOfItsOwnTakesTheCopiesAndGivesThePastes) {
+    clipboardSetText("in the process");
+    ClipboardDisplay display(session.display());
+    setHostDriver(&display);
     const HWND ef = field(ES_MARGIN, 200, "abc");
-    EXPECT_EQ(session.run({"key Home", "key Shift+Right", "key Ctrl+X"}), "");
-    EXPECT_EQ(host.held, "a");
-    host.held = "xy";
-    EXPECT_EQ(session.run("key Ctrl+V"), "");
-    EXPECT_EQ(text(ef), "xybc");
-    host.held.reset();
-    EXPECT_EQ(session.run("key Ctrl+V"), "");
-    EXPECT_EQ(text(ef), "xybc");
-    setClipboardHost(nullptr);
-    EXPECT_EQ(clipboardText(), "local");
+    EXPECT_EQ(session.run({"key End", "key Shift+Insert"}), "");
+    EXPECT_EQ(text(ef), "abcfrom the host");
+    EXPECT_EQ(session.run({"key Home", "key Shift+Right", "key Ctrl+C"}), "");
+    EXPECT_EQ(display.host, "a");
+    setHostDriver(&session.display());
+    EXPECT_EQ(clipboardText(), "in the process") << "the process's own clipboard is untouched";
 }
 
 TEST_F(EntryFieldTest, PastingTakesOneLineAndRespectsTheLimit) {

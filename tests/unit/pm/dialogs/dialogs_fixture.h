@@ -26,8 +26,6 @@ class DialogsTest : public ::testing::Test {
     // A screen of another size (the golden images are small), the main window still covering it.
     DialogsTest(int width, int height) : session(width, height) {
         setDefaultFont(makeFixedTestFont());
-        registerStandardControls(session.hab());
-        installResources();
         WinRegisterClass(session.hab(), "TestMain", WinDefWindowProc, 0, 0);
         main = WinCreateWindow(HWND_DESKTOP, "TestMain", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE,
                                HWND_TOP, 1, nullptr, nullptr);
