@@ -7,6 +7,7 @@
 #include "pm/gpi/presentation_space.h"
 #include "pm/gpi/window_paint.h"
 #include "screens/display_services.h"
+#include "screens/field_kinds.h"
 #include "screens/line_window.h"
 #include "screens_test_support.h"
 
