@@ -274,14 +274,12 @@ constexpr FieldEditor<_ZepDateTimeDataStructure> kDateEditor{
     .setUp = setUp,
     .paint = paint,
     .load = load,
-    .initialize = nullptr,
     .check = [](pm::HWND, _ZepDateTimeDataStructure* d) { return checkAndStore(d, false); },
     .store = [](pm::HWND, _ZepDateTimeDataStructure* d) { return checkAndStore(d, true); },
     .key = key,
     .showCaret = insertCaretAtCursor<_ZepDateTimeDataStructure>,
     .caretToClick = placeFromPointer,
-    .takeFocus = placeFromPointer,
-};
+    .takeFocus = placeFromPointer};
 
 }  // namespace
 

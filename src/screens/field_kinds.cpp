@@ -182,7 +182,7 @@ void createRadioGroup(FieldCreation& c, _WNDCTL& e, const task::_WindowFields& r
 }  // namespace
 
 const FieldKind& fieldKind(short kind) {
-    return kFieldKinds[kind >= 0 && kind < kFieldKindCount ? kind : short{KIND_STATIC}];
+    return kFieldKinds[kind >= 0 && kind < kFieldKindCount ? kind : KIND_STATIC];
 }
 
 short FieldClass(char type, char subtype, short style, short* resolvedStyle) {

@@ -17,23 +17,9 @@
 namespace screens {
 
 // Kinds: the indices of the descriptor table, as the system numbers them.
-enum FieldKindId : short {
-    KIND_TEXT = 0,
-    KIND_BUTTON = 1,
-    KIND_STATIC = 2,
-    KIND_RADIO = 3,
-    KIND_DATE = 4,
-    KIND_NUMERIC = 5,
-    KIND_ENTRY = 6,
-    KIND_MLE = 7,
-    KIND_HEBREW = 8,
-    KIND_COMBO = 9,
-    KIND_LISTBOX = 10,
-    KIND_GROUP = 11,
-    KIND_EDIT = 12,
-    KIND_BITMAP = 13,
-    KIND_DATE2 = 14,
-};
+inline constexpr short KIND_TEXT = 0, KIND_BUTTON = 1, KIND_STATIC = 2, KIND_RADIO = 3, KIND_DATE = 4,
+                       KIND_NUMERIC = 5, KIND_ENTRY = 6, KIND_MLE = 7, KIND_HEBREW = 8, KIND_COMBO = 9,
+                       KIND_LISTBOX = 10, KIND_GROUP = 11, KIND_EDIT = 12, KIND_BITMAP = 13, KIND_DATE2 = 14;
 inline constexpr short kFieldKindCount = 15;
 inline constexpr short kHighestStyleCode = 28;
 

@@ -26,33 +26,34 @@
 
 namespace screens {
 
-// The editor of one field kind. Null members take the skeleton's default, named at each.
+// The editor of one field kind. A member left out (null) takes the skeleton's default, named at each.
 template <class Data>
 struct FieldEditor {
-    const char* procName;        // "TextWndProc": names the procedure in the boxes of failed posts
-    const char* releaseFailure;  // the box when WM_DESTROY or WM_CLOSE finds no private data; null none
+    const char* procName = nullptr;  // "TextWndProc": names the procedure in the boxes of failed posts
+    const char* releaseFailure =
+        nullptr;  // the box when WM_DESTROY or WM_CLOSE finds no private data; null none
     // AM_CREATE_FIELDS: the private data is in place. Null: nothing to set up.
-    void (*setUp)(pm::HWND, Data*);
+    void (*setUp)(pm::HWND, Data*) = nullptr;
     // WM_PAINT: the update rectangle. Never null.
-    void (*paint)(pm::HWND, pm::HPS, const pm::RECTL& update, Data*);
+    void (*paint)(pm::HWND, pm::HPS, const pm::RECTL& update, Data*) = nullptr;
     // AM_SHOW_VALUE: the field's value from field storage into the window; 0, or non-zero for a problem.
-    short (*load)(pm::HWND, Data*);
+    short (*load)(pm::HWND, Data*) = nullptr;
     // AM_INITIALIZE. Null: load (AM_SHOW_VALUE sent to itself) and repaint, with the load's reply.
-    short (*initialize)(pm::HWND, Data*);
+    short (*initialize)(pm::HWND, Data*) = nullptr;
     // AM_CHECK_VALUE and AM_STORE_VALUE: 0 accepted (and stored), 1 refused. Null: 0.
-    short (*check)(pm::HWND, Data*);
-    short (*store)(pm::HWND, Data*);
+    short (*check)(pm::HWND, Data*) = nullptr;
+    short (*store)(pm::HWND, Data*) = nullptr;
     // The input. A kind without `key` takes none: its focus changes, clicks and keys go to the
     // default procedure (keys so on to the line window), AM_GIVEFOCUS only takes the keyboard.
     // WM_CHAR, a key pressed: 1 consumed, 0 on to the line window.
-    short (*key)(pm::HWND, Data*, const pm::CHARMSG&);
+    short (*key)(pm::HWND, Data*, const pm::CHARMSG&) = nullptr;
     // WM_SETFOCUS gaining the input: show the caret (losing it removes the caret).
-    void (*showCaret)(pm::HWND, Data*);
+    void (*showCaret)(pm::HWND, Data*) = nullptr;
     // A click while the field holds the input, CursorPos the click: the caret there.
-    void (*caretToClick)(pm::HWND, Data*);
+    void (*caretToClick)(pm::HWND, Data*) = nullptr;
     // AM_GIVEFOCUS, the keyboard just taken and the old caret gone: the caret from CursorPos (the
     // click that asked for the focus, or where the last drawing left it) and the text drawn.
-    void (*takeFocus)(pm::HWND, Data*);
+    void (*takeFocus)(pm::HWND, Data*) = nullptr;
 };
 
 template <class Data>

@@ -258,8 +258,7 @@ constexpr FieldEditor<_ZepHebrStrData> kNumericEditor{
     .key = key,
     .showCaret = [](pm::HWND hwnd, _ZepHebrStrData* d) { CreateCursor(hwnd, d); },
     .caretToClick = caretToClick,
-    .takeFocus = takeFocus,
-};
+    .takeFocus = takeFocus};
 
 }  // namespace
 

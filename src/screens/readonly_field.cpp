@@ -40,20 +40,7 @@ short load(pm::HWND hwnd, _ZepReadOnlyData* d) {
 
 // Nothing can be typed here, so check and store leave the stored value as it is; the keyboard
 // comes here only so that Tab, Enter and Esc reach the line window.
-constexpr FieldEditor<_ZepReadOnlyData> kReadOnlyEditor{
-    .procName = "readOnlyFieldProc",
-    .releaseFailure = nullptr,
-    .setUp = nullptr,
-    .paint = paint,
-    .load = load,
-    .initialize = load,
-    .check = nullptr,
-    .store = nullptr,
-    .key = nullptr,
-    .showCaret = nullptr,
-    .caretToClick = nullptr,
-    .takeFocus = nullptr,
-};
+constexpr FieldEditor<_ZepReadOnlyData> kReadOnlyEditor{.paint = paint, .load = load, .initialize = load};
 
 }  // namespace
 

@@ -191,35 +191,19 @@ void takeFocus(pm::HWND hwnd, _ZepHebrStrData* d) {
     placeFieldCaret(hwnd, d, rtl);
 }
 
-constexpr FieldEditor<_ZepHebrStrData> kTextEditor{
-    .procName = "TextWndProc",
-    .releaseFailure = "Error in releasing ZepTxt",
-    .setUp = setUp<false>,
-    .paint = paintLeftToRight,
+template <bool rtl>
+constexpr FieldEditor<_ZepHebrStrData> kStringEditor{
+    .procName = rtl ? "HebWndProc" : "TextWndProc",
+    .releaseFailure = rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
+    .setUp = setUp<rtl>,
+    .paint = rtl ? paintRightToLeft : paintLeftToRight,
     .load = load,
-    .initialize = nullptr,
-    .check = check<false>,
-    .store = store<false>,
-    .key = key<false>,
+    .check = check<rtl>,
+    .store = store<rtl>,
+    .key = key<rtl>,
     .showCaret = insertCaretAtCursor<_ZepHebrStrData>,
-    .caretToClick = caretToClick<false>,
-    .takeFocus = takeFocus<false>,
-};
-
-constexpr FieldEditor<_ZepHebrStrData> kHebrewEditor{
-    .procName = "HebWndProc",
-    .releaseFailure = "Error in releasing ZepHeb",
-    .setUp = setUp<true>,
-    .paint = paintRightToLeft,
-    .load = load,
-    .initialize = nullptr,
-    .check = check<true>,
-    .store = store<true>,
-    .key = key<true>,
-    .showCaret = insertCaretAtCursor<_ZepHebrStrData>,
-    .caretToClick = caretToClick<true>,
-    .takeFocus = takeFocus<true>,
-};
+    .caretToClick = caretToClick<rtl>,
+    .takeFocus = takeFocus<rtl>};
 
 }  // namespace
 
@@ -563,11 +547,11 @@ bool attachStringData(pm::HWND hwnd, const task::_WindowFields& record, char typ
 }
 
 pm::MRESULT TextWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-    return fieldWindowProc(kTextEditor, hwnd, msg, mp1, mp2);
+    return fieldWindowProc(kStringEditor<false>, hwnd, msg, mp1, mp2);
 }
 
 pm::MRESULT HebWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-    return fieldWindowProc(kHebrewEditor, hwnd, msg, mp1, mp2);
+    return fieldWindowProc(kStringEditor<true>, hwnd, msg, mp1, mp2);
 }
 
 }  // namespace screens
