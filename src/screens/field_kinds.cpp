@@ -80,8 +80,15 @@ constexpr std::array<CodeEntry, kHighestStyleCode + 1> kStyleCodes = [] {
             if (s.code >= 0) codes[static_cast<std::size_t>(s.code)] = {k, s.bits};
     return codes;
 }();
-static_assert(std::ranges::all_of(kStyleCodes, [](const CodeEntry& e) { return e.kind >= 0; }),
-              "every style code 0-28 chooses a kind");
+constexpr int kListedCodes = [] {
+    int n = 0;
+    for (const FieldKind& row : kFieldKinds)
+        for (const StyleCode& s : row.styles) n += s.code >= 0 ? 1 : 0;
+    return n;
+}();
+static_assert(kListedCodes == kHighestStyleCode + 1 &&
+                  std::ranges::all_of(kStyleCodes, [](const CodeEntry& e) { return e.kind >= 0; }),
+              "every style code 0-28 chooses exactly one kind");
 
 const task::_WindowFields& record(std::uint16_t index) {
     return task::pWindowFields[index];

@@ -6,12 +6,12 @@
 // to a small editor what differs: how the kind draws, edits, checks and stores its text.
 //
 // Adding a field kind:
-//   1. One editor file, <kind>_field.h/.cpp: the kind's private data (in field_data.h, with the
-//      members the skeleton reads: CursorPos, and for an editor that takes input CursorHeight), a
-//      FieldEditor<Data> filled with the kind's functions, the window procedure
-//          pm::MRESULT XxxWndProc(hwnd, msg, mp1, mp2) { return fieldWindowProc(kXxxEditor, hwnd, msg, mp1,
-//          mp2); }
-//      and an AttachFieldData function (field_kinds.h) that hands a new window its private data.
+//   1. One editor file, <kind>_field.h/.cpp, with
+//      - the kind's private data in field_data.h (a kind that takes input keeps CursorPos, where the
+//        skeleton records a click);
+//      - a `constexpr FieldEditor<Data> kEditor{...}` naming the kind's functions;
+//      - its window procedure, one line: `return fieldWindowProc(kEditor, hwnd, msg, mp1, mp2);`
+//      - an AttachFieldData function (field_kinds.h) that hands a new window its private data.
 //   2. The kind's row in kFieldKinds (field_kinds.cpp): the window procedure and the attach
 //      function. The row registers the class and makes the line window create the kind's windows;
 //      nothing else changes. A kind over a platform control (button, combo box, entry field ...)
@@ -29,14 +29,16 @@ namespace screens {
 // The editor of one field kind. A member left out (null) takes the skeleton's default, named at each.
 template <class Data>
 struct FieldEditor {
-    const char* procName = nullptr;  // "TextWndProc": names the procedure in the boxes of failed posts
-    const char* releaseFailure =
-        nullptr;  // the box when WM_DESTROY or WM_CLOSE finds no private data; null none
+    // The procedure's name in the boxes of failed posts ("TextWndProc").
+    const char* procName = nullptr;
+    // The box when WM_DESTROY or WM_CLOSE finds no private data; null: none.
+    const char* releaseFailure = nullptr;
     // AM_CREATE_FIELDS: the private data is in place. Null: nothing to set up.
     void (*setUp)(pm::HWND, Data*) = nullptr;
     // WM_PAINT: the update rectangle. Never null.
     void (*paint)(pm::HWND, pm::HPS, const pm::RECTL& update, Data*) = nullptr;
-    // AM_SHOW_VALUE: the field's value from field storage into the window; 0, or non-zero for a problem.
+    // AM_SHOW_VALUE: the field's value from field storage into the window; 0, or non-zero for a
+    // problem. Never null.
     short (*load)(pm::HWND, Data*) = nullptr;
     // AM_INITIALIZE. Null: load (AM_SHOW_VALUE sent to itself) and repaint, with the load's reply.
     short (*initialize)(pm::HWND, Data*) = nullptr;
