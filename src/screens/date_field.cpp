@@ -269,8 +269,7 @@ short key(pm::HWND hwnd, _ZepDateTimeDataStructure* d, const pm::CHARMSG& c) {
 }
 
 constexpr FieldEditor<_ZepDateTimeDataStructure> kDateEditor{
-    .procName = "DateWndProc",
-    .releaseFailure = "Error in releasing ZepDT",
+    .names = {"DateWndProc", "Error in releasing ZepDT"},
     .setUp = setUp,
     .paint = paint,
     .load = load,

@@ -29,10 +29,12 @@ namespace screens {
 // The editor of one field kind. A member left out (null) takes the skeleton's default, named at each.
 template <class Data>
 struct FieldEditor {
-    // The procedure's name in the boxes of failed posts ("TextWndProc").
-    const char* procName = nullptr;
-    // The box when WM_DESTROY or WM_CLOSE finds no private data; null: none.
-    const char* releaseFailure = nullptr;
+    // The names in the kind's failure boxes: its procedure's ("TextWndProc"), which titles them, and
+    // the text shown when WM_DESTROY or WM_CLOSE finds no private data (null: no box).
+    struct Names {
+        const char* proc = nullptr;
+        const char* releaseFailure = nullptr;
+    } names = {};
     // AM_CREATE_FIELDS: the private data is in place. Null: nothing to set up.
     void (*setUp)(pm::HWND, Data*) = nullptr;
     // WM_PAINT: the update rectangle. Never null.
@@ -91,7 +93,7 @@ pm::MRESULT screens::fieldWindowProc(const FieldEditor<Data>& editor, pm::HWND h
     namespace detail = field_window_detail;
     auto* d = fieldData<Data>(hwnd);
     if (msg == pm::WM_DESTROY || msg == pm::WM_CLOSE)
-        return releaseField(hwnd, d, msg, mp1, mp2, editor.releaseFailure, editor.procName);
+        return releaseField(hwnd, d, msg, mp1, mp2, editor.names.releaseFailure, editor.names.proc);
     if (!d) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     const bool input = editor.key != nullptr;
     switch (msg) {
@@ -146,7 +148,7 @@ pm::MRESULT screens::field_window_detail::inputMessage(const FieldEditor<Data>& 
         case pm::WM_BUTTON1DBLCLK:
             d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
             d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
-            if (!hasFocus(hwnd)) return askFocus(hwnd, editor.procName);
+            if (!hasFocus(hwnd)) return askFocus(hwnd, editor.names.proc);
             removeCaret(hwnd);
             editor.caretToClick(hwnd, d);
             return pm::MRESULT{};

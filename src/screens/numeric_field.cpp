@@ -247,8 +247,7 @@ void takeFocus(pm::HWND hwnd, _ZepHebrStrData* d) {
 }
 
 constexpr FieldEditor<_ZepHebrStrData> kNumericEditor{
-    .procName = "IntWndProc",
-    .releaseFailure = "Error in releasing ZepNum",
+    .names = {"IntWndProc", "Error in releasing ZepNum"},
     .setUp = setUp,
     .paint = paintRightToLeft,
     .load = load,

@@ -193,8 +193,8 @@ void takeFocus(pm::HWND hwnd, _ZepHebrStrData* d) {
 
 template <bool rtl>
 constexpr FieldEditor<_ZepHebrStrData> kStringEditor{
-    .procName = rtl ? "HebWndProc" : "TextWndProc",
-    .releaseFailure = rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
+    .names = {rtl ? "HebWndProc" : "TextWndProc",
+              rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt"},
     .setUp = setUp<rtl>,
     .paint = rtl ? paintRightToLeft : paintLeftToRight,
     .load = load,
