@@ -79,11 +79,22 @@ void programingError(int pc, const std::string& what) {
             kBoxOk | kBoxIconHand | kBoxSystemModal);
 }
 
-bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const char* where) {
+void reportFailure(const PostFailure& failure) {
+    for (const PostFailure::Tone& t : failure.tones) {
+        if (t.frequency == 0) break;
+        pm::DosBeep(t.frequency, t.duration);
+    }
+    showBox(failure.owner, failure.text, failure.where, failure.style);
+}
+
+bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const PostFailure& failure) {
     if (pm::WinPostMsg(hwnd, msg, mp1, mp2)) return true;
-    pm::DosBeep(200, 200);
-    showBox(pm::HWND_DESKTOP, "POST Failure\n", where, kBoxOk | kBoxIconHand);
+    reportFailure(failure);
     return false;
+}
+
+bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const char* where) {
+    return postOrReport(hwnd, msg, mp1, mp2, PostFailure{.where = where});
 }
 
 }  // namespace interp

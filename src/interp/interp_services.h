@@ -8,6 +8,7 @@
 // boxes written to the trace.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -88,7 +89,23 @@ void traceLine(std::string_view line);
 // A fault in the task program that the system leaves undefined: a "PROGRAMING ERROR" box naming the
 // command and what is wrong; the caller then skips the command.
 void programingError(int pc, const std::string& what);
-// Posts a message; on failure sounds the tones and shows "POST Failure\n" titled with `where`.
+// How a failed post is reported: the tones in order (up to the first of frequency 0), then a box
+// with `text` titled `where`, owned by `owner`. The defaults are the interpreter's own report.
+struct PostFailure {
+    struct Tone {
+        unsigned frequency = 0;
+        unsigned duration = 0;
+    };
+    const char* where = "";
+    const char* text = "POST Failure\n";
+    std::array<Tone, 3> tones{{{200, 200}}};
+    pm::HWND owner = pm::HWND_DESKTOP;
+    pm::ULONG style = kBoxOk | kBoxIconHand;
+};
+// Sounds the tones and shows the box of `failure` (also for a failure that is not a post).
+void reportFailure(const PostFailure& failure);
+// Posts a message; a failed post is reported as `failure` says. False when the post failed.
+bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const PostFailure& failure);
 bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const char* where);
 
 // The task's exit value (the menu layer stores it after the run).

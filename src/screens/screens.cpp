@@ -9,6 +9,7 @@
 #include "pm/core/window.h"
 #include "screens/date_field.h"
 #include "screens/desktop.h"
+#include "screens/field_kinds.h"
 #include "screens/help.h"
 #include "screens/line_window.h"
 #include "screens/message_box.h"
@@ -63,11 +64,7 @@ bool registerScreenClasses(pm::HAB hab) {
     bool ok = true;
     ok &= pm::WinRegisterClass(hab, kDesktopClass, kltDesktopProc, pm::CS_SIZEREDRAW, 0) != 0;
     ok &= pm::WinRegisterClass(hab, kLineClass, LineWndProc, pm::CS_SIZEREDRAW, kLineWindowWords) != 0;
-    ok &= pm::WinRegisterClass(hab, kTextWindowClass, TextWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kHebrewClass, HebWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kDateClass, DateWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kNumericClass, IntWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kReadOnlyFieldClass, ReadOnlyFieldProc, 0, 4) != 0;
+    ok &= registerFieldClasses(hab);
     return ok;
 }
 
