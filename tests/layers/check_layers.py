@@ -25,11 +25,12 @@ LAYERS = [
     "values",
     "task",
     "isam",
-    # The window system, top to bottom. The dialogs tell the script driver how to find an open box,
-    # so the backend sits below them; resources hold the dialog and menu templates built on all.
+    # The window system, top to bottom. The backend installs the window system (controls, resources,
+    # the script's open-box finder) and hosts the displays, so it sits on all of pm; resources hold
+    # the dialog and menu templates built on the dialogs and controls.
+    "pm/backend",
     "pm/resources",
     "pm/dialogs",
-    "pm/backend",
     "pm/controls",
     "pm/gpi",
     "pm/core",
