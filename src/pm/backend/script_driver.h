@@ -44,6 +44,20 @@ using OpenBoxFinder = std::function<std::optional<OpenBox>()>;
 void setOpenBoxFinder(OpenBoxFinder finder);
 std::optional<OpenBox> findOpenBox();
 
+// Windows that offer items by their text (list boxes, combo lists, menu windows …) take part in
+// `choose "TEXT"` and `expect-menu "TEXT"` through a chooser each. The choosers are asked in the
+// order they were added; the first that offers items handles the step.
+struct ItemChooser {
+    // The items the window with the input offers, in their order (code page 862, as shown);
+    // nullopt when this chooser has nothing to offer now.
+    std::function<std::optional<std::vector<std::string>>()> items;
+    // Picks item `index` as a user would (a click or the keys).
+    std::function<StepResult(std::size_t index)> pick;
+    // A menu window's items are what `expect-menu` looks at.
+    bool isMenu = false;
+};
+void addItemChooser(ItemChooser chooser);
+
 // Says what the program waits for ("an Accept on subscreen 2", "the message box 'Saved'" …), for
 // the exit-4 message; without one the open box, else the window with the focus, is named.
 void setWaitDescriber(std::function<std::string()> describer);

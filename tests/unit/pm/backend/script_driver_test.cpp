@@ -125,6 +125,42 @@ TEST_F(ScriptDriverTest, RegisteredCommandsAndUnknownOnes) {
     EXPECT_EQ(session.run("klick 1 2"), "unknown command 'klick'");
 }
 
+// A list and a menu window that offer items while they are "open"; the menu is asked after the list.
+TEST_F(ScriptDriverTest, ChooseAndExpectMenuAskTheChoosersThatOfferItems) {
+    static bool listOpen = false, menuOpen = false;
+    static std::vector<std::size_t> picked;
+    addItemChooser(
+        {[] {
+             return listOpen ? std::optional(std::vector<std::string>{"ABC.TSK", "~Exit  "}) : std::nullopt;
+         },
+         [](std::size_t i) {
+             picked.push_back(i);
+             return StepResult::input();
+         },
+         false});
+    addItemChooser({[] {
+                        return menuOpen ? std::optional(std::vector<std::string>{"Customers", "\x80\x81"})
+                                        : std::nullopt;
+                    },
+                    [](std::size_t i) {
+                        picked.push_back(100 + i);
+                        return StepResult::input();
+                    },
+                    true});
+    EXPECT_EQ(session.run("choose \"Exit\""), "no menu window or list offers items");
+    EXPECT_EQ(session.run("expect-menu \"Customers\""), "no menu window is shown");
+    listOpen = menuOpen = true;
+    EXPECT_EQ(session.run("choose \"Exit\""), "") << "the mnemonic marker and trailing blanks aside";
+    EXPECT_EQ(session.run("choose \"XYZ\""), "no item \"XYZ\" (there are: \"ABC.TSK\", \"Exit\")");
+    EXPECT_EQ(session.run("expect-menu \"אב\""), "") << "the menu, not the list, answers expect-menu";
+    EXPECT_EQ(session.run("expect-menu \"ABC.TSK\""),
+              "the menu window has no item \"ABC.TSK\" (it has: \"Customers\", \"אב\")");
+    listOpen = false;
+    EXPECT_EQ(session.run("choose \"Customers\""), "");
+    EXPECT_EQ(picked, (std::vector<std::size_t>{1, 100}));
+    menuOpen = false;
+}
+
 TEST_F(ScriptDriverTest, TheSpySeesSentAndPostedMessagesOfAnyWindowClass) {
     session.spy(true);
     EXPECT_EQ(session.run("key Tab"), "");
