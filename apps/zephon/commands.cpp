@@ -229,7 +229,9 @@ const CommandHelp kHelp[] = {
      "           task      param=\"CUST\" text=\"Customers\" if=V3:1..5 result=V0\n"
      "           end-menu\n"
      "  Kinds: command menu end-menu task batch password open end-batch goto.\n"
-     "  check lists unknown kinds, variables past 21, bad targets and menus without an end.\n"},
+     "  check lists unknown kinds, condition variables past 21, result variables past 21 (past 25\n"
+     "  on command lines), bad targets and menus without an end; rzephon refuses a file whose\n"
+     "  variable numbers are out of range.\n"},
     {"users",
      "usage: zephon users list pass.usr\n"
      "       zephon users add pass.usr --work N [--remark TEXT]\n"

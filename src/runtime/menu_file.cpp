@@ -17,6 +17,18 @@ std::string lineName(std::size_t n) {
     return "line " + std::to_string(n);
 }
 
+void addRangeProblems(std::size_t i, const _MenuStruct& m, std::vector<std::string>& problems) {
+    if (m.sCheckVar >= kMenuConditionVariables)
+        problems.push_back(lineName(i) + ": condition variable " + std::to_string(m.sCheckVar) +
+                           " does not exist (the variables are 0-21)");
+    const bool command = m.sCmndOpcode == MENU_COMMAND;
+    const int slots = command ? kMenuCommandResults : kMenuConditionVariables;
+    if (m.sResult >= slots)
+        problems.push_back(lineName(i) + ": result variable " + std::to_string(m.sResult) +
+                           " does not exist (" +
+                           (command ? "a command's results are 0-25" : "the variables are 0-21") + ")");
+}
+
 }  // namespace
 
 const char* menuKindName(std::int16_t kind) {
@@ -137,6 +149,12 @@ bool menuLineApplies(const _MenuStruct& line,
     return v >= line.sInRangeMin && v <= line.sInRangeMax;
 }
 
+std::vector<std::string> checkMenuRanges(const MenuFile& menu) {
+    std::vector<std::string> problems;
+    for (std::size_t i = 0; i < menu.lines.size(); ++i) addRangeProblems(i, menu.lines[i], problems);
+    return problems;
+}
+
 std::vector<std::string> checkMenu(const MenuFile& menu) {
     std::vector<std::string> problems;
     const auto& lines = menu.lines;
@@ -145,12 +163,7 @@ std::vector<std::string> checkMenu(const MenuFile& menu) {
         const _MenuStruct& m = lines[i];
         const char* kind = menuKindName(m.sCmndOpcode);
         if (!kind) problems.push_back(lineName(i) + ": unknown line kind " + std::to_string(m.sCmndOpcode));
-        if (m.sCheckVar >= kMenuConditionVariables)
-            problems.push_back(lineName(i) + ": condition variable " + std::to_string(m.sCheckVar) +
-                               " does not exist (the variables are 0-21)");
-        if (m.sResult >= kMenuConditionVariables)
-            problems.push_back(lineName(i) + ": result variable " + std::to_string(m.sResult) +
-                               " does not exist (the variables are 0-21)");
+        addRangeProblems(i, m, problems);
         if (m.sCheckVar >= 0 && m.sInRangeMin > m.sInRangeMax)
             problems.push_back(lineName(i) + ": empty range " + std::to_string(m.sInRangeMin) + ".." +
                                std::to_string(m.sInRangeMax) + ": the line never applies");

@@ -10,6 +10,7 @@
 #include "pm/core/trace.h"
 #include "pm/os/dos_path.h"
 #include "runtime/config.h"
+#include "runtime/menu_road.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
 #include "runtime/task_run.h"
@@ -52,15 +53,10 @@ std::string upperCase(std::string s) {
     return s;
 }
 
-// The menu road is not built yet: say what was asked for instead of pretending to run it.
-int menuRoad(const std::optional<std::string>& argument) {
-    if (!argument)
-        std::fprintf(stderr, "rzephon: no task file given, and the menu road is not built yet\n");
-    else if (!develop.szWork.empty())
-        std::fprintf(stderr, "rzephon: %s is a menu file (%s); the menu road is not built yet\n",
-                     argument->c_str(), develop.szWork.c_str());
-    else
-        std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument->c_str());
+// A task argument the search path cannot resolve falls back to the menu road with no file. Headless,
+// nobody could choose one: the run ends saying why.
+int unresolvedArgument(const std::string& argument) {
+    std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument.c_str());
     return kExitTaskFile;
 }
 
@@ -101,13 +97,12 @@ int zephonMain(const StartOptions& options) {
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;
     fillDevelop(task::Zepenviron.Varn, task::Zepenviron.Language);
-    handDownToScreens();
 
-    if (!options.argument) return menuRoad(options.argument);
-    const ResolvedArgument resolved = resolveArgument(*options.argument);
+    ResolvedArgument resolved;
+    if (options.argument) resolved = resolveArgument(*options.argument);
     if (resolved.kind == ResolvedArgument::Menu) develop.szWork = resolved.path;
-    if (resolved.kind != ResolvedArgument::Task) return menuRoad(options.argument);
-    develop.szTskFile = resolved.path;
+    if (resolved.kind == ResolvedArgument::Task) develop.szTskFile = resolved.path;
+    handDownToScreens();
 
     pm::DisplaySettings display = options.display;
     display.tracePath.clear();
@@ -117,8 +112,12 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: %s\n", error.c_str());
         return kExitConfiguration;
     }
+    if (options.argument && resolved.kind == ResolvedArgument::None && screen->headless())
+        return unresolvedArgument(*options.argument);
     setRunSettings({options.dumpFieldsPath, screen->script()});
-    const int status = main1();
+    const int status = resolved.kind == ResolvedArgument::Task
+                           ? main1()
+                           : MenuRoad({options.dumpFieldsPath, screen->script()});
     setRunSettings({});
     return status;
 }

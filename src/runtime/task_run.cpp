@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "data/file_commands.h"
 #include "interp/app_messages.h"
@@ -45,6 +46,7 @@ struct RunEnd {
 };
 RunEnd gEnd;
 std::string gStartFailure;  // why the top window refused to be created
+std::optional<std::string> gLastDump;
 
 void endRunWith(int code, const std::string& message) {
     if (gEnd.ended) return;
@@ -124,8 +126,9 @@ void messageLoop() {
 // The task ended while the script had steps left: they run on the final state, so that checks and
 // dumps after the end still count. A step that gives input has nothing left to take it.
 void finishScript() {
+    // Under the menu road the steps left are the menu's.
     pm::ScriptDriver* script = gSettings.script;
-    if (!script || gEnd.ended || script->finished()) return;
+    if (!script || bQmgCreate || gEnd.ended || script->finished()) return;
     if (script->giveInput()) {
         gEnd = {true, kExitScriptFailed,
                 "script: the run ended while the script still had input to give (a step after the end of the "
@@ -165,6 +168,10 @@ std::string describeInterpreterWait() {
     }
     const char* name = interp::opcodeName(cmd->sCmdOpCode);
     return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
+}
+
+std::optional<std::string> takeLastFieldDump() {
+    return std::exchange(gLastDump, std::nullopt);
 }
 
 void SetQmgCreate(std::uint16_t flag) {
@@ -231,7 +238,9 @@ int main1() {
                 status = gEnd.code;
                 std::fprintf(stderr, "%s\n", gEnd.message.c_str());
             }
-            if (!gSettings.dumpFieldsPath.empty()) {
+            if (!gSettings.dumpFieldsPath.empty() && bQmgCreate) {
+                gLastDump = fieldDumpText();
+            } else if (!gSettings.dumpFieldsPath.empty()) {
                 std::string error;
                 if (!writeFieldDumpFile(gSettings.dumpFieldsPath, &error)) {
                     warn(error);

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "data/file_commands.h"
+#include "interp/interp_services.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
+#include "runtime/menu_windows.h"
+#include "runtime/password_check.h"
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
@@ -48,6 +51,9 @@ void wireLayers() {
 
     // The run's script commands, and what a stalled script run says it waits for.
     registerRuntimeScriptCommands();
+    addMenuWindowChooser();
+    // The user-name command reads who signed on at the menu's password line.
+    interp::runServices().signedOnUser = signedOnUser;
     pm::setWaitDescriber(describeInterpreterWait);
 
     // The configuration is read before any window exists: its boxes go to the trace.

@@ -100,16 +100,20 @@ const StartCase kStartCases[] = {
      1,
      "NOENV.DAT file is missing!"},
     {"UnknownTask", [](Runtime& t) { t.install(); }, {"nosuch.tsk"}, 2, "nosuch.tsk"},
-    {"NoExtension", [](Runtime& t) { t.install(); }, {"calc"}, 2, "calc is no task file"},
+    {"NoExtension",
+     [](Runtime& t) { t.install(); },
+     {"calc"},
+     2,
+     "calc is no task file found on the search path"},
     {"MenuFile",
      [](Runtime& t) {
          t.install();
          writeFile(t.dir.path() / "MAIN.MNU", "");
      },
      {"main.mnu"},
-     2,
-     "menu road is not built"},
-    {"NoArgument", [](Runtime& t) { t.install(); }, {}, 2, "no task file given"},
+     4,
+     "waits for"},
+    {"NoArgument", [](Runtime& t) { t.install(); }, {}, 4, "waits for"},
     {"UnknownOption", [](Runtime& t) { t.install(); }, {"--bogus", "calc.tsk"}, 1, "unknown option --bogus"},
     {"BadScreenSize", [](Runtime& t) { t.install(); }, {"--screen", "800by600", "calc.tsk"}, 1, "--screen"},
 };
