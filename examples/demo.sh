@@ -1,7 +1,7 @@
 #!/bin/sh
 # The demonstration run by `make demo`, given the build directory as $1: the tool box on a first
 # task, a task that computes a loan table, the window system's own demonstrations, and the
-# order-entry application — in a real window when a display is available, otherwise driven
+# order-entry application started from its menu file behind a password line — in a real window when a display is available, otherwise driven
 # headless by its script with screenshots.
 set -e
 build=$(cd "${1:-build}" && pwd)
@@ -25,13 +25,20 @@ section "The window system: a demonstration and the standard controls, headless 
 (cd "$build/examples/pm_controls_demo" && ./pm_controls_demo --display=headless --script demo.script)
 echo "Screenshots: $build/examples/pm_demo/pm-demo.png $build/examples/pm_controls_demo/controls-demo.png"
 
-section "The order-entry application"
+section "The order-entry application, started from its menu behind a password line"
 cd "$build/examples/entry_screen"
+# The users file: one user, "demo" with the general password "zephon", work code 5.
+rm -f pass.usr
+printf 'demo\nzephon\n' | "$zephon" users add pass.usr --work 5 --remark "Demo user"
+"$zephon" users list pass.usr
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Type into the fields; Tab and Enter move on, Esc leaves the task."
-  "$rzephon" --display=sdl ENTRY.TSK
+  echo "Sign on with the user password demo and the general password zephon, then choose"
+  echo "\"Enter orders\" (arrows and Enter; F6 goes to the next menu window). In the task Tab and"
+  echo "Enter move on and Esc leaves it; close the welcome window to end."
+  "$rzephon" --display=sdl ENTRY.MNU
 else
-  echo "No display: the application is driven by entry.script."
-  "$rzephon" --display=headless --script entry.script ENTRY.TSK
-  echo "Screenshots: $(ls "$PWD"/*.png | tr '\n' ' ')"
+  echo "No display: the application is driven by menu.script."
+  "$rzephon" --display=headless --script menu.script --trace menu-trace.txt ENTRY.MNU
+  grep -E '^(menu line|password)' menu-trace.txt
+  echo "Screenshots: $(ls "$PWD"/menu-*.png | tr '\n' ' ')"
 fi

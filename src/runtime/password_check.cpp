@@ -188,6 +188,8 @@ short ExecPassWrd(const _MenuStruct& line) {
                                            kPasswordDialog, nullptr);
     gDialog = nullptr;
     forget(outcome.entered);
+    // What the dialog covered is the welcome window's to paint again.
+    pm::WinInvalidateRect(s.hwndWelcome, nullptr, pm::TRUE);
     if (answer == kPasswordAccept) {
         if (line.sResult >= 0 && line.sResult < kMenuConditionVariables)
             s.VirCheckVariable[static_cast<std::size_t>(line.sResult)] = outcome.entered.sWorkCode;
