@@ -71,17 +71,20 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
 
     const runtime::DesktopGroupFiles group = runtime::desktopGroupFiles(
         list, {settings.xdgDataHome, settings.xdgConfigHome}, findRuntime(settings.executableSearchPath));
-    int status = kExitDone;
+    const std::vector<fs::path> earlier =
+        runtime::earlierEntries(group, {settings.xdgDataHome, settings.xdgConfigHome});
     std::string error;
 
     if (line.uninstall) {
+        std::vector<fs::path> all = group.owned;
+        all.insert(all.end(), earlier.begin(), earlier.end());
         if (line.dryRun) {
-            for (const fs::path& p : group.owned)
+            for (const fs::path& p : all)
                 if (fs::exists(p)) std::printf("would remove %s\n", p.c_str());
             return kExitDone;
         }
         std::vector<fs::path> removed;
-        const bool ok = runtime::removeDesktopFiles(group.owned, removed, error);
+        const bool ok = runtime::removeDesktopFiles(all, removed, error);
         for (const fs::path& p : removed) std::printf("removed %s\n", p.c_str());
         if (!ok) {
             std::fprintf(stderr, "pelnar: %s\n", error.c_str());
@@ -91,6 +94,7 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
         return kExitDone;
     }
 
+    int status = kExitDone;
     for (const std::string& problem : group.problems) {
         std::fprintf(stderr, "pelnar: %s; not installed\n", problem.c_str());
         status = kExitNotInstalled;
@@ -98,6 +102,7 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
     if (line.dryRun) {
         for (const runtime::DesktopFile& f : group.files)
             std::cout << "would write " << f.path.string() << ":\n" << f.contents << "\n";
+        for (const fs::path& p : earlier) std::printf("would remove %s (no longer in the list)\n", p.c_str());
         return status;
     }
     if (!runtime::writeDesktopFiles(group.files, error)) {
@@ -105,6 +110,13 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
         return kExitNotInstalled;
     }
     for (const runtime::DesktopFile& f : group.files) std::printf("wrote %s\n", f.path.c_str());
+    std::vector<fs::path> removed;
+    const bool ok = runtime::removeDesktopFiles(earlier, removed, error);
+    for (const fs::path& p : removed) std::printf("removed %s (no longer in the list)\n", p.c_str());
+    if (!ok) {
+        std::fprintf(stderr, "pelnar: %s\n", error.c_str());
+        return kExitNotInstalled;
+    }
     return status;
 }
 

@@ -1,8 +1,8 @@
 #include "runtime/desktop_group.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 
@@ -260,7 +260,9 @@ DesktopGroupFiles desktopGroupFiles(const ProgramList& list, const DesktopPlaces
             out.files.push_back({applications / file, std::move(e.contents)});
             includes += "      <Filename>" + xmlText(file) + "</Filename>\n";
         }
+        // Programs of no group share one name space with other lists: only a group's own are its.
         if (group.ungrouped) continue;
+        out.entryPrefixes.push_back(id + "--");
 
         const fs::path directory = directories / (id + ".directory");
         out.owned.push_back(directory);
@@ -282,6 +284,20 @@ DesktopGroupFiles desktopGroupFiles(const ProgramList& list, const DesktopPlaces
                                  "  </Menu>\n</Menu>\n"});
     }
     return out;
+}
+
+std::vector<fs::path> earlierEntries(const DesktopGroupFiles& files, const DesktopPlaces& places) {
+    std::vector<fs::path> earlier;
+    const std::set<fs::path> owned(files.owned.begin(), files.owned.end());
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(places.dataHome / "applications", ec)) {
+        const std::string name = e.path().filename().string();
+        if (!name.ends_with(".desktop") || owned.count(e.path())) continue;
+        for (const std::string& prefix : files.entryPrefixes)
+            if (name.starts_with(prefix)) earlier.push_back(e.path());
+    }
+    std::sort(earlier.begin(), earlier.end());
+    return earlier;
 }
 
 bool writeDesktopFiles(const std::vector<DesktopFile>& files, std::string& error) {

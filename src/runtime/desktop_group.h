@@ -28,6 +28,7 @@ struct DesktopGroupFiles {
     std::vector<DesktopFile> files;            // what installing writes
     std::vector<std::filesystem::path> owned;  // every file the list names, written or not (for removal)
     std::vector<std::string> problems;         // programs that cannot be installed, and why
+    std::vector<std::string> entryPrefixes;    // the file names of each group's entries begin so
 };
 
 // The files of a list. DOS paths go through the installed drive map (pm::setDriveMap); an
@@ -35,6 +36,11 @@ struct DesktopGroupFiles {
 // runtime, with the drive map handed on when it is not the default one.
 DesktopGroupFiles desktopGroupFiles(const ProgramList& list, const DesktopPlaces& places,
                                     const std::filesystem::path& rzephon);
+
+// Entries an earlier install of the same groups left that the list no longer names (programs
+// taken out of the list since), found under `applications`; installing and removing take them too.
+std::vector<std::filesystem::path> earlierEntries(const DesktopGroupFiles& files,
+                                                  const DesktopPlaces& places);
 
 // Writes each file whole (a reader never sees half a file), making the directories it needs.
 // False with the reason in error on the first failure.

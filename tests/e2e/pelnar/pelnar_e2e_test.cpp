@@ -164,6 +164,30 @@ TEST_F(Pelnar, ASecondRunReplacesAndUninstallRemovesOnlyItsFiles) {
     EXPECT_EQ(installed(), std::set<std::string>{"data/applications/someone-else.desktop"});
 }
 
+TEST_F(Pelnar, AProgramTakenOutOfTheListGoesAtTheNextInstall) {
+    ASSERT_EQ(pelnar({"-FAPPS.LST"}).exitCode, 0);
+    writeFile(root() / "short.txt", "group title=\"Order Entry\"\nprogram title=Orders name=C:\\BIN\\TRUE\n");
+    ASSERT_EQ(runProgram(ZEPHON_PROGRAM, {"pgmlst", "asm", "short.txt", "-o", "SHORT.LST"}, root()).exitCode,
+              0);
+    const auto r = pelnar({"-FSHORT.LST"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("removed " + (data() / "applications/zephon-order-entry--arguments.desktop").string() +
+                   " (no longer in the list)"),
+        std::string::npos)
+        << r.out;
+    std::set<std::string> expected = kInstalled;
+    expected.erase("data/applications/zephon-order-entry--arguments.desktop");
+    EXPECT_EQ(installed(), expected);
+
+    // Entries of another group and programs of no group are not this group's.
+    ASSERT_EQ(pelnar({"-FAPPS.LST"}).exitCode, 0);
+    ASSERT_EQ(pelnar({"-FSHORT.LST", "--uninstall"}).exitCode, 0);
+    EXPECT_EQ(installed(), (std::set<std::string>{"data/applications/zephon--before-any-group.desktop",
+                                                  "data/desktop-directories/zephon-x811c9dc5.directory",
+                                                  "config/menus/applications-merged/zephon-x811c9dc5.menu"}));
+}
+
 TEST_F(Pelnar, DryRunPrintsAndWritesNothing) {
     const auto r = pelnar({"-FAPPS.LST", "--dry-run", "-DE"});
     EXPECT_EQ(r.exitCode, 2);  // drive E is not mapped: those programs cannot be installed
