@@ -53,6 +53,17 @@ fs::path findRuntime(std::string_view searchPath) {
     return {};
 }
 
+// Removes the files that exist, naming each one; false (with the reason told) on a failure.
+bool removeAndTell(const std::vector<fs::path>& paths, const char* why, std::size_t& count) {
+    std::vector<fs::path> removed;
+    std::string error;
+    const bool ok = runtime::removeDesktopFiles(paths, removed, error);
+    for (const fs::path& p : removed) std::printf("removed %s%s\n", p.c_str(), why);
+    count = removed.size();
+    if (!ok) std::fprintf(stderr, "pelnar: %s\n", error.c_str());
+    return ok;
+}
+
 int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
     pm::setDriveMap(settings.drives);
     if (settings.xdgDataHome.empty() || settings.xdgConfigHome.empty()) {
@@ -83,14 +94,9 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
                 if (fs::exists(p)) std::printf("would remove %s\n", p.c_str());
             return kExitDone;
         }
-        std::vector<fs::path> removed;
-        const bool ok = runtime::removeDesktopFiles(all, removed, error);
-        for (const fs::path& p : removed) std::printf("removed %s\n", p.c_str());
-        if (!ok) {
-            std::fprintf(stderr, "pelnar: %s\n", error.c_str());
-            return kExitNotInstalled;
-        }
-        if (removed.empty()) std::printf("nothing of %s is installed\n", line.listFile.c_str());
+        std::size_t count = 0;
+        if (!removeAndTell(all, "", count)) return kExitNotInstalled;
+        if (count == 0) std::printf("nothing of %s is installed\n", line.listFile.c_str());
         return kExitDone;
     }
 
@@ -110,14 +116,8 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
         return kExitNotInstalled;
     }
     for (const runtime::DesktopFile& f : group.files) std::printf("wrote %s\n", f.path.c_str());
-    std::vector<fs::path> removed;
-    const bool ok = runtime::removeDesktopFiles(earlier, removed, error);
-    for (const fs::path& p : removed) std::printf("removed %s (no longer in the list)\n", p.c_str());
-    if (!ok) {
-        std::fprintf(stderr, "pelnar: %s\n", error.c_str());
-        return kExitNotInstalled;
-    }
-    return status;
+    std::size_t count = 0;
+    return removeAndTell(earlier, " (no longer in the list)", count) ? status : kExitNotInstalled;
 }
 
 }  // namespace

@@ -77,40 +77,41 @@ bool isUtf8(std::string_view s) {
     return true;
 }
 
-// A desktop-entry string value: backslash and control characters escaped, a leading blank kept.
-std::string entryString(std::string_view text) {
+// The text with each character that `escape` names replaced by its escape.
+template <class Escape>
+std::string escaped(std::string_view text, Escape escape) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == ' ' && i == 0)
-            out += "\\s";
-        else
-            out += c;
+        const char* e = escape(text[i], i);
+        out += e ? std::string(e) : std::string(1, text[i]);
     }
     return out;
 }
 
+// A desktop-entry string value: backslash and control characters escaped, a leading blank kept.
+std::string entryString(std::string_view text) {
+    return escaped(text, [](char c, std::size_t i) -> const char* {
+        switch (c) {
+            case '\\':
+                return "\\\\";
+            case '\n':
+                return "\\n";
+            case '\t':
+                return "\\t";
+            case '\r':
+                return "\\r";
+            case ' ':
+                return i == 0 ? "\\s" : nullptr;
+            default:
+                return nullptr;
+        }
+    });
+}
+
 std::string xmlText(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
+    return escaped(text, [](char c, std::size_t) -> const char* {
+        return c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+    });
 }
 
 bool isZephonRuntime(std::string_view dosName) {
