@@ -65,18 +65,6 @@ std::string uniqueIn(std::set<std::string>& taken, const std::string& word) {
     return name;
 }
 
-bool isUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
-        i += n;
-    }
-    return true;
-}
-
 // The text with each character that `escape` names replaced by its escape.
 template <class Escape>
 std::string escaped(std::string_view text, Escape escape) {
@@ -184,9 +172,9 @@ EntryText programEntry(const ProgramDetails& p, const fs::path& rzephon) {
         directory = *dir;
     }
     for (const std::string& text : argv)
-        if (!isUtf8(text))
+        if (!isUtf8Text(text))
             return fail("the path " + text + " is not UTF-8 text, which a desktop entry must be");
-    if (!isUtf8(directory))
+    if (!isUtf8Text(directory))
         return fail("the path " + directory + " is not UTF-8 text, which a desktop entry must be");
 
     e.contents = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + entryString(title) +
@@ -196,6 +184,25 @@ EntryText programEntry(const ProgramDetails& p, const fs::path& rzephon) {
 }
 
 }  // namespace
+
+bool isUtf8Text(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        char32_t code = n == 1 ? c : c & (0x7f >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next >> 6) != 2) return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        // The shortest form only, and no surrogate or value past the last code point.
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[n] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return false;
+        i += n;
+    }
+    return true;
+}
 
 std::vector<std::string> splitParameters(std::string_view parameters) {
     std::vector<std::string> words;

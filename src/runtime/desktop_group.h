@@ -54,6 +54,9 @@ bool removeDesktopFiles(const std::vector<std::filesystem::path>& paths,
 // escaped as a desktop-entry string. Exposed for tests.
 std::string desktopExecLine(const std::vector<std::string>& arguments);
 
+// Whether the bytes are well-formed UTF-8, which every desktop file must be.
+bool isUtf8Text(std::string_view text);
+
 // The blank-separated words of a parameter text, double quotes grouping blanks into a word.
 std::vector<std::string> splitParameters(std::string_view parameters);
 

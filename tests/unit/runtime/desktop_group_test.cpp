@@ -36,6 +36,14 @@ TEST(DesktopExec, ParametersSplitAtBlanksWithQuotesGrouping) {
     EXPECT_EQ(runtime::splitParameters(R"(a "")"), (V{"a", ""}));
 }
 
+TEST(DesktopText, OnlyWellFormedUtf8IsText) {
+    EXPECT_TRUE(runtime::isUtf8Text("plain /a b"));
+    EXPECT_TRUE(runtime::isUtf8Text("\xd7\x90 \xe2\x82\xac \xf0\x9f\x98\x80"));
+    for (const char* bad :
+         {"\x80", "\xd7", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8"})
+        EXPECT_FALSE(runtime::isUtf8Text(bad)) << bad;
+}
+
 class DesktopGroup : public ::testing::Test {
   protected:
     void SetUp() override {
