@@ -105,6 +105,8 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
         std::fprintf(stderr, "pelnar: %s; not installed\n", problem.c_str());
         status = kExitNotInstalled;
     }
+    for (const std::string& warning : group.warnings)
+        std::fprintf(stderr, "pelnar: warning: %s\n", warning.c_str());
     if (line.dryRun) {
         for (const runtime::DesktopFile& f : group.files)
             std::cout << "would write " << f.path.string() << ":\n" << f.contents << "\n";

@@ -112,8 +112,12 @@ bool isZephonRuntime(std::string_view dosName) {
 // A DOS path of the list as a Linux path: the existing file or directory it names (components
 // matched without regard to case), else the path as written under its drive's directory (the
 // application may be installed later). nullopt with the reason when its drive is not mapped.
-std::optional<std::string> linuxPathOf(std::string_view dosName, std::string& problem) {
-    if (std::optional<fs::path> found = pm::resolveForReading(dosName)) return found->string();
+std::optional<std::string> linuxPathOf(std::string_view dosName, std::string& problem, bool& exists) {
+    exists = false;
+    if (std::optional<fs::path> found = pm::resolveForReading(dosName)) {
+        exists = true;
+        return found->string();
+    }
     const std::optional<pm::DosPath> path = pm::absoluteDosPath(dosName);
     const auto drive = path ? pm::driveMap().find(path->drive) : pm::driveMap().end();
     if (drive == pm::driveMap().end()) {
@@ -138,6 +142,7 @@ std::string driveMapText() {
 struct EntryText {
     std::string contents;
     std::string problem;
+    std::vector<std::string> warnings;
 };
 
 EntryText programEntry(const ProgramDetails& p, const fs::path& rzephon) {
@@ -158,8 +163,10 @@ EntryText programEntry(const ProgramDetails& p, const fs::path& rzephon) {
         argv.push_back(rzephon.string());
     } else {
         std::string problem;
-        const std::optional<std::string> exe = linuxPathOf(p.pszExecutable, problem);
+        bool exists = false;
+        const std::optional<std::string> exe = linuxPathOf(p.pszExecutable, problem, exists);
         if (!exe) return fail(problem);
+        if (!exists) e.warnings.push_back("program \"" + title + "\": " + *exe + " does not exist (yet)");
         argv.push_back(*exe);
     }
     for (const std::string& word : splitParameters(p.pszParameters)) argv.push_back(pm::cp862ToUtf8(word));
@@ -167,8 +174,10 @@ EntryText programEntry(const ProgramDetails& p, const fs::path& rzephon) {
     std::string directory;
     if (!p.pszStartupDir.empty()) {
         std::string problem;
-        const std::optional<std::string> dir = linuxPathOf(p.pszStartupDir, problem);
+        bool exists = false;
+        const std::optional<std::string> dir = linuxPathOf(p.pszStartupDir, problem, exists);
         if (!dir) return fail(problem);
+        if (!exists) e.warnings.push_back("program \"" + title + "\": " + *dir + " does not exist (yet)");
         directory = *dir;
     }
     for (const std::string& text : argv)
@@ -266,6 +275,7 @@ DesktopGroupFiles desktopGroupFiles(const ProgramList& list, const DesktopPlaces
                 continue;
             }
             out.files.push_back({applications / file, std::move(e.contents)});
+            out.warnings.insert(out.warnings.end(), e.warnings.begin(), e.warnings.end());
             includes += "      <Filename>" + xmlText(file) + "</Filename>\n";
         }
         // Programs of no group share one name space with other lists: only a group's own are its.

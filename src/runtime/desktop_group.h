@@ -28,6 +28,7 @@ struct DesktopGroupFiles {
     std::vector<DesktopFile> files;            // what installing writes
     std::vector<std::filesystem::path> owned;  // every file the list names, written or not (for removal)
     std::vector<std::string> problems;         // programs that cannot be installed, and why
+    std::vector<std::string> warnings;         // installed programs whose file or directory is missing
     std::vector<std::string> entryPrefixes;    // the file names of each group's entries begin so
 };
 

@@ -30,12 +30,6 @@ void putField(std::span<std::uint8_t, kPgmLstRecordLength> bytes, std::size_t at
     std::memcpy(bytes.data() + at, field.data(), N);
 }
 
-// The drive letter written over the first character, but never into an empty text (there is no
-// drive to replace).
-void substituteDrive(std::string& path, char driveLetter) {
-    if (driveLetter != kNoDriveSubstitution && !path.empty()) path[0] = driveLetter;
-}
-
 }  // namespace
 
 _PgmLst decodePgmLst(std::span<const std::uint8_t, kPgmLstRecordLength> bytes) {
@@ -60,10 +54,12 @@ void encodePgmLst(const _PgmLst& r, std::span<std::uint8_t, kPgmLstRecordLength>
     std::copy(r.unused.begin(), r.unused.end(), bytes.begin() + kUnusedAt);
 }
 
-std::string pgmLstText(std::span<const char> field) {
+std::string pgmLstText(std::span<const char> field, char driveLetter) {
     const short last = values::strim(field.data(), static_cast<short>(field.size()));
-    const std::string_view trimmed(field.data(), static_cast<std::size_t>(last + 1));
-    return std::string(trimmed.substr(0, trimmed.find('\0')));
+    std::string text(field.data(), static_cast<std::size_t>(last + 1));
+    // Never into an empty text: there is no drive in it to replace.
+    if (driveLetter != kNoDriveSubstitution && !text.empty()) text[0] = driveLetter;
+    return text.substr(0, text.find('\0'));
 }
 
 int readProgramList(std::string_view fileName, char driveLetter, ProgramList& list) {
@@ -85,11 +81,8 @@ int readProgramList(std::string_view fileName, char driveLetter, ProgramList& li
             current = &list.groups.emplace_back(ProgramGroup{pgmLstText(r.Title), false, {}});
         } else if (r.Id == kPgmLstProgram) {
             if (!current) current = &list.groups.emplace_back(ProgramGroup{"", true, {}});
-            ProgramDetails p{pgmLstText(r.Title), pgmLstText(r.Name), pgmLstText(r.Param),
-                             pgmLstText(r.WoDir)};
-            substituteDrive(p.pszExecutable, driveLetter);
-            substituteDrive(p.pszStartupDir, driveLetter);
-            current->programs.push_back(std::move(p));
+            current->programs.push_back({pgmLstText(r.Title), pgmLstText(r.Name, driveLetter),
+                                         pgmLstText(r.Param), pgmLstText(r.WoDir, driveLetter)});
         }
     }
     // Bytes left where no whole record could be read: say so rather than drop them in silence.

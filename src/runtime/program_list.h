@@ -33,9 +33,10 @@ using PgmLstRecord = std::array<std::uint8_t, kPgmLstRecordLength>;
 _PgmLst decodePgmLst(std::span<const std::uint8_t, kPgmLstRecordLength> bytes);
 void encodePgmLst(const _PgmLst& record, std::span<std::uint8_t, kPgmLstRecordLength> bytes);
 
-// A field as the shell was handed it: the trimmed text up to its first zero byte (the text was
-// terminated in place, so an inner zero ended it).
-std::string pgmLstText(std::span<const char> field);
+// A field as the shell was handed it: the trimmed text, its first character replaced by a drive
+// letter other than N, up to its first zero byte (the text was terminated in place, so an inner
+// zero ended it).
+std::string pgmLstText(std::span<const char> field, char driveLetter = kNoDriveSubstitution);
 
 // What a program record gives the shell: trimmed texts, the drive letter substituted.
 struct ProgramDetails {

@@ -98,6 +98,15 @@ TEST_F(DesktopGroup, EachGroupAFolderAndEachProgramAnEntry) {
         << run;
     EXPECT_EQ(run.find("Path="), std::string::npos) << run;
 
+    EXPECT_TRUE(files.warnings.empty());
+
+    // Not there yet: installed as written under the drive, and said.
+    const auto later = filesOf({{"Sales", false, {{"Later", R"(D:\New\RUN)", "", R"(D:\New)"}}}});
+    EXPECT_NE(
+        contentsOf(later, "zephon-sales--later.desktop").find("\nExec=" + (root_ / "app/New/RUN").string()),
+        std::string::npos);
+    EXPECT_EQ(later.warnings.size(), 2u);
+
     const std::string menu = contentsOf(files, "zephon-sales.menu");
     EXPECT_NE(menu.find("<Directory>zephon-sales.directory</Directory>"), std::string::npos) << menu;
     EXPECT_NE(menu.find("<Filename>zephon-sales--orders.desktop</Filename>\n"

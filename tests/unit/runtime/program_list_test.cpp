@@ -119,16 +119,19 @@ TEST_F(ProgramList, DriveLetterReplacesTheFirstCharacterOfPathAndDirectory) {
         char drive;
         const char* name;
         const char* dir;
+        const char* zeroFirst;  // a zero first character: the letter comes before the zero ends the text
     } const cases[] = {
-        {'E', "E:\\APP\\RUN.EXE", "E:\\APP"},
-        {'N', "C:\\APP\\RUN.EXE", "C:\\APP"},  // no substitution
-        {'n', "n:\\APP\\RUN.EXE", "n:\\APP"},  // only the upper-case N means none
+        {'E', "E:\\APP\\RUN.EXE", "E:\\APP", "E:\\X.EXE"},
+        {'N', "C:\\APP\\RUN.EXE", "C:\\APP", ""},           // no substitution
+        {'n', "n:\\APP\\RUN.EXE", "n:\\APP", "n:\\X.EXE"},  // only the upper-case N means none
     };
     for (const Case& c : cases) {
-        const runtime::ProgramList list = read(
-            {record('G', "G"), record('P', "Run", "C:\\APP\\RUN.EXE", "", "C:\\APP"), record('P', "Empty")},
-            c.drive);
-        ASSERT_EQ(list.groups.at(0).programs.size(), 2u);
+        const runtime::ProgramList list =
+            read({record('G', "G"), record('P', "Run", "C:\\APP\\RUN.EXE", "", "C:\\APP"),
+                  record('P', "Empty"), record('P', "Zero", std::string_view("\0:\\X.EXE", 8))},
+                 c.drive);
+        ASSERT_EQ(list.groups.at(0).programs.size(), 3u);
+        EXPECT_EQ(list.groups[0].programs[2].pszExecutable, c.zeroFirst) << c.drive;
         EXPECT_EQ(list.groups[0].programs[0].pszExecutable, c.name) << c.drive;
         EXPECT_EQ(list.groups[0].programs[0].pszStartupDir, c.dir) << c.drive;
         // Empty texts stay empty: there is no drive in them to replace.
