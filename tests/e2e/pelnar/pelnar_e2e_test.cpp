@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include "process_runner.h"
+#include "support/process_runner.h"
 
 namespace {
 
