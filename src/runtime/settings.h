@@ -5,6 +5,7 @@
 // that need it (the drive map to pm/os, the SQL connections to the engines, the trace to the
 // window system).
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +24,10 @@ struct Settings {
     bool hostDisplayAvailable = false;         // DISPLAY or WAYLAND_DISPLAY is set
     std::filesystem::path
         runtimeDirectory;  // ZEPHON_RUNTIME_DIR, else XDG_RUNTIME_DIR/zephon, else /tmp/zephon-<uid>
+    std::chrono::milliseconds udrStartTimeout{25000};  // ZEPHON_UDR_START_TIMEOUT (seconds): a started
+                                                       // routine server's time to answer
+    std::chrono::milliseconds udrReplyTimeout{60000};  // ZEPHON_UDR_REPLY_TIMEOUT (seconds): a call's
+                                                       // time to be answered
 };
 
 // Looks a variable up; null when it is not set.

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "data/external_routines.h"
 #include "data/file_commands.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
@@ -144,6 +145,9 @@ int ZephonMain(const StartOptions& options) {
     }
     registerRuntimeScriptCommands();
     data::registerDataCommands();
+    data::registerExternalRoutines({options.settings.runtimeDirectory, options.settings.commandProcessor,
+                                    trace.fd(), options.settings.udrStartTimeout,
+                                    options.settings.udrReplyTimeout, ZepStartSession});
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
     setRunSettings({});
