@@ -126,6 +126,8 @@ bool serverReady(const std::string& server, short pc) {
     if (opened == 0) return true;
     const int r =
         startusepipe(server, serverProgram(server), {"--socket", serverSocket(server).native()}, true);
+    if (r == kServerStarted)
+        interp::traceLine("udr: " + server + " started: " + serverProgram(server).native());
     if (r == kServerPresent || r == kServerStarted) return true;
     if (r == kServerWrongAnswer) {
         interp::traceLine("udr: " + server + " gave a wrong answer to the presence check; the call is made");

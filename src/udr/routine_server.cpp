@@ -23,6 +23,9 @@ namespace udr {
 
 namespace {
 
+// How often an idle server looks whether its socket file is still its own.
+constexpr int kWatchIntervalMs = 250;
+
 volatile std::sig_atomic_t stopRequested = 0;
 
 void requestStop(int) {
@@ -267,7 +270,7 @@ int RoutineServer::serve(const ServerOptions& options) {
     while (!stopRequested) {
         polled.assign(1, pollfd{listener.fd(), POLLIN, 0});
         for (const auto& c : clients) polled.push_back(pollfd{c->stream.fd(), POLLIN, 0});
-        const int ready = ::poll(polled.data(), polled.size(), 1000);
+        const int ready = ::poll(polled.data(), polled.size(), kWatchIntervalMs);
         if (ready < 0 && errno != EINTR) break;
         if (!listener.stillOwnsPath()) {
             std::fprintf(stderr, "routine server: %s was removed or taken over; ending\n",

@@ -8,7 +8,7 @@
 //   silent    never listens at all
 //   record    answers every call with success (the last parameter sent back) and appends every
 //             message it receives to PATH.rec, PATH being its socket
-// It ends when its socket file goes away, after 30 idle seconds, or (silent) after 10 seconds.
+// It ends when its socket file goes away, after 30 idle seconds, or (silent) after 4 seconds.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (mode == "silent") {
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(4));
         return 0;
     }
     const std::string path = argv[2];
