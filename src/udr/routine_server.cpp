@@ -125,13 +125,13 @@ std::string errorReply(const std::string& message) {
     return replyBytes(reply);
 }
 
-struct Client {
+}  // namespace
+
+struct RoutineServer::Client {
     pm::LocalStream stream;
     std::uint64_t number;
     std::vector<std::uint8_t> pending;
 };
-
-}  // namespace
 
 // ---- Values ----------------------------------------------------------------------------------------
 
@@ -247,6 +247,33 @@ int RoutineServer::run(int argc, char** argv, ServerOptions defaults) {
     return serve(options);
 }
 
+// Reads what a caller has sent and answers every whole request in it; the connection is closed
+// when the caller has gone, has ended, or sends bytes of no request.
+void RoutineServer::serveClient(Client& c) const {
+    std::uint8_t chunk[4096];
+    const long n = c.stream.receiveAvailable(chunk, sizeof chunk);
+    if (n == -1) return;
+    if (n <= 0) {
+        c.stream.close();
+        return;
+    }
+    c.pending.insert(c.pending.end(), chunk, chunk + n);
+    long length = 0;
+    while (c.stream.isOpen() && (length = messageLength(c.pending)) > 0 &&
+           c.pending.size() >= static_cast<std::size_t>(length)) {
+        const std::span<const std::uint8_t> message(c.pending.data(), static_cast<std::size_t>(length));
+        const bool ends = task::getU32(message.data()) == kClientEndsType;
+        const std::string reply = answer(message, c.number);
+        c.pending.erase(c.pending.begin(), c.pending.begin() + length);
+        if (ends || (!reply.empty() && c.stream.sendAll(reply.data(), reply.size()) != pm::IoResult::Done))
+            c.stream.close();
+    }
+    if (length < 0) {
+        std::fprintf(stderr, "routine server: a caller sent bytes of no request; its connection is closed\n");
+        c.stream.close();
+    }
+}
+
 int RoutineServer::serve(const ServerOptions& options) {
     pm::LocalListener listener;
     std::string error;
@@ -265,54 +292,32 @@ int RoutineServer::serve(const ServerOptions& options) {
     std::vector<std::unique_ptr<Client>> clients;
     std::uint64_t connections = 0;
     auto lastBusy = Clock::now();
+    auto lastWatch = lastBusy;
     std::vector<pollfd> polled;
-    std::uint8_t chunk[4096];
     while (!stopRequested) {
         polled.assign(1, pollfd{listener.fd(), POLLIN, 0});
         for (const auto& c : clients) polled.push_back(pollfd{c->stream.fd(), POLLIN, 0});
         const int ready = ::poll(polled.data(), polled.size(), kWatchIntervalMs);
         if (ready < 0 && errno != EINTR) break;
-        if (!listener.stillOwnsPath()) {
-            std::fprintf(stderr, "routine server: %s was removed or taken over; ending\n",
-                         options.socketPath.c_str());
-            break;
+        // The socket file is looked at when idle and now and then, not for every request.
+        const auto now = Clock::now();
+        if (ready == 0 || now - lastWatch >= std::chrono::milliseconds(kWatchIntervalMs)) {
+            lastWatch = now;
+            if (!listener.stillOwnsPath()) {
+                std::fprintf(stderr, "routine server: %s was removed or taken over; ending\n",
+                             options.socketPath.c_str());
+                break;
+            }
         }
         if (ready > 0) {
             if (polled[0].revents & POLLIN)
                 for (pm::LocalStream s = listener.accept(); s.isOpen(); s = listener.accept())
                     clients.push_back(std::make_unique<Client>(Client{std::move(s), ++connections, {}}));
-            for (std::size_t i = 1; i < polled.size(); ++i) {
-                if (!polled[i].revents) continue;
-                Client& c = *clients[i - 1];
-                const long n = c.stream.receiveAvailable(chunk, sizeof chunk);
-                if (n == -1) continue;
-                if (n <= 0) {
-                    c.stream.close();
-                    continue;
-                }
-                c.pending.insert(c.pending.end(), chunk, chunk + n);
-                long length = 0;
-                while (c.stream.isOpen() && (length = messageLength(c.pending)) > 0 &&
-                       c.pending.size() >= static_cast<std::size_t>(length)) {
-                    const std::span<const std::uint8_t> message(c.pending.data(),
-                                                                static_cast<std::size_t>(length));
-                    const bool ends = task::getU32(message.data()) == kClientEndsType;
-                    const std::string reply = answer(message, c.number);
-                    c.pending.erase(c.pending.begin(), c.pending.begin() + length);
-                    if (ends || (!reply.empty() &&
-                                 c.stream.sendAll(reply.data(), reply.size()) != pm::IoResult::Done))
-                        c.stream.close();
-                }
-                if (length < 0) {
-                    std::fprintf(
-                        stderr,
-                        "routine server: a caller sent bytes of no request; its connection is closed\n");
-                    c.stream.close();
-                }
-            }
+            for (std::size_t i = 1; i < polled.size(); ++i)
+                if (polled[i].revents) serveClient(*clients[i - 1]);
             std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return !c->stream.isOpen(); });
         }
-        if (!clients.empty()) lastBusy = Clock::now();
+        if (!clients.empty()) lastBusy = now;
         if (options.idleExitSeconds > 0 &&
             std::chrono::duration<double>(Clock::now() - lastBusy).count() >= options.idleExitSeconds)
             break;

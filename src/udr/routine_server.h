@@ -138,6 +138,8 @@ class RoutineServer {
     std::string answer(std::span<const std::uint8_t> message, std::uint64_t connection = 0) const;
 
   private:
+    struct Client;
+    void serveClient(Client& client) const;
     std::map<std::string, Routine, std::less<>> routines_;
 };
 
