@@ -11,6 +11,7 @@
 #include "pm/os/process.h"
 #include "pm/os/process_start.h"
 #include "task/field_storage.h"
+#include "task/interp_state.h"
 #include "udr/wire_format.h"
 #include "values/display_conversions.h"
 #include "values/value_conversions.h"
@@ -55,9 +56,9 @@ bool usableServerName(const std::string& name) {
     });
 }
 
-short failCommand(short pc, const std::string& what) {
+short failCommand(const task::_COMMANDSCTL& command, short pc, const std::string& what) {
     interp::traceLine("udr: command " + std::to_string(pc) + ": " + what + "; flag -1");
-    interp::setCommandFlag(pc, -1);
+    task::setFlag(command.GotoMtg, -1);
     return -1;
 }
 
@@ -116,11 +117,12 @@ void storeResult(short field, const udr::_LanParams& result) {
 
 // Registers the server, starting it when it does not answer; false (with a box and a trace line
 // already given) when it cannot be used.
-bool serverReady(const std::string& server, short pc) {
+bool serverReady(const std::string& server, const task::_COMMANDSCTL& command, short pc) {
     const short opened = UdrOpend(server);
     if (opened < 0) {
-        failCommand(pc, "the table of routine servers is full (" + std::to_string(kUdrSlots) + "); " +
-                            server + " cannot be added");
+        failCommand(command, pc,
+                    "the table of routine servers is full (" + std::to_string(kUdrSlots) + "); " + server +
+                        " cannot be added");
         return false;
     }
     if (opened == 0) return true;
@@ -135,10 +137,10 @@ bool serverReady(const std::string& server, short pc) {
     }
     if (r == kServerStartFailed) {
         serverBox("The routine server " + server + " cannot be started:\n" + pipeErrorText());
-        failCommand(pc, server + " cannot be started: " + pipeErrorText());
+        failCommand(command, pc, server + " cannot be started: " + pipeErrorText());
     } else {
         serverBox("The routine server " + server + " does not answer:\n" + pipeErrorText());
-        failCommand(pc, server + " does not answer: " + pipeErrorText());
+        failCommand(command, pc, server + " does not answer: " + pipeErrorText());
     }
     return false;
 }
@@ -157,7 +159,7 @@ short ReservdUdr(const task::_COMMANDSCTL& command, short pc) {
     if (!buildCommandLine(command, *ext, line)) {
         interp::traceLine("udr: " + server + " at command " + std::to_string(pc) + ": the command line of " +
                           std::to_string(line.size()) + " characters does not fit; not run; flag 0");
-        interp::setCommandFlag(pc, 0);
+        task::setFlag(command.GotoMtg, 0);
         return 1;
     }
     int result;
@@ -168,7 +170,7 @@ short ReservdUdr(const task::_COMMANDSCTL& command, short pc) {
         result = current().startSession ? current().startSession(line) : -1;
         if (!current().startSession) interp::traceLine("udr: ASYC_SYS: no session service; not started");
     }
-    interp::setCommandFlag(pc, result == 0 ? 1 : 0);
+    task::setFlag(command.GotoMtg, result == 0 ? 1 : 0);
     return 1;
 }
 
@@ -177,13 +179,15 @@ short ExecUdr(const task::_COMMANDSCTL& command, short pc) {
     const task::_ExternalCommand* ext = externalRecord(command);
     if (!ext)
         return failCommand(
-            pc, "operation code " + std::to_string(command.sCmdOpCode) + " names no external command");
+            command, pc,
+            "operation code " + std::to_string(command.sCmdOpCode) + " names no external command");
     const std::string server = trimmed(ext->acServer, udr::kRoutineNameSize);
     const std::string routine = routineName(*ext);
     if (!usableServerName(server))
-        return failCommand(pc, "external command " + std::to_string(-command.sCmdOpCode) +
-                                   " names no usable server (\"" + server + "\")");
-    if (!serverReady(server, pc)) return -1;
+        return failCommand(command, pc,
+                           "external command " + std::to_string(-command.sCmdOpCode) +
+                               " names no usable server (\"" + server + "\")");
+    if (!serverReady(server, command, pc)) return -1;
 
     request.lType = udr::kCallType;
     request.lPid = pm::GetProccesID();
@@ -200,16 +204,16 @@ short ExecUdr(const task::_COMMANDSCTL& command, short pc) {
     udr::_LanOutPut reply;
     std::string error;
     if (dopipe(server, message, length, replyBytes, sizeof replyBytes) == 0)
-        return failCommand(pc, server + " " + routine + ": " + pipeErrorText());
+        return failCommand(command, pc, server + " " + routine + ": " + pipeErrorText());
     if (!udr::decodeReply(replyBytes, reply, error))
-        return failCommand(pc, server + " " + routine + ": " + error);
+        return failCommand(command, pc, server + " " + routine + ": " + error);
 
     if (reply.sFlag == 0) {
         if (command.sParam3 != -1) storeResult(command.sParam3, reply.LanParams);
-        interp::setCommandFlag(pc, 0);
+        task::setFlag(command.GotoMtg, 0);
         return 0;
     }
-    interp::setCommandFlag(pc, reply.sFlag > 0 ? 1 : -1);
+    task::setFlag(command.GotoMtg, reply.sFlag > 0 ? 1 : -1);
     return -1;
 }
 
