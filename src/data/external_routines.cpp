@@ -89,14 +89,15 @@ bool buildCommandLine(const task::_COMMANDSCTL& command, const task::_ExternalCo
 
 // ---- Calls -----------------------------------------------------------------------------------------
 
-// One parameter block: type, storage length (at most a block's 256 bytes) and the stored value.
+// One parameter block: type, storage length (at most a block's 256 bytes) and the stored value
+// (zero bytes for a vector without a current element).
 void fillBlock(short field, const task::_FldStruct& fld, udr::_LanParams& block) {
-    const std::uint8_t* value = nullptr;
-    values::readFieldValue(field, udr::kValueSize, &value);
     block.cType = fld.Format.cType;
     block.sLen = static_cast<std::uint16_t>(std::min<std::size_t>(fld.sLength, udr::kValueSize));
     block.BinaryData.fill(0);
-    std::memcpy(block.BinaryData.data(), value, block.sLen);
+    const std::uint8_t* value = nullptr;
+    if (values::readFieldValue(field, udr::kValueSize, &value) == 0)
+        std::memcpy(block.BinaryData.data(), value, block.sLen);
 }
 
 // The result block's value into the third field. A field longer than a block takes the block's
@@ -126,10 +127,9 @@ bool serverReady(const std::string& server, const task::_COMMANDSCTL& command, s
         return false;
     }
     if (opened == 0) return true;
-    const int r =
-        startusepipe(server, serverProgram(server), {"--socket", serverSocket(server).native()}, true);
-    if (r == kServerStarted)
-        interp::traceLine("udr: " + server + " started: " + serverProgram(server).native());
+    const std::filesystem::path program = serverProgram(server);
+    const int r = startusepipe(server, program, {"--socket", serverSocket(server).native()}, true);
+    if (r == kServerStarted) interp::traceLine("udr: " + server + " started: " + program.native());
     if (r == kServerPresent || r == kServerStarted) return true;
     if (r == kServerWrongAnswer) {
         interp::traceLine("udr: " + server + " gave a wrong answer to the presence check; the call is made");

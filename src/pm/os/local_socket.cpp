@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +31,14 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& address, std::s
     }
     std::memcpy(address.sun_path, text.data(), text.size());
     return true;
+}
+
+// A non-blocking socket and the address of `path`; -1 and a message when either cannot be had.
+int newSocket(const std::filesystem::path& path, sockaddr_un& address, std::string& error) {
+    if (!fillAddress(path, address, error)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) error = systemError("cannot make a socket");
+    return fd;
 }
 
 bool peerIsThisUser(int fd) {
@@ -106,22 +115,22 @@ int LocalStream::release() {
 
 bool LocalStream::connect(const std::filesystem::path& path, std::string& error) {
     close();
+    // Connected without blocking: a listener whose queue is full (it no longer accepts) refuses
+    // at once instead of holding the caller.
     sockaddr_un address;
-    if (!fillAddress(path, address, error)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = systemError("cannot make a socket");
-        return false;
-    }
+    const int fd = newSocket(path, address, error);
+    if (fd < 0) return false;
     int r;
     while ((r = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address)) != 0 &&
            errno == EINTR) {
     }
     if (r != 0) {
-        error = systemError("nobody answers at " + path.native());
+        error = errno == EAGAIN ? "the server at " + path.native() + " accepts no more connections"
+                                : systemError("nobody answers at " + path.native());
         ::close(fd);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!peerIsThisUser(fd)) {
         error = "the process at " + path.native() + " runs as another user";
         ::close(fd);
@@ -198,12 +207,8 @@ LocalListener::~LocalListener() {
 
 bool LocalListener::listen(const std::filesystem::path& path, std::string& error) {
     sockaddr_un address;
-    if (!fillAddress(path, address, error)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        error = systemError("cannot make a socket");
-        return false;
-    }
+    const int fd = newSocket(path, address, error);
+    if (fd < 0) return false;
     // Two tries: the second after taking away a socket file that nobody answers on.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {

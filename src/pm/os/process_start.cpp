@@ -39,7 +39,7 @@ void waitForChild(pid_t child, int& status) {
         ::dup2(out, STDOUT_FILENO);
         ::dup2(out, STDERR_FILENO);
     }
-    ::execve(path, argv, environ);
+    ::execvp(path, argv);  // a bare name is looked for on PATH
     const int err = errno;
     [[maybe_unused]] const ssize_t n = ::write(report, &err, sizeof err);
     _exit(127);

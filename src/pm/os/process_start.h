@@ -11,7 +11,8 @@
 
 namespace pm {
 
-// 0 once the program runs; otherwise the errno of what failed (ENOENT, EACCES, EAGAIN ...).
+// 0 once the program runs (a bare name is looked for on PATH); otherwise the errno of what failed
+// (ENOENT, EACCES, EAGAIN ...).
 int startDetached(const std::filesystem::path& program, const std::vector<std::string>& args, int outputFd);
 
 // Runs `program` (a bare name is looked for on PATH) and waits for it: its exit status 0-255;
