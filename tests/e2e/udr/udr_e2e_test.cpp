@@ -204,4 +204,16 @@ TEST_F(UdrCase, MisbehavingServersFailTheirCallsAndTheRunGoesOn) {
     EXPECT_EQ(countContaining(r.trace, "msgbox open \"EXTERNAL ROUTINE\""), 2u) << trace;
 }
 
+TEST(UdrExample, TheExampleApplicationCallsTheExampleServer) {
+    e2e::TempDir runtime;
+    const auto r =
+        runProgram(RZEPHON_PROGRAM, {"--display=headless", "--dump-fields", "/dev/stdout", "UDRDEMO.TSK"},
+                   UDRDEMO_EXAMPLE_DIR, {"ZEPHON_RUNTIME_DIR=" + (runtime.path() / "run").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> dump = lines(r.out);
+    for (const char* expected : {"field 2 TAX F \"     42.50\"", "field 4 SHOUTED X \"COHEN AND SONS      \"",
+                                 "field 7 DUE D \"05/03/2024\""})
+        EXPECT_TRUE(has(dump, expected)) << "missing: " << expected << "\n" << r.out;
+}
+
 }  // namespace
