@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sched.h>
 
 #include "pm/os/local_socket.h"
 #include "task/little_endian.h"
@@ -25,6 +26,7 @@ namespace {
 
 // How often an idle server looks whether its socket file is still its own.
 constexpr int kWatchIntervalMs = 250;
+constexpr std::chrono::microseconds kNextRequestSpin{50};
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -315,6 +317,21 @@ int RoutineServer::serve(const ServerOptions& options) {
                     clients.push_back(std::make_unique<Client>(Client{std::move(s), ++connections, {}}));
             for (std::size_t i = 1; i < polled.size(); ++i)
                 if (polled[i].revents) serveClient(*clients[i - 1]);
+            // A caller that has just had its answer often asks again at once: with one caller,
+            // looking for its next request for a little while (giving the processor away between
+            // looks) spares the wake-up, which costs more than the call on many machines.
+            if (clients.size() == 1) {
+                const auto until = Clock::now() + kNextRequestSpin;
+                Client& only = *clients.front();
+                while (only.stream.isOpen() && Clock::now() < until) {
+                    pollfd p{only.stream.fd(), POLLIN, 0};
+                    if (::poll(&p, 1, 0) > 0) {
+                        serveClient(only);
+                        break;
+                    }
+                    ::sched_yield();
+                }
+            }
             std::erase_if(clients, [](const std::unique_ptr<Client>& c) { return !c->stream.isOpen(); });
         }
         if (!clients.empty()) lastBusy = now;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@ namespace pm {
 namespace {
 
 constexpr int kSendRoomWaitMs = 10000;
+constexpr std::chrono::microseconds kAnswerSpin{50};
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -165,11 +167,17 @@ IoResult LocalStream::receiveExact(void* data, std::size_t size, std::chrono::mi
     auto* bytes = static_cast<std::uint8_t*>(data);
     received = 0;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // A local peer usually answers within microseconds: looking again for a short while (giving
+    // the processor away between looks, so a peer on the same one runs) costs less than going to
+    // sleep and being woken, which on many machines takes longer than the call.
+    const auto spinUntil = std::chrono::steady_clock::now() + kAnswerSpin;
     while (received < size) {
-        if (const IoResult w = waitReadable(fd_, deadline); w != IoResult::Done) return w;
+        if (std::chrono::steady_clock::now() >= spinUntil)
+            if (const IoResult w = waitReadable(fd_, deadline); w != IoResult::Done) return w;
         const ssize_t n = ::recv(fd_, bytes + received, size - received, MSG_DONTWAIT);
         if (n == 0) return IoResult::Closed;
         if (n < 0) {
+            if (errno == EAGAIN) ::sched_yield();  // on a shared processor the peer runs now
             if (errno == EINTR || errno == EAGAIN) continue;
             return errno == ECONNRESET ? IoResult::Closed : IoResult::Failed;
         }
