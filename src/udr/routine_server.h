@@ -45,7 +45,8 @@ struct Time {
     bool operator==(const Time&) const = default;
 };
 
-// One parameter as the task sent it: the field's type letter and its stored value.
+// One parameter as the task sent it: the field's type letter and its stored value (valid while the
+// routine runs).
 class Value {
   public:
     Value() = default;
