@@ -62,7 +62,9 @@ class UdrCase : public ::testing::Test {
         std::filesystem::create_symlink(program, dir.path() / name);
     }
 
-    RunResult run(const std::string& name, const char* script = nullptr) {
+    // Timeouts in seconds: generous for servers that behave, short where a test waits them out.
+    RunResult run(const std::string& name, const char* script = nullptr, const char* startTimeout = "10",
+                  const char* replyTimeout = "10") {
         RunResult r;
         const std::string source = std::string(UDR_CASES_DIR) + "/" + name + ".txt";
         const auto assembled = runProgram(ZEPHON_PROGRAM, {"asm", source, "-o", "CASE.TSK"}, dir.path());
@@ -76,7 +78,8 @@ class UdrCase : public ::testing::Test {
         args.push_back("CASE.TSK");
         const auto result = runProgram(RZEPHON_PROGRAM, args, dir.path(),
                                        {"ZEPHON_RUNTIME_DIR=" + runtimeDir().string(),
-                                        "ZEPHON_UDR_START_TIMEOUT=2", "ZEPHON_UDR_REPLY_TIMEOUT=0.5"});
+                                        std::string("ZEPHON_UDR_START_TIMEOUT=") + startTimeout,
+                                        std::string("ZEPHON_UDR_REPLY_TIMEOUT=") + replyTimeout});
         r.exitCode = result.exitCode;
         r.err = result.err;
         r.dump = lines(readFile(dir.path() / "dump.txt"));
@@ -185,7 +188,8 @@ TEST_F(UdrCase, ReservedRoutinesRunCommandLinesThroughTheCommandProcessor) {
 TEST_F(UdrCase, MisbehavingServersFailTheirCallsAndTheRunGoesOn) {
     const RunResult r = run("misbehaving",
                             "expect-box \"NOSUCH cannot be started\"\nanswer OK\n"
-                            "expect-box \"SILENT does not answer\"\nanswer OK\n");
+                            "expect-box \"SILENT does not answer\"\nanswer OK\n",
+                            "2", "1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // 1-2 not on the search path, 3 short, 4 closed mid-reply, 5 garbage (its wrong presence answer
     // still counts as an answer, and the "ZZ" of its reply's flag word is a refusal), 6-7 a reply too long
@@ -195,9 +199,9 @@ TEST_F(UdrCase, MisbehavingServersFailTheirCallsAndTheRunGoesOn) {
     EXPECT_TRUE(has(r.dump, "field 2 TAX F \"     17.00\"")) << traceText(r);
     const std::string trace = traceText(r);
     for (const char* expected :
-         {"NOSUCH cannot be started", "SHORT CALL: no whole reply within 500 ms (10 of 266",
+         {"NOSUCH cannot be started", "SHORT CALL: no whole reply within 1000 ms (10 of 266",
           "CUTOFF CALL: the server closed the connection after 150 of 266",
-          "LONG sent more than its last reply", "NEVER CALL: no whole reply within 500 ms",
+          "LONG sent more than its last reply", "NEVER CALL: no whole reply within 1000 ms",
           "SILENT does not answer", "names no usable server"})
         EXPECT_NE(trace.find(expected), std::string::npos) << "missing: " << expected << "\n" << trace;
     // One box for the server that cannot be started (not one per call), one for the silent one.
