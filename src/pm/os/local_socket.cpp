@@ -27,7 +27,7 @@ bool fillAddress(const std::filesystem::path& path, sockaddr_un& address, std::s
     address.sun_family = AF_UNIX;
     const std::string& text = path.native();
     if (text.empty() || text.size() > maxSocketPathLength()) {
-        error = "the socket path " + text + " is longer than the system allows (" +
+        error = "the socket path \"" + text + "\" is empty or longer than the system allows (" +
                 std::to_string(maxSocketPathLength()) + " bytes)";
         return false;
     }
@@ -50,7 +50,7 @@ bool peerIsThisUser(int fd) {
     return credentials.uid == ::getuid();
 }
 
-// Waits until the descriptor is readable or the deadline passes; false on timeout or error.
+// Waits until the descriptor is readable (Done) or the deadline passes (TimedOut).
 IoResult waitReadable(int fd, std::chrono::steady_clock::time_point deadline) {
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -65,9 +65,9 @@ int startDetached(const std::filesystem::path& program, const std::vector<std::s
     }
     if (middle == 0) {
         ::close(report[0]);
-        const pid_t program_pid = ::fork();
-        if (program_pid == 0) execDetached(path.c_str(), argv.data(), outputFd, report[1]);
-        if (program_pid < 0) {
+        const pid_t programPid = ::fork();
+        if (programPid == 0) execDetached(path.c_str(), argv.data(), outputFd, report[1]);
+        if (programPid < 0) {
             const int err = errno;
             [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
         }
