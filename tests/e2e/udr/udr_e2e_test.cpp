@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "pm/os/process_start.h"
 #include "process_runner.h"
 #include "udr/wire_format.h"
 
@@ -186,23 +189,32 @@ TEST_F(UdrCase, ReservedRoutinesRunCommandLinesThroughTheCommandProcessor) {
 }
 
 TEST_F(UdrCase, MisbehavingServersFailTheirCallsAndTheRunGoesOn) {
+    // GARBAGE runs before the task starts, so the runtime meets its wrong presence answer at the
+    // first call instead of starting it.
+    ASSERT_EQ(::mkdir(runtimeDir().c_str(), 0700), 0);
+    const std::filesystem::path garbage = runtimeDir() / "GARBAGE";
+    ASSERT_EQ(pm::startDetached(dir.path() / "Garbage", {"--socket", garbage.string()}, -1), 0);
+    for (int i = 0; i < 200 && !std::filesystem::exists(garbage); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(garbage)) << "the garbage server did not start";
+
     const RunResult r = run("misbehaving",
                             "expect-box \"NOSUCH cannot be started\"\nanswer OK\n"
                             "expect-box \"SILENT does not answer\"\nanswer OK\n",
                             "2", "1");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    // 1-2 not on the search path, 3 short, 4 closed mid-reply, 5 garbage (its wrong presence answer
-    // still counts as an answer, and the "ZZ" of its reply's flag word is a refusal), 6-7 a reply too long
-    // (the next call reconnects), 8 never answers, 9 never listens, 10 the example server still answers, 11 a
-    // server name that is no file name.
+    // 1-2 not on the search path, 3 short, 4 closed mid-reply, 5 garbage (after its wrong presence
+    // answer the call is still made, and the "ZZ" of its reply's flag word is a refusal), 6-7 a reply too
+    // long (the next call reconnects), 8 never answers, 9 never listens, 10 the example server still answers,
+    // 11 a server name that is no file name.
     EXPECT_EQ(r.flags.substr(1, 11), "----+==--=-") << traceText(r);
     EXPECT_TRUE(has(r.dump, "field 2 TAX F \"     17.00\"")) << traceText(r);
     const std::string trace = traceText(r);
     for (const char* expected :
          {"NOSUCH cannot be started", "SHORT CALL: no whole reply within 1000 ms (10 of 266",
           "CUTOFF CALL: the server closed the connection after 150 of 266",
-          "LONG sent more than its last reply", "NEVER CALL: no whole reply within 1000 ms",
-          "SILENT does not answer", "names no usable server"})
+          "GARBAGE gave a wrong answer to the presence check", "LONG sent more than its last reply",
+          "NEVER CALL: no whole reply within 1000 ms", "SILENT does not answer", "names no usable server"})
         EXPECT_NE(trace.find(expected), std::string::npos) << "missing: " << expected << "\n" << trace;
     // One box for the server that cannot be started (not one per call), one for the silent one.
     EXPECT_EQ(countContaining(r.trace, "msgbox open \"EXTERNAL ROUTINE\""), 2u) << trace;
