@@ -21,6 +21,9 @@ section "The tool box: examples/first_task/first_task.txt assembled, disassemble
 section "A task without screens: the loan table, its fields dumped when the run ends"
 (cd "$build/examples/loan" && "$rzephon" --display=headless --dump-fields /dev/stdout LOAN.TSK)
 
+section "External routines: a task calls the example routine server udrdemo, which the runtime starts"
+(cd "$build/examples/udr_server" && "$rzephon" --display=headless --dump-fields /dev/stdout UDRDEMO.TSK)
+
 section "The window system: a demonstration and the standard controls, headless with screenshots"
 "$build/examples/pm_demo/pm_demo" --display=headless --screenshot "$build/examples/pm_demo/pm-demo.png"
 (cd "$build/examples/pm_controls_demo" && ./pm_controls_demo --display=headless --script demo.script)

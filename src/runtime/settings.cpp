@@ -22,6 +22,21 @@ std::filesystem::path baseDirectory(const EnvironmentLookup& lookup, const char*
     return home.is_absolute() ? home / belowHome : std::filesystem::path();
 }
 
+// A positive number of seconds (fractions allowed) as milliseconds; the default when unset.
+bool readSeconds(const EnvironmentLookup& lookup, const char* name, std::chrono::milliseconds& out,
+                 std::string& error) {
+    const std::string text = valueOf(lookup, name);
+    if (text.empty()) return true;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(seconds > 0) || seconds > 86400) {
+        error = std::string(name) + ": \"" + text + "\" is no number of seconds between 0 and 86400";
+        return false;
+    }
+    out = std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+    return true;
+}
+
 }  // namespace
 
 std::optional<Settings> readSettings(const EnvironmentLookup& lookup, std::string& error) {
@@ -67,6 +82,9 @@ std::optional<Settings> readSettings(const EnvironmentLookup& lookup, std::strin
     s.xdgDataHome = baseDirectory(lookup, "XDG_DATA_HOME", ".local/share");
     s.xdgConfigHome = baseDirectory(lookup, "XDG_CONFIG_HOME", ".config");
     s.executableSearchPath = valueOf(lookup, "PATH");
+    if (!readSeconds(lookup, "ZEPHON_UDR_START_TIMEOUT", s.udrStartTimeout, error) ||
+        !readSeconds(lookup, "ZEPHON_UDR_REPLY_TIMEOUT", s.udrReplyTimeout, error))
+        return std::nullopt;
     return s;
 }
 

@@ -5,6 +5,7 @@
 // that need it (the drive map to pm/os, the SQL connections to the engines, the trace to the
 // window system).
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -27,7 +28,11 @@ struct Settings {
     // HOME/.config. A relative value is ignored, as the base-directory convention asks; empty when
     // neither the variable nor HOME gives an absolute directory.
     std::filesystem::path xdgDataHome, xdgConfigHome;
-    std::string executableSearchPath;  // PATH
+    std::string executableSearchPath;                  // PATH
+    std::chrono::milliseconds udrStartTimeout{25000};  // ZEPHON_UDR_START_TIMEOUT (seconds): a started
+                                                       // routine server's time to answer
+    std::chrono::milliseconds udrReplyTimeout{60000};  // ZEPHON_UDR_REPLY_TIMEOUT (seconds): a call's
+                                                       // time to be answered
 };
 
 // Looks a variable up; null when it is not set.

@@ -96,7 +96,7 @@ int zephonMain(const StartOptions& options) {
         return kExitConfiguration;
     }
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
-    wireLayers();
+    wireLayers(options.settings, trace.fd());
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;

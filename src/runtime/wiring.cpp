@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "data/external_routines.h"
 #include "data/file_commands.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
+#include "runtime/session.h"
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
@@ -22,13 +24,16 @@ namespace {
 // The command families that carry out the interpreter's other opcodes: each registers its handlers
 // with the interpreter and fills the run services it owns. A new family's registerXxx() call goes
 // here, and nowhere else.
-void registerCommandFamilies() {
+void registerCommandFamilies(const Settings& settings, int traceFd) {
     data::registerDataCommands();  // files and locks; the lock release at the end of a run
+    // Routine servers and the reserved routines; the client-ends message at the end of a run.
+    data::registerExternalRoutines({settings.runtimeDirectory, settings.commandProcessor, traceFd,
+                                    settings.udrStartTimeout, settings.udrReplyTimeout, ZepStartSession});
 }
 
 }  // namespace
 
-void wireLayers() {
+void wireLayers(const Settings& settings, int traceFd) {
     // The desktop's creation, message boxes, help and the conversions' messages; click-field.
     screens::installScreenServices();
 
@@ -54,7 +59,7 @@ void wireLayers() {
     setConfigMessageHook(
         [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
 
-    registerCommandFamilies();
+    registerCommandFamilies(settings, traceFd);
 }
 
 }  // namespace runtime

@@ -26,6 +26,8 @@ TEST(Settings, DefaultsWithNothingSet) {
     EXPECT_TRUE(s->sqlQ.empty());
     EXPECT_FALSE(s->hostDisplayAvailable);
     EXPECT_EQ(s->runtimeDirectory.parent_path(), "/tmp");
+    EXPECT_EQ(s->udrStartTimeout, std::chrono::seconds(25));
+    EXPECT_EQ(s->udrReplyTimeout, std::chrono::seconds(60));
 }
 
 TEST(Settings, TakesEveryZephonVariable) {
@@ -38,6 +40,8 @@ TEST(Settings, TakesEveryZephonVariable) {
                                  {"ZEPHON_SHELL", "/bin/bash"},
                                  {"ZEPHON_DISPLAY", "headless"},
                                  {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                                 {"ZEPHON_UDR_START_TIMEOUT", "2.5"},
+                                 {"ZEPHON_UDR_REPLY_TIMEOUT", "90"},
                                  {"WAYLAND_DISPLAY", "wayland-0"}},
                                 error);
     ASSERT_TRUE(s) << error;
@@ -50,6 +54,8 @@ TEST(Settings, TakesEveryZephonVariable) {
     EXPECT_EQ(s->display, "headless");
     EXPECT_TRUE(s->hostDisplayAvailable);
     EXPECT_EQ(s->runtimeDirectory, "/run/user/1000/zephon");
+    EXPECT_EQ(s->udrStartTimeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(s->udrReplyTimeout, std::chrono::seconds(90));
     EXPECT_EQ(settingsFrom({{"ZEPHON_RUNTIME_DIR", "/var/zephon"}, {"XDG_RUNTIME_DIR", "/run/user/1"}}, error)
                   ->runtimeDirectory,
               "/var/zephon");
@@ -62,7 +68,9 @@ TEST(Settings, UnusableValuesAreRefusedByName) {
     };
     for (const Case& t : std::initializer_list<Case>{{"ZEPHON_DRIVES", "C:/srv"},
                                                      {"ZEPHON_DISPLAY", "x11"},
-                                                     {"ZEPHON_RUNTIME_DIR", "relative/dir"}}) {
+                                                     {"ZEPHON_RUNTIME_DIR", "relative/dir"},
+                                                     {"ZEPHON_UDR_START_TIMEOUT", "soon"},
+                                                     {"ZEPHON_UDR_REPLY_TIMEOUT", "0"}}) {
         std::string error;
         EXPECT_FALSE(settingsFrom({{t.name, t.value}}, error)) << t.name;
         EXPECT_NE(error.find(t.value), std::string::npos) << error;
