@@ -87,11 +87,14 @@ std::string readSource(const std::string& path, std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void emit(const Args& a, const std::string& text, std::ostream& out) {
-    if (const auto o = a.option("-o"))
+// The text made from `input`: to -o OUTPUT, or to standard output.
+void emit(const Args& a, const std::string& input, const std::string& text, std::ostream& out) {
+    if (const auto o = a.option("-o")) {
+        refuseSameFile(input, *o);
         writeFileAtomically(*o, text);
-    else
+    } else {
         out << text;
+    }
 }
 
 const std::string& outputOf(const Args& a) {
@@ -100,14 +103,16 @@ const std::string& outputOf(const Args& a) {
     return it->second;
 }
 
-// ---- Task files ------------------------------------------------------------------------------------
-
-int cmdAsm(const Args& a, std::istream& in, std::ostream&, std::ostream& err) {
+// `asm`: the text file named first (- for standard input) assembled into the -o file; a text
+// error is reported with its line and leaves no file.
+template <class Assemble>
+int assembleToFile(const Args& a, std::istream& in, std::ostream& err, Assemble assemble) {
     const std::string& source = a.at(0, "the text file");
     a.expectCount(1);
     const std::string& target = outputOf(a);
+    refuseSameFile(source, target);
     try {
-        writeFileAtomically(target, assembleTask(readSource(source, in)));
+        writeFileAtomically(target, assemble(readSource(source, in)));
     } catch (const TextError& e) {
         err << textErrorMessage(source, e) << "\n";
         return 1;
@@ -115,10 +120,16 @@ int cmdAsm(const Args& a, std::istream& in, std::ostream&, std::ostream& err) {
     return 0;
 }
 
+// ---- Task files ------------------------------------------------------------------------------------
+
+int cmdAsm(const Args& a, std::istream& in, std::ostream&, std::ostream& err) {
+    return assembleToFile(a, in, err, [](const std::string& text) { return assembleTask(text); });
+}
+
 int cmdDis(const Args& a, std::istream&, std::ostream& out, std::ostream&) {
     const std::string& path = a.at(0, "the task file");
     a.expectCount(1);
-    emit(a, disassembleTask(readBinaryFile(path)), out);
+    emit(a, path, disassembleTask(readBinaryFile(path)), out);
     return 0;
 }
 
@@ -286,22 +297,6 @@ bool printHelp(const std::string& name, std::ostream& out) {
     return false;
 }
 
-// `asm`: the text file named first (- for standard input) assembled into the -o file; a text
-// error is reported with its line and leaves no file.
-template <class Assemble>
-int assembleToFile(const Args& a, std::istream& in, std::ostream& err, Assemble assemble) {
-    const std::string& source = a.at(0, "the text file");
-    a.expectCount(1);
-    const std::string& target = outputOf(a);
-    try {
-        writeFileAtomically(target, assemble(readSource(source, in)));
-    } catch (const TextError& e) {
-        err << textErrorMessage(source, e) << "\n";
-        return 1;
-    }
-    return 0;
-}
-
 // `dis` of a binary file that `decode` reads whole (nullopt and a message when it is damaged).
 template <class Decode, class Disassemble>
 int disassembleFile(const Args& a, std::ostream& out, const char* what, Decode decode,
@@ -311,7 +306,7 @@ int disassembleFile(const Args& a, std::ostream& out, const char* what, Decode d
     std::string error;
     const auto file = decode(readBinaryFile(path), error);
     if (!file) throw ToolError(path + ": " + error);
-    emit(a, disassemble(*file), out);
+    emit(a, path, disassemble(*file), out);
     return 0;
 }
 
@@ -326,7 +321,7 @@ int cmdMenu(const std::vector<std::string>& words, std::istream& in, std::ostrea
     if (sub == "dis") {
         const std::string& path = a.at(0, "the menu file");
         a.expectCount(1);
-        emit(a, disassembleMenu(readMenu(path)), out);
+        emit(a, path, disassembleMenu(readMenu(path)), out);
         return 0;
     }
     if (sub == "check") {
@@ -350,6 +345,8 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
     if (sub == "list") {
         a.expectCount(1);
         out << listUsers(readUsers(path, false));
+        if (const std::string warning = usersFileExposure(path); !warning.empty())
+            err << "zephon users: " << warning << "\n";
         return 0;
     }
     if (sub == "add") {
@@ -366,7 +363,7 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
         const std::string user = readSecret(in, err, "user password: ");
         const std::string general = readSecret(in, err, "general password: ");
         records = addUser(std::move(records), user, general, code, a.option("--remark").value_or(""));
-        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
+        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600, FileMode::Always);
         return 0;
     }
     if (sub == "remove") {
@@ -378,7 +375,7 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
             throw UsageError(e.bare());
         }
         const auto records = removeUser(readUsers(path, false), static_cast<std::size_t>(index));
-        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
+        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600, FileMode::Always);
         return 0;
     }
     throw UsageError("users takes list, add or remove, not " + sub);
@@ -419,9 +416,7 @@ int cmdEnv(const std::vector<std::string>& words, std::istream& in, std::ostream
     throw UsageError("env takes asm, dis or detail, not " + sub);
 }
 
-}  // namespace
-
-int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
+int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
     if (words.empty() || words[0] == "--help" || words[0] == "-h") {
         printOverview(words.empty() ? err : out);
         return words.empty() ? 2 : 0;
@@ -462,6 +457,20 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
         err << "zephon " << command << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
+    const int status = dispatch(words, in, out, err);
+    // What was printed must have arrived: a full disk or a closed pipe is a failure, not a success.
+    out.flush();
+    if (!out) {
+        err << "zephon " << (words.empty() ? std::string() : words[0] + ": ")
+            << "cannot write the output (standard output refused it)\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace toolbox

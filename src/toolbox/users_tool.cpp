@@ -1,5 +1,7 @@
 #include "toolbox/users_tool.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -76,6 +78,15 @@ std::vector<_Record> addUser(std::vector<_Record> records, std::string_view user
     const std::size_t at = mark < records.size() ? mark + 1 : records.size();
     records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), r);
     return records;
+}
+
+std::string usersFileExposure(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return "";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return path + " has mode " + mode + ": others can read the passwords; chmod 600 " + path +
+           " (zephon users add and remove write it so)";
 }
 
 std::vector<_Record> removeUser(std::vector<_Record> records, std::size_t index) {

@@ -21,6 +21,10 @@ std::vector<runtime::_Record> addUser(std::vector<runtime::_Record> records, std
                                       std::string_view generalPassword, int workCode,
                                       std::string_view remark);
 
+// A warning when others than the owner may read or write the users file (its passwords are kept
+// in the clear, as the runtime reads them); empty when it is the owner's alone.
+std::string usersFileExposure(const std::string& path);
+
 // The records without record index; the end mark moves to the record before when it was on it.
 std::vector<runtime::_Record> removeUser(std::vector<runtime::_Record> records, std::size_t index);
 

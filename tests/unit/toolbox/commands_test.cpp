@@ -109,6 +109,72 @@ TEST_F(Commands, UsersAddListRemove) {
     EXPECT_EQ(readBinaryFile(file).size(), 80u);
 }
 
+// What lies at the target decides how it is written: a planted link is written through (never
+// replaced, never a temporary of a guessable name), a device is written in place, the input itself
+// is refused, and nothing is left beside the target.
+TEST_F(Commands, OutputsCannotBeRedirectedByWhatLiesBesideThem) {
+    write("t.txt", "task name=\"T\" main=MAIN\nMAIN: OP_END\n");
+    write("victim", "keep me");
+    fs::create_symlink(path("victim"), path("T.TSK.zephon-tmp"));
+    ASSERT_EQ(run({"asm", path("t.txt"), "-o", path("T.TSK")}), 0) << err_.str();
+    EXPECT_EQ(readTextFile(path("victim")), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path("T.TSK"))));
+
+    // A link as the target: the file it names gets the output, the link stays a link.
+    const std::vector<std::uint8_t> task = readBinaryFile(path("T.TSK"));
+    fs::create_symlink(path("linked.TSK"), path("link.TSK"));
+    write("linked.TSK", "old");
+    ASSERT_EQ(run({"asm", path("t.txt"), "-o", path("link.TSK")}), 0) << err_.str();
+    EXPECT_TRUE(fs::is_symlink(path("link.TSK")));
+    EXPECT_EQ(readBinaryFile(path("linked.TSK")), task);
+
+    ASSERT_EQ(run({"dis", path("T.TSK"), "-o", "/dev/null"}), 0) << err_.str();
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    EXPECT_EQ(run({"dis", path("T.TSK"), "-o", path("T.TSK")}), 1);
+    EXPECT_NE(err_.str().find("is the input file"), std::string::npos) << err_.str();
+    EXPECT_EQ(readBinaryFile(path("T.TSK")), task);
+    EXPECT_EQ(run({"asm", path("t.txt"), "-o", path("t.txt")}), 1);
+    EXPECT_NE(readTextFile(path("t.txt")).find("OP_END"), std::string::npos);
+
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) entries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(entries, 0u) << "no temporary file is left behind";
+}
+
+TEST_F(Commands, UsersFileIsAlwaysTheOwnersAlone) {
+    const std::string file = path("pass.usr");
+    ASSERT_EQ(run({"users", "add", file, "--work", "5"}, "ONE\nGENERAL\n"), 0) << err_.str();
+    ::chmod(file.c_str(), 0644);
+    ASSERT_EQ(run({"users", "list", file}), 0);
+    EXPECT_NE(err_.str().find("mode 0644: others can read the passwords"), std::string::npos) << err_.str();
+    ASSERT_EQ(run({"users", "add", file, "--work", "6"}, "TWO\nGENERAL\n"), 0) << err_.str();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(run({"users", "list", file}), 0);
+    EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(Commands, UnreadableInputsAndRefusedOutputsFail) {
+    fs::create_directories(path("dir.TSK"));
+    for (std::vector<std::string> args : {std::vector<std::string>{"dis", path("dir.TSK")},
+                                          {"check", path("dir.TSK")},
+                                          {"users", "list", path("dir.TSK")},
+                                          {"asm", path("dir.TSK"), "-o", path("X.TSK")}}) {
+        EXPECT_EQ(run(args), 1) << args[0];
+        EXPECT_NE(err_.str().find("is a directory"), std::string::npos) << err_.str();
+    }
+    write("t.txt", "task name=\"T\" main=MAIN\nMAIN: OP_END\n");
+    ASSERT_EQ(run({"asm", path("t.txt"), "-o", path("T.TSK")}), 0);
+    std::istringstream in;
+    std::ostringstream err;
+    std::ostringstream refused;
+    refused.setstate(std::ios::badbit);  // as a full disk leaves standard output
+    EXPECT_EQ(runZephon({"dis", path("T.TSK")}, in, refused, err), 1);
+    EXPECT_NE(err.str().find("cannot write the output"), std::string::npos) << err.str();
+}
+
 TEST_F(Commands, MenuEnvAndDetailFiles) {
     write("m.txt", "M: menu text=\"Main\"\ntask param=\"A\" text=\"Run A\"\nend-menu\n");
     ASSERT_EQ(run({"menu", "asm", path("m.txt"), "-o", path("APP.MNU")}), 0) << err_.str();
