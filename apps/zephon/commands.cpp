@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -40,8 +41,12 @@ struct UsageError : std::runtime_error {
 struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
+    std::vector<std::string> flags;  // options without a value that were given
     bool help = false;
 
+    bool flag(const std::string& name) const {
+        return std::find(flags.begin(), flags.end(), name) != flags.end();
+    }
     const std::string& at(std::size_t i, const char* what) const {
         if (i >= positional.size()) throw UsageError(std::string("missing ") + what);
         return positional[i];
@@ -57,12 +62,15 @@ struct Args {
 };
 
 Args parseArgs(const std::vector<std::string>& words, std::size_t from,
-               const std::vector<std::string>& valueOptions) {
+               const std::vector<std::string>& valueOptions,
+               const std::vector<std::string>& flagOptions = {}) {
     Args a;
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "--help" || w == "-h") {
             a.help = true;
+        } else if (std::find(flagOptions.begin(), flagOptions.end(), w) != flagOptions.end()) {
+            a.flags.push_back(w);
         } else if (w.size() > 1 && w[0] == '-') {
             bool known = false;
             for (const std::string& o : valueOptions) known = known || o == w;
@@ -198,7 +206,7 @@ std::string readSecret(std::istream& in, std::ostream& err, const char* prompt) 
     const bool terminal = &in == &std::cin && ::isatty(STDIN_FILENO);
     termios saved{};
     if (terminal) {
-        err << prompt << std::flush;
+        err << prompt << ": " << std::flush;
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
@@ -244,11 +252,13 @@ const CommandHelp kHelp[] = {
      "  check lists unknown kinds, variables past 21, bad targets and menus without an end.\n"},
     {"users",
      "usage: zephon users list pass.usr\n"
-     "       zephon users add pass.usr --work N [--remark TEXT]\n"
+     "       zephon users add pass.usr --work N [--remark TEXT] [--empty-password]\n"
      "       zephon users remove pass.usr RECORD\n"
      "  add reads the user password and then the general password from standard input (one per\n"
      "  line; typed without echo on a terminal), so they never appear in a process list. The file\n"
-     "  is created with mode 0600. A listing never shows passwords.\n"},
+     "  is always written with mode 0600. Passwords and the remark are typed in UTF-8 and kept in\n"
+     "  code page 862 (Hebrew letters included), at most 8 and 32 characters; an empty user\n"
+     "  password needs --empty-password. A listing never shows passwords.\n"},
     {"env",
      "usage: zephon env asm ENV.txt -o ENVFILE\n"
      "       zephon env dis ENVFILE [-o ENV.txt]\n"
@@ -337,7 +347,7 @@ int cmdMenu(const std::vector<std::string>& words, std::istream& in, std::ostrea
 }
 
 int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
-    const Args a = parseArgs(words, 2, {"--work", "--remark"});
+    const Args a = parseArgs(words, 2, {"--work", "--remark"}, {"--empty-password"});
     if (words.size() < 2) return printHelp("users", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("users", out), 0;
     const std::string& sub = words[1];
@@ -360,9 +370,14 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
             throw UsageError(e.bare());
         }
         std::vector<runtime::_Record> records = readUsers(path, true);
-        const std::string user = readSecret(in, err, "user password: ");
-        const std::string general = readSecret(in, err, "general password: ");
-        records = addUser(std::move(records), user, general, code, a.option("--remark").value_or(""));
+        // Typed as UTF-8; kept as the runtime compares them, in code page 862.
+        const std::string user = typedText(readSecret(in, err, "user password"), "the user password");
+        if (user.empty() && !a.flag("--empty-password"))
+            throw UsageError("the user password is empty (give --empty-password to allow one)");
+        const std::string general =
+            typedText(readSecret(in, err, "general password"), "the general password");
+        const std::string remark = typedText(a.option("--remark").value_or(""), "the remark");
+        records = addUser(std::move(records), user, general, code, remark);
         writeFileAtomically(path, runtime::encodeUsersFile(records), 0600, FileMode::Always);
         return 0;
     }

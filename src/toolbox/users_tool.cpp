@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pm/gpi/cp862.h"
 #include "toolbox/file_io.h"
 #include "toolbox/text_syntax.h"
 
@@ -34,6 +35,13 @@ void copyBlankPadded(char* field, std::size_t size, std::string_view text) {
 }
 
 }  // namespace
+
+std::string typedText(std::string_view utf8, const char* what) {
+    const std::string bytes = pm::utf8ToCp862(utf8, '\0');
+    if (bytes.find('\0') != std::string::npos)
+        throw ToolError(std::string(what) + " has a character that code page 862 lacks");
+    return bytes;
+}
 
 std::string listUsers(const std::vector<_Record>& records) {
     std::string out = "record  work  mark  remark\n";

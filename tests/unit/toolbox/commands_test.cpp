@@ -156,6 +156,37 @@ TEST_F(Commands, UsersFileIsAlwaysTheOwnersAlone) {
     EXPECT_EQ(err_.str(), "");
 }
 
+// Passwords typed in UTF-8 are kept as the runtime compares them: code page 862, one byte a letter.
+TEST_F(Commands, UsersAddTakesUtf8AsCodePage862) {
+    const std::string file = path("pass.usr");
+    ASSERT_EQ(run({"users", "add", file, "--work", "7", "--remark", "מנהל"}, "שלוםשלום\nGENERAL\n"), 0)
+        << err_.str();
+    const std::vector<std::uint8_t> bytes = readBinaryFile(file);
+    ASSERT_EQ(bytes.size(), 80u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "\x99\x8C\x85\x8D\x99\x8C\x85\x8D");
+    struct Case {
+        const char* input;
+        std::vector<std::string> extra;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"שלוםשלוםש\nG\n", {}, "the user password is longer than 8 characters"},
+        {"pass€\nG\n", {}, "the user password has a character that code page 862 lacks"},
+        {"\nG\n", {}, "the user password is empty (give --empty-password to allow one)"},
+        {"A\n", {}, "no general password given on standard input"},
+        {"A\nB\n", {"--remark", "☺"}, "the remark has a character that code page 862 lacks"},
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> args{"users", "add", file, "--work", "8"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        EXPECT_NE(run(args, c.input), 0) << c.input;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        EXPECT_EQ(readBinaryFile(file).size(), 80u) << "nothing is added";
+    }
+    ASSERT_EQ(run({"users", "add", file, "--work", "9", "--empty-password"}, "\nGENERAL\n"), 0) << err_.str();
+    EXPECT_EQ(readBinaryFile(file).size(), 160u);
+}
+
 TEST_F(Commands, UnreadableInputsAndRefusedOutputsFail) {
     fs::create_directories(path("dir.TSK"));
     for (std::vector<std::string> args : {std::vector<std::string>{"dis", path("dir.TSK")},
