@@ -262,10 +262,13 @@ const CommandHelp kHelp[] = {
     {"env",
      "usage: zephon env asm ENV.txt -o ENVFILE\n"
      "       zephon env dis ENVFILE [-o ENV.txt]\n"
+     "       zephon env check ENVFILE\n"
      "       zephon env detail asm|dis ...   (the same as zephon detail)\n"
      "  Environment files: the general record and the printer records, e.g.\n"
      "    general  code=\"ZEPHON\" users=\"5\" language=HEBREW description=\"Sales\"\n"
-     "    printer  number=\"1\" type=\"LASER\" detail=\"LASER.DET\" program=\"LPR.CMD\"\n"},
+     "    printer  number=\"1\" type=\"LASER\" detail=\"LASER.DET\" program=\"LPR.CMD\"\n"
+     "  Record 0 is the general record; the printer list ends at the first record of another\n"
+     "  type than 1-7. check (and asm, as warnings) names what the runtime would read otherwise.\n"},
     {"detail",
      "usage: zephon detail asm DETAIL.txt -o PRINTER.DET\n"
      "       zephon detail dis PRINTER.DET [-o DETAIL.txt]\n"
@@ -283,7 +286,7 @@ void printOverview(std::ostream& out) {
            "Menus, users, printers\n"
            "  menu asm|dis|check ...        menu files (.MNU)\n"
            "  users list|add|remove ...     the users file pass.usr\n"
-           "  env asm|dis ...               environment files (general and printer records)\n"
+           "  env asm|dis|check ...         environment files (general and printer records)\n"
            "  detail asm|dis ...            printer detail files (escape sequences)\n"
            "  pgmlst asm|dis ...            the program list pelnar installs\n"
            "Keyed files and locks\n"
@@ -417,21 +420,37 @@ int cmdEnv(const std::vector<std::string>& words, std::istream& in, std::ostream
     if (a.help || isHelp(words[1])) return printHelp("env", out), 0;
     const std::string& sub = words[1];
     if (sub == "asm")
-        return assembleToFile(a, in, err, [](const std::string& text) {
-            return task::encodeEnvironmentFile(assembleEnvironment(text));
+        return assembleToFile(a, in, err, [&](const std::string& text) {
+            const task::EnvironmentFile file = assembleEnvironment(text);
+            for (const std::string& p : checkEnvironment(file))
+                err << "zephon env asm: warning: " << p << "\n";
+            return task::encodeEnvironmentFile(file);
         });
     if (sub == "dis")
         return disassembleFile(a, out, "the environment file", task::decodeEnvironmentFile,
                                [](const auto& file) { return disassembleEnvironment(file); });
+    if (sub == "check") {
+        const std::string& path = a.at(0, "the environment file");
+        a.expectCount(1);
+        std::string error;
+        const auto file = task::decodeEnvironmentFile(readBinaryFile(path), error);
+        if (!file) throw ToolError(path + ": " + error);
+        const std::vector<std::string> problems = checkEnvironment(*file);
+        for (const std::string& p : problems) err << path << ": " << p << "\n";
+        if (!problems.empty()) return 1;
+        out << path << ": no problems\n";
+        return 0;
+    }
     if (sub == "detail") {
         std::vector<std::string> rest(words.begin() + 1, words.end());
         rest[0] = "detail";
         return cmdDetail(rest, in, out, err);
     }
-    throw UsageError("env takes asm, dis or detail, not " + sub);
+    throw UsageError("env takes asm, dis, check or detail, not " + sub);
 }
 
 int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (!words.empty() && words[0] == "--version") return out << "zephon " << ZEPHON_VERSION << "\n", 0;
     if (words.empty() || words[0] == "--help" || words[0] == "-h") {
         printOverview(words.empty() ? err : out);
         return words.empty() ? 2 : 0;

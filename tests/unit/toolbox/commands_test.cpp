@@ -187,6 +187,37 @@ TEST_F(Commands, UsersAddTakesUtf8AsCodePage862) {
     EXPECT_EQ(readBinaryFile(file).size(), 160u);
 }
 
+// Records the runtime reads otherwise than they look: asm warns and still writes, check fails.
+TEST_F(Commands, EnvironmentCheckNamesRecordsTheRuntimeReadsOtherwise) {
+    write("ok.txt", "general code=Z language=ENGLISH\nprinter number=\"1\" type=LASER\n");
+    ASSERT_EQ(run({"env", "asm", path("ok.txt"), "-o", path("OK.DAT")}), 0);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(run({"env", "check", path("OK.DAT")}), 0);
+    EXPECT_NE(out_.str().find("no problems"), std::string::npos);
+
+    write("bad.txt",
+          "printer number=\"1\" type=FIRST\nprinter number=\"2\" type=LASER\nrecord \"9\"\n"
+          "printer number=\"3\" type=LOST\n");
+    ASSERT_EQ(run({"env", "asm", path("bad.txt"), "-o", path("BAD.DAT")}), 0) << err_.str();
+    EXPECT_NE(err_.str().find("warning: record 0 is a printer record"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("warning: record 3 is a printer record after record 2"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(run({"env", "check", path("BAD.DAT")}), 1);
+    EXPECT_NE(
+        err_.str().find("BAD.DAT: record 3 is a printer record after record 2, which ends the printer list"),
+        std::string::npos)
+        << err_.str();
+}
+
+TEST_F(Commands, DetailEscapeLimitIsCountedInBytesAndVersionsAreShown) {
+    write("d.txt", "record \"\"\nrecord \"\"\nrecord \"\"\nesc 0 hex=" + std::string(52, 'A') + "\n");
+    EXPECT_EQ(run({"detail", "asm", path("d.txt"), "-o", path("L.DET")}), 1);
+    EXPECT_NE(err_.str().find("at most 25 bytes (50 hexadecimal digits), not 26"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out_.str().rfind("zephon ", 0), 0u) << out_.str();
+}
+
 TEST_F(Commands, UnreadableInputsAndRefusedOutputsFail) {
     fs::create_directories(path("dir.TSK"));
     for (std::vector<std::string> args : {std::vector<std::string>{"dis", path("dir.TSK")},
