@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,18 +34,28 @@ class TraceFile {
             ::close(fd);
             return false;
         }
+        path_ = path;
         pm::setTraceFile(file_);
         return true;
     }
     int fd() const { return file_ ? ::fileno(file_) : -1; }
-    ~TraceFile() {
-        if (!file_) return;
+    // The run's exit code, unless the trace could not be written whole (a full disk, /dev/full):
+    // a trace with holes must not pass for the record of the run.
+    int close(int status) {
+        if (!file_) return status;
         pm::setTraceFile(nullptr);
-        std::fclose(file_);
+        const bool written = std::ferror(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (written && closed) return status;
+        std::fprintf(stderr, "rzephon: cannot write the trace file %s\n", path_.c_str());
+        return status == 0 ? kExitConfiguration : status;
     }
+    ~TraceFile() { close(0); }
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
 };
 
 std::string upperCase(std::string s) {
@@ -120,7 +131,7 @@ int zephonMain(const StartOptions& options) {
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
     setRunSettings({});
-    return status;
+    return trace.close(status);
 }
 
 }  // namespace runtime
