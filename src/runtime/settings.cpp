@@ -30,6 +30,15 @@ std::optional<Settings> readSettings(const EnvironmentLookup& lookup, std::strin
     s.sqlI = valueOf(lookup, "ZEPHON_SQL_I");
     s.sqlO = valueOf(lookup, "ZEPHON_SQL_O");
     s.sqlQ = valueOf(lookup, "ZEPHON_SQL_Q");
+    if (const std::string timeout = valueOf(lookup, "ZEPHON_SQL_TIMEOUT"); !timeout.empty()) {
+        char* end = nullptr;
+        const long seconds = std::strtol(timeout.c_str(), &end, 10);
+        if (*end != 0 || seconds < 1 || seconds > 600) {
+            error = "ZEPHON_SQL_TIMEOUT: \"" + timeout + "\" is not a number of seconds from 1 to 600";
+            return std::nullopt;
+        }
+        s.sqlTimeout = static_cast<int>(seconds);
+    }
 
     if (std::string shell = valueOf(lookup, "ZEPHON_SHELL"); !shell.empty())
         s.commandProcessor = std::move(shell);

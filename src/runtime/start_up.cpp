@@ -23,6 +23,7 @@
 #include "screens/field_common.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
+#include "sql/sql_commands.h"
 #include "task/environment.h"
 
 namespace runtime {
@@ -144,6 +145,8 @@ int ZephonMain(const StartOptions& options) {
     }
     registerRuntimeScriptCommands();
     data::registerDataCommands();
+    sql::registerSqlCommands({{{'I', options.settings.sqlI}, {'O', options.settings.sqlO}, {'Q', options.settings.sqlQ}},
+                              options.settings.sqlTimeout});
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
     setRunSettings({});
