@@ -23,6 +23,7 @@
 #include "zephon/isam_command.h"
 #include "zephon/locks_command.h"
 #include "zephon/menu_text.h"
+#include "zephon/sql_command.h"
 #include "zephon/task_text.h"
 #include "zephon/text_syntax.h"
 #include "zephon/users_tool.h"
@@ -265,7 +266,8 @@ void printOverview(std::ostream& out) {
            "  detail asm|dis ...            printer detail files (escape sequences)\n"
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
-           "  locks list|clear ...          record locks held in the lock file\n\n"
+           "  locks list|clear ...          record locks held in the lock file\n"
+           "  sql dis TASK.TSK              the task's SQL statements in each dialect\n\n"
            "A text source given as - is read from standard input.\n"
            "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
            "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
@@ -439,6 +441,7 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
         if (command == "env") return cmdEnv(words, in, out, err);
         if (command == "isam") return runIsamCommand(words, in, out, err);
         if (command == "locks") return runLocksCommand(words, out, err);
+        if (command == "sql") return runSqlCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
             simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};

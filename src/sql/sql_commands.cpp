@@ -135,6 +135,14 @@ short RunSQL(const task::_COMMANDSCTL& command, short pc, pm::HWND hwnd) {
     return r;
 }
 
+void endSqlRun() {
+    closeSqlEngines();
+    SqlRunState& s = state();
+    s.started = false;
+    s.SQLQuery = {};
+    s.ResBuff = {};
+}
+
 void registerSqlCommands(SqlSettings settings) {
     setSqlSettings(std::move(settings));
     for (int op : {interp::OP_EXEC_SQL, interp::OP_FETCH}) interp::registerCommandHandler(op, RunSQL);

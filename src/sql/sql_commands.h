@@ -17,6 +17,9 @@ short RunSQL(const task::_COMMANDSCTL& command, short pc, pm::HWND hwnd);
 short ExecSQL(short offset, short nameField, short* returnValue);
 short FetchSQL(short offset, short nameField, short* returnValue, pm::HWND hwnd);
 
+// Closes the engines and frees every cursor and the buffers: the next SQL command starts a new run.
+void endSqlRun();
+
 // Registers opcodes 34 and 35 with the interpreter and takes the engine settings.
 void registerSqlCommands(SqlSettings settings);
 

@@ -22,7 +22,7 @@ struct SqlSettings {
     int connectTimeoutSeconds = 5;            // connecting, and waiting for a locked SQLite file
 };
 void setSqlSettings(SqlSettings settings);
-// Closes every engine and its cursors (tests; the end of the process does the same).
+// Closes every engine and its cursors (the end of a run).
 void closeSqlEngines();
 
 inline constexpr short kSqlFetch = 9;  // operation code of a fetch
