@@ -107,14 +107,15 @@ bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char*
     bool fits = true;
     if (value.kind == Kind::Missing) {
         fits = false;
-    } else if (value.kind == Kind::Null) {
-        // NULL is the empty value of every type: zero, the empty date, midnight.
     } else if (type.cType == 'D' && value.kind == Kind::Text) {
         fits = textDate(value.text, stored);
     } else if (type.cType == 'T' && value.kind == Kind::Text) {
         fits = textTime(value.text, stored);
     } else {
-        double v = value.kind == Kind::Integer ? static_cast<double>(value.integer) : value.real;
+        // NULL is the empty value of every type: zero, the empty date, midnight.
+        double v = value.kind == Kind::Integer ? static_cast<double>(value.integer)
+                   : value.kind == Kind::Real  ? value.real
+                                               : 0.0;
         if (value.kind == Kind::Text) fits = textNumber(value.text, v);
         if (fits) values::storeWorkingValue(type.cType, v, stored);
     }
