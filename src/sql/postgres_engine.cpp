@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <vector>
 
 
@@ -24,6 +25,15 @@ std::string oneLine(const char* text) {
     for (char& c : s)
         if (c == '\n') c = ' ';
     return s;
+}
+
+// Oracle's to_date keeps the time of day, PostgreSQL's drops it: the O dialect's host variables
+// (to_date ($n, ...)) are read with to_timestamp, which keeps it.
+std::string oracleDates(std::string text) {
+    static constexpr std::string_view kOracle = "to_date ($", kHere = "to_timestamp ($";
+    for (std::size_t at = text.find(kOracle); at != std::string::npos; at = text.find(kOracle, at + kHere.size()))
+        text.replace(at, kOracle.size(), kHere);
+    return text;
 }
 
 struct Cursor {
@@ -112,8 +122,9 @@ class PostgresEngine final : public SqlEngine {
         if (o.kind != Kind::Ok) return o;
         std::vector<const char*> values;
         for (const SqlParam& p : st.params) values.push_back(p.value.c_str());
+        const std::string text = server_ == 'O' ? oracleDates(st.text) : st.text;
         // The extended protocol runs exactly one statement: a second one in the text is refused.
-        r.reset(PQexecParams(conn_, st.text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+        r.reset(PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                              nullptr, nullptr, 0));
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return o;

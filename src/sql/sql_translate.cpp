@@ -398,16 +398,14 @@ short SQLFetchTranslate(std::size_t offset, FetchTargets& out) {
     ItemReader reader(offset);
     if (reader.failed() || !knownServer(reader.server())) return -1;
     out.cSrvrCode = reader.server();
-    bool afterInto = false;
     while (std::optional<Item> it = reader.next()) {
         if (it->letter == 'K' && it->number == static_cast<std::uint16_t>(kWordFrom)) return 0;
         if (it->letter == 'K' && it->number == static_cast<std::uint16_t>(kWordInto)) {
-            afterInto = true;
             out.fields.clear();
             out.types.clear();
         } else if (it->letter == 'C' && out.columns == 0) {
             out.columns = static_cast<std::int16_t>(it->number);
-        } else if (afterInto && (it->letter == 'A' || it->letter == 'L' || it->letter == 'V') &&
+        } else if ((it->letter == 'A' || it->letter == 'L' || it->letter == 'V') &&
                    out.fields.size() < static_cast<std::size_t>(std::max<std::int16_t>(out.columns, 0))) {
             const task::_FldStruct* fld = interp::fieldRecord(static_cast<short>(it->number));
             if (!fld) return -1;

@@ -71,8 +71,9 @@ struct FetchTargets {
 // a SELECT never reaches the engine.
 short SQLTranslate(std::size_t offset, SqlStatement& out, char* SQLQuery, char serverOverride = 0);
 
-// The fields that receive the selected columns of the SELECT at `offset`: after INTO, every A, L or
-// V item while fewer than the selected count are recorded; the scan stops at FROM. 0 done; -1 for a
+// The fields that receive the selected columns of the SELECT at `offset`: every A, L or V item
+// while fewer than the selected count are recorded, counted again from INTO on when the statement
+// has an INTO list; the scan stops at FROM. 0 done; -1 for a
 // statement that cannot be read.
 short SQLFetchTranslate(std::size_t offset, FetchTargets& out);
 
