@@ -149,6 +149,7 @@ int ZephonMain(const StartOptions& options) {
                               options.settings.sqlTimeout});
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
+    sql::endSqlRun();
     setRunSettings({});
     return status;
 }

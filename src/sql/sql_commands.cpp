@@ -28,7 +28,9 @@ struct SqlRunState {
     std::vector<unsigned char> ResBuff;
     SqlStatement statement;
     FetchTargets targets;
+    int targetsOffset = -1;  // the statement `targets` was scanned from
     char name[kCursorNameSize];
+    std::vector<char> nameValue;  // the name field's value, read into a reused area
 };
 
 SqlRunState& state() {
@@ -45,7 +47,8 @@ const char* cursorName(short field) {
     char* name = state().name;
     std::memset(name, ' ', kCursorNameSize);
     if (const task::_FldStruct* fld = interp::fieldRecord(field)) {
-        std::vector<char> value(std::max<std::size_t>(fld->sLength, 1), ' ');
+        std::vector<char>& value = state().nameValue;
+        value.resize(std::max<std::size_t>(fld->sLength, 1));
         if (task::VsHighGet(field, value.data()) == 0)
             std::memcpy(name, value.data(), std::min<std::size_t>(fld->sLength, kCursorNameSize));
     }
@@ -86,9 +89,12 @@ short ExecSQL(short offset, short nameField, short* returnValue) {
 short FetchSQL(short offset, short nameField, short* returnValue, pm::HWND hwnd) {
     SqlRunState& s = state();
     FetchTargets& t = s.targets;
-    const short slot = offset >= 0 && SQLFetchTranslate(static_cast<std::size_t>(offset), t) == 0
-                           ? CursorExists(cursorName(nameField))
-                           : kCursorFailure;
+    // The receiving fields of a statement never change during a run: a fetch loop scans once.
+    if (offset != s.targetsOffset) {
+        s.targetsOffset = -1;
+        if (offset >= 0 && SQLFetchTranslate(static_cast<std::size_t>(offset), t) == 0) s.targetsOffset = offset;
+    }
+    const short slot = s.targetsOffset >= 0 ? CursorExists(cursorName(nameField)) : kCursorFailure;
     if (slot == kCursorFailure) {
         fiveTones();
         return interp::kSqlEngineError;
@@ -139,6 +145,7 @@ void endSqlRun() {
     closeSqlEngines();
     SqlRunState& s = state();
     s.started = false;
+    s.targetsOffset = -1;
     s.SQLQuery = {};
     s.ResBuff = {};
 }

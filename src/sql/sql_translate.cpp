@@ -394,7 +394,11 @@ short SQLTranslate(std::size_t offset, SqlStatement& out, char* SQLQuery, char s
 }
 
 short SQLFetchTranslate(std::size_t offset, FetchTargets& out) {
-    out = FetchTargets{};
+    // Cleared rather than replaced: a fetch loop reuses the lists without allocating.
+    out.cSrvrCode = 0;
+    out.columns = 0;
+    out.fields.clear();
+    out.types.clear();
     ItemReader reader(offset);
     if (reader.failed() || !knownServer(reader.server())) return -1;
     out.cSrvrCode = reader.server();

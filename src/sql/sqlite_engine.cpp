@@ -161,7 +161,9 @@ class SqliteEngine final : public SqlEngine {
         std::string dosName;
         const std::optional<std::string> path = databaseFile(name, dosName);
         if (!path) return {Kind::NotConnected, SQLITE_CANTOPEN, -1, "no place for the database file " + dosName};
-        const int rc = sqlite3_open_v2(path->c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // The runtime has one thread: the connection needs no locking of its own.
+        const int rc = sqlite3_open_v2(path->c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             EngineOutcome o = failure(db, rc, *path + ": ");
             o.kind = Kind::NotConnected;

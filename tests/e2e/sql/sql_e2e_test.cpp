@@ -157,6 +157,17 @@ TEST(SqlE2E, EmbeddedSqliteDatabase) {
     EXPECT_NE(dis.out.find("  Q* SELECT COUNT ( * ) FROM PEOPLE\n  into COUNT\n"), std::string::npos) << dis.out;
 }
 
+TEST(SqlE2E, PriceListExampleReadsItsPriceBack) {
+    ASSERT_FALSE(environmentFile().empty()) << "the environment file did not assemble";
+    e2e::TempDir dir;
+    const TaskRun run = runTask(dir, readFile(std::string(PRICE_LIST_DIR) + "/prices.txt"), {});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.dump.find("field 9 ITEM X \"Za'atar, 100 g      \""), std::string::npos) << run.dump;
+    EXPECT_NE(run.dump.find("field 11 SINCE D \"15/03/2026\""), std::string::npos) << run.dump;
+    EXPECT_EQ(flagsOf(run.dump).substr(0, 4), "====") << run.trace;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "DATA" / "PRICES.DB"));
+}
+
 TEST(SqlE2E, PostgresServerInBothDialects) {
     ASSERT_FALSE(environmentFile().empty()) << "the environment file did not assemble";
     const e2e::PostgresServer server;
