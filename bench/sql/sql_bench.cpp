@@ -102,7 +102,8 @@ std::vector<std::uint8_t> taskFile() {
     field('D', 4, 'D');
     field('X', 8);
     p.varPool.resize(p.varPool.size() + 16, 0);
-    const sqltest::SqlText sql({"Q SELECT C4 W:CODE , W:NAME , W:PRICE , W:BORN INTO A0 A1 A2 A3 FROM T1 E", "Q CLOSE E"});
+    const sqltest::SqlText sql(
+        {"Q SELECT C4 W:CODE , W:NAME , W:PRICE , W:BORN INTO A0 A1 A2 A3 FROM T1 E", "Q CLOSE E"});
     p.sqlText = sql.bytes;
     auto command = [&](short op, short p1, short p2) {
         task::_COMMANDSCTL c;
@@ -155,8 +156,8 @@ void BM_FetchLoopThroughTheInterpreter(benchmark::State& state) {
         pm::WinRegisterClass(hab, "BENCHTOP", TopProc, 0, 0);
         pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, 0, interp::kExecWindowData);
         interp::ResetInterpreter();
-        const pm::HWND top = pm::WinCreateWindow(pm::HWND_OBJECT, "BENCHTOP", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
-                                                 pm::HWND_TOP, 0, nullptr, nullptr);
+        const pm::HWND top = pm::WinCreateWindow(pm::HWND_OBJECT, "BENCHTOP", "", 0, 0, 0, 0, 0,
+                                                 pm::NULLHANDLE, pm::HWND_TOP, 0, nullptr, nullptr);
         hwndInterp = pm::WinCreateWindow(pm::HWND_OBJECT, interp::kExecWindowClass, "", 0, 0, 0, 0, 0, top,
                                          pm::HWND_TOP, 0, nullptr, nullptr);
         pm::WinPostMsg(top, interp::AM_NEXT_STEP, pm::MPVOID, pm::MPVOID);
@@ -167,7 +168,8 @@ void BM_FetchLoopThroughTheInterpreter(benchmark::State& state) {
 
         state.PauseTiming();
         // The last row's code, and the flag of the fetch that found no more.
-        if (values::TransInpToDouble(0) != kRows || task::Metagim[1] != 1) state.SkipWithError("wrong result");
+        if (values::TransInpToDouble(0) != kRows || task::Metagim[1] != 1)
+            state.SkipWithError("wrong result");
         rows += kRows;
         pm::WinTerminate(hab);
         sql::endSqlRun();

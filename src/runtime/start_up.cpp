@@ -145,8 +145,9 @@ int ZephonMain(const StartOptions& options) {
     }
     registerRuntimeScriptCommands();
     data::registerDataCommands();
-    sql::registerSqlCommands({{{'I', options.settings.sqlI}, {'O', options.settings.sqlO}, {'Q', options.settings.sqlQ}},
-                              options.settings.sqlTimeout});
+    sql::registerSqlCommands(
+        {{{'I', options.settings.sqlI}, {'O', options.settings.sqlO}, {'Q', options.settings.sqlQ}},
+         options.settings.sqlTimeout});
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
     sql::endSqlRun();

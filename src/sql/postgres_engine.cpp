@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace sql {
 
 namespace {
@@ -31,7 +30,8 @@ std::string oneLine(const char* text) {
 // (to_date ($n, ...)) are read with to_timestamp, which keeps it.
 std::string oracleDates(std::string text) {
     static constexpr std::string_view kOracle = "to_date ($", kHere = "to_timestamp ($";
-    for (std::size_t at = text.find(kOracle); at != std::string::npos; at = text.find(kOracle, at + kHere.size()))
+    for (std::size_t at = text.find(kOracle); at != std::string::npos;
+         at = text.find(kOracle, at + kHere.size()))
         text.replace(at, kOracle.size(), kHere);
     return text;
 }
@@ -55,8 +55,8 @@ class PostgresEngine final : public SqlEngine {
         Result r;
         EngineOutcome o = run(st, r);
         if (o.kind != Kind::Ok) return o;
-        o.returnValue = PQresultStatus(r.get()) == PGRES_TUPLES_OK ? PQntuples(r.get())
-                                                                   : std::atol(PQcmdTuples(r.get()));
+        o.returnValue =
+            PQresultStatus(r.get()) == PGRES_TUPLES_OK ? PQntuples(r.get()) : std::atol(PQcmdTuples(r.get()));
         return o;
     }
 
@@ -150,7 +150,8 @@ class PostgresEngine final : public SqlEngine {
 
 }  // namespace
 
-std::unique_ptr<SqlEngine> makePostgresEngine(char server, std::string connection, int connectTimeoutSeconds) {
+std::unique_ptr<SqlEngine> makePostgresEngine(char server, std::string connection,
+                                              int connectTimeoutSeconds) {
     return std::make_unique<PostgresEngine>(server, std::move(connection), connectTimeoutSeconds);
 }
 

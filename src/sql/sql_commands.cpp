@@ -69,7 +69,8 @@ short ExecSQL(short offset, short nameField, short* returnValue) {
     SqlRunState& s = state();
     SqlStatement& st = s.statement;
     short slot = 1;
-    bool translated = offset >= 0 && SQLTranslate(static_cast<std::size_t>(offset), st, s.SQLQuery.data()) == 0;
+    bool translated =
+        offset >= 0 && SQLTranslate(static_cast<std::size_t>(offset), st, s.SQLQuery.data()) == 0;
     if (translated && st.opcode == kWordSelect) {
         const char* name = cursorName(nameField);
         slot = CursorExists(name) == kCursorFailure ? AddNewCursor(name) : kCursorFailure;
@@ -92,7 +93,8 @@ short FetchSQL(short offset, short nameField, short* returnValue, pm::HWND hwnd)
     // The receiving fields of a statement never change during a run: a fetch loop scans once.
     if (offset != s.targetsOffset) {
         s.targetsOffset = -1;
-        if (offset >= 0 && SQLFetchTranslate(static_cast<std::size_t>(offset), t) == 0) s.targetsOffset = offset;
+        if (offset >= 0 && SQLFetchTranslate(static_cast<std::size_t>(offset), t) == 0)
+            s.targetsOffset = offset;
     }
     const short slot = s.targetsOffset >= 0 ? CursorExists(cursorName(nameField)) : kCursorFailure;
     if (slot == kCursorFailure) {
@@ -137,7 +139,8 @@ short RunSQL(const task::_COMMANDSCTL& command, short pc, pm::HWND hwnd) {
     }
     interp::setCommandFlag(pc, r == 0 ? 0 : (r == 1 ? 1 : -1));
     if (command.sParam3 != -1 && interp::fieldRecord(command.sParam3))
-        task::VsHighPut(command.sParam3, values::TransDoubleToOut(static_cast<std::uint16_t>(command.sParam3), value));
+        task::VsHighPut(command.sParam3,
+                        values::TransDoubleToOut(static_cast<std::uint16_t>(command.sParam3), value));
     return r;
 }
 

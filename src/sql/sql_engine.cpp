@@ -93,8 +93,8 @@ bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char*
         char number[32];
         std::string_view text = value.text;
         if (value.kind == Kind::Integer) {
-            text = std::string_view(number, std::snprintf(number, sizeof number, "%lld",
-                                                          static_cast<long long>(value.integer)));
+            text = std::string_view(
+                number, std::snprintf(number, sizeof number, "%lld", static_cast<long long>(value.integer)));
         } else if (value.kind == Kind::Real) {
             text = std::string_view(number, std::snprintf(number, sizeof number, "%.15g", value.real));
         } else if (value.kind != Kind::Text) {

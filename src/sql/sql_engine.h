@@ -22,9 +22,9 @@ namespace sql {
 struct EngineOutcome {
     enum class Kind : std::uint8_t { Ok, NoRow, Duplicate, Failed, NotConnected };
     Kind kind = Kind::Ok;
-    int code = 0;              // the engine's own error code, when it has one (SQLite's result code)
-    long returnValue = 0;      // rows changed, 1 for a row fetched, 0 otherwise; -1 on failure
-    std::string message;       // for the trace
+    int code = 0;          // the engine's own error code, when it has one (SQLite's result code)
+    long returnValue = 0;  // rows changed, 1 for a row fetched, 0 otherwise; -1 on failure
+    std::string message;   // for the trace
 };
 
 class SqlEngine {

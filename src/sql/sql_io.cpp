@@ -120,7 +120,8 @@ short iosql(short slot, char server, short opcode, const SqlStatement* statement
         o = {Kind::NotConnected, 0, -1,
              "no engine connected (ZEPHON_SQL_" + std::string(1, server) + " names no server)"};
     } else if (opcode == kSqlFetch) {
-        o = engine->fetch(slot, types ? std::span<const FieldType>(*types) : std::span<const FieldType>(), data);
+        o = engine->fetch(slot, types ? std::span<const FieldType>(*types) : std::span<const FieldType>(),
+                          data);
     } else if (opcode == kWordClose) {
         o = engine->closeCursor(slot);
     } else if (opcode == kWordSelect) {
@@ -128,7 +129,8 @@ short iosql(short slot, char server, short opcode, const SqlStatement* statement
     } else {
         o = engine->execute(*statement);
         // A change that finds no row to change is "not found", as a find is.
-        if (o.kind == Kind::Ok && o.returnValue == 0 && (opcode == kWordDelete || opcode == kWordUpdate)) o.kind = Kind::NoRow;
+        if (o.kind == Kind::Ok && o.returnValue == 0 && (opcode == kWordDelete || opcode == kWordUpdate))
+            o.kind = Kind::NoRow;
     }
     const short status = serverStatus(server, o);
     const long value = o.returnValue < -32768 ? -32768 : (o.returnValue > 32767 ? 32767 : o.returnValue);

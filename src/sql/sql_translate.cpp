@@ -194,8 +194,8 @@ HostLiteral dressValue(char server, HostValue& v) {
             h.param = {SqlParam::Kind::Number, std::string(b + std::strspn(b, " "))};
             return h;
         }
-        h.param = {SqlParam::Kind::Date, twoDigits(d[3]) + "." + twoDigits(d[2]) + "." + twoDigits(d[0]) +
-                                             twoDigits(d[1])};
+        h.param = {SqlParam::Kind::Date,
+                   twoDigits(d[3]) + "." + twoDigits(d[2]) + "." + twoDigits(d[0]) + twoDigits(d[1])};
         h.literal = "'" + h.param.value + "'";
         if (server == 'O') h.prefix = "to_date (", h.suffix = ", 'DD.MM.YYYY')";
         return h;
@@ -314,7 +314,8 @@ short TranslateToDB2(ItemReader& reader, Output& out, SqlStatement& st) {
                 if (selectList && st.cSrvrCode == 'O') {
                     const std::optional<Item> following = reader.peek();
                     if (following && following->letter == 'A') {
-                        const task::_FldStruct* target = interp::fieldRecord(static_cast<short>(following->number));
+                        const task::_FldStruct* target =
+                            interp::fieldRecord(static_cast<short>(following->number));
                         if (target && (target->Format.cType == 'D' || target->Format.cType == 'T'))
                             wrap = target->Format.cType;
                     }

@@ -42,13 +42,13 @@ struct SqlParam {
 };
 
 struct SqlStatement {
-    std::int16_t opcode = 0;     // code of the first keyword (1 SELECT, 99 CLOSE ...)
-    char cSrvrCode = 0;          // server letter
-    std::int16_t columns = 0;    // number of selected columns
-    char szDBName[9] = {};       // first 8 characters of the first table's cDBaseName
-    std::string text;            // what the engine runs: placeholders for the V items
+    std::int16_t opcode = 0;   // code of the first keyword (1 SELECT, 99 CLOSE ...)
+    char cSrvrCode = 0;        // server letter
+    std::int16_t columns = 0;  // number of selected columns
+    char szDBName[9] = {};     // first 8 characters of the first table's cDBaseName
+    std::string text;          // what the engine runs: placeholders for the V items
     std::vector<SqlParam> params;
-    std::string shown;           // the statement with the values written in (= SQLQuery)
+    std::string shown;  // the statement with the values written in (= SQLQuery)
 };
 
 // The receiving fields of a fetch and the type list handed to the engine with it.

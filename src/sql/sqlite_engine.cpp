@@ -20,7 +20,8 @@ using Kind = EngineOutcome::Kind;
 EngineOutcome failure(sqlite3* db, int rc, const std::string& context = {}) {
     EngineOutcome o;
     const int primary = rc & 0xff;
-    o.kind = rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ? Kind::Duplicate : Kind::Failed;
+    o.kind =
+        rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY ? Kind::Duplicate : Kind::Failed;
     o.code = primary;
     o.returnValue = -1;
     o.message = context + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -59,10 +60,12 @@ bool bindParams(sqlite3_stmt* stmt, const SqlStatement& st) {
                 const double d = std::strtod(begin, &end);
                 rc = !p.value.empty() && *end == 0
                          ? sqlite3_bind_double(stmt, index, d)
-                         : sqlite3_bind_text(stmt, index, begin, static_cast<int>(p.value.size()), SQLITE_TRANSIENT);
+                         : sqlite3_bind_text(stmt, index, begin, static_cast<int>(p.value.size()),
+                                             SQLITE_TRANSIENT);
             }
         } else {
-            rc = sqlite3_bind_text(stmt, index, p.value.data(), static_cast<int>(p.value.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(stmt, index, p.value.data(), static_cast<int>(p.value.size()),
+                                   SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) return false;
     }
@@ -109,11 +112,13 @@ class SqliteEngine final : public SqlEngine {
 
     EngineOutcome fetch(short slot, std::span<const FieldType> types, unsigned char* row) override {
         const auto it = cursors_.find(slot);
-        if (it == cursors_.end()) return {Kind::Failed, SQLITE_MISUSE, -1, "the cursor has no statement open"};
+        if (it == cursors_.end())
+            return {Kind::Failed, SQLITE_MISUSE, -1, "the cursor has no statement open"};
         sqlite3_stmt* stmt = it->second;
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) return {Kind::NoRow, 0, 0, {}};
-        if (rc != SQLITE_ROW) return failure(sqlite3_db_handle(stmt), sqlite3_extended_errcode(sqlite3_db_handle(stmt)));
+        if (rc != SQLITE_ROW)
+            return failure(sqlite3_db_handle(stmt), sqlite3_extended_errcode(sqlite3_db_handle(stmt)));
         const int count = sqlite3_column_count(stmt);
         const bool fits = writeRow(types, row, [&](int i) {
             ColumnValue v;
@@ -157,13 +162,15 @@ class SqliteEngine final : public SqlEngine {
         if (name.empty()) name = last_;
         if (name.empty()) return {Kind::NotConnected, SQLITE_CANTOPEN, -1, "the statement names no database"};
         last_ = name;
-        if (const auto it = databases_.find(name); it != databases_.end()) return db = it->second, EngineOutcome{};
+        if (const auto it = databases_.find(name); it != databases_.end())
+            return db = it->second, EngineOutcome{};
         std::string dosName;
         const std::optional<std::string> path = databaseFile(name, dosName);
-        if (!path) return {Kind::NotConnected, SQLITE_CANTOPEN, -1, "no place for the database file " + dosName};
+        if (!path)
+            return {Kind::NotConnected, SQLITE_CANTOPEN, -1, "no place for the database file " + dosName};
         // The runtime has one thread: the connection needs no locking of its own.
-        const int rc = sqlite3_open_v2(path->c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(
+            path->c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             EngineOutcome o = failure(db, rc, *path + ": ");
             o.kind = Kind::NotConnected;
@@ -180,7 +187,8 @@ class SqliteEngine final : public SqlEngine {
 
     EngineOutcome prepare(sqlite3* db, const SqlStatement& st, sqlite3_stmt*& stmt) {
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, st.text.c_str(), static_cast<int>(st.text.size()), &stmt, &tail);
+        const int rc =
+            sqlite3_prepare_v2(db, st.text.c_str(), static_cast<int>(st.text.size()), &stmt, &tail);
         if (rc != SQLITE_OK) return failure(db, rc);
         if (!stmt) return {Kind::Failed, SQLITE_ERROR, -1, "the statement is empty"};
         // One statement per command: a text that holds a second never runs it.

@@ -25,10 +25,10 @@ inline void put16(std::vector<std::uint8_t>& out, int v) {
 
 inline std::vector<std::uint8_t> compileStatement(const std::string& notation) {
     static const std::map<std::string, int> kWords = {
-        {"SELECT", 1}, {"FROM", 2},   {"WHERE", 3},    {"INSERT", 4}, {"DELETE", 5}, {"UPDATE", 6},
-        {"ORDER", 8},  {"SET", 9},    {"VALUES", 10},  {"CREATE", 12}, {"BY", 28},   {"INTO", 29},
-        {"AND", 31},   {"OR", 32},    {">", 41},       {"<", 42},     {"=", 46},     {"LIKE", 48},
-        {"*", 51},     {",", 52},     {"(", 53},       {")", 54},     {"EXISTS", 71}, {"COMMIT", 81},
+        {"SELECT", 1},    {"FROM", 2},   {"WHERE", 3},   {"INSERT", 4},  {"DELETE", 5},  {"UPDATE", 6},
+        {"ORDER", 8},     {"SET", 9},    {"VALUES", 10}, {"CREATE", 12}, {"BY", 28},     {"INTO", 29},
+        {"AND", 31},      {"OR", 32},    {">", 41},      {"<", 42},      {"=", 46},      {"LIKE", 48},
+        {"*", 51},        {",", 52},     {"(", 53},      {")", 54},      {"EXISTS", 71}, {"COMMIT", 81},
         {"ROLLBACK", 82}, {"CLOSE", 99}, {"COUNT", 110}};
     std::vector<std::uint8_t> out = {0};
     std::size_t i = 0;

@@ -23,7 +23,8 @@ std::filesystem::path serverBin() {
     for (const auto& e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec))
         if (std::filesystem::exists(e.path() / "bin" / "initdb")) found.push_back(e.path() / "bin");
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return std::stoi(a.parent_path().filename().string()) < std::stoi(b.parent_path().filename().string());
+        return std::stoi(a.parent_path().filename().string()) <
+               std::stoi(b.parent_path().filename().string());
     });
     return found.empty() ? std::filesystem::path() : found.back();
 }
@@ -62,8 +63,8 @@ PostgresServer::PostgresServer() {
         return;
     const std::string options = "-k " + dir_.string() + " -h '' -p " + kPort + " -F";
     if (!runAsOwner((bin_ / "pg_ctl").string(),
-                    {"-D", (dir_ / "data").string(), "-o", options, "-l", (dir_ / "log").string(), "-w", "-t", "20",
-                     "start"},
+                    {"-D", (dir_ / "data").string(), "-o", options, "-l", (dir_ / "log").string(), "-w", "-t",
+                     "20", "start"},
                     "pg_ctl start"))
         return;
     started_ = true;
@@ -71,8 +72,8 @@ PostgresServer::PostgresServer() {
 
 PostgresServer::~PostgresServer() {
     if (started_)
-        runAsOwner((bin_ / "pg_ctl").string(), {"-D", (dir_ / "data").string(), "-m", "immediate", "-w", "stop"},
-                   "pg_ctl stop");
+        runAsOwner((bin_ / "pg_ctl").string(),
+                   {"-D", (dir_ / "data").string(), "-m", "immediate", "-w", "stop"}, "pg_ctl stop");
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
@@ -85,7 +86,8 @@ std::string PostgresServer::deadConnection() const {
     return "host=" + (dir_ / "nothing").string() + " port=" + kPort + " user=zephon dbname=postgres";
 }
 
-bool PostgresServer::runAsOwner(const std::string& program, const std::vector<std::string>& args, const char* what) {
+bool PostgresServer::runAsOwner(const std::string& program, const std::vector<std::string>& args,
+                                const char* what) {
     std::vector<std::string> full = args;
     std::string run = program;
     if (!user_.empty()) {

@@ -19,8 +19,21 @@ namespace {
 class ExecutionTest : public SqlTest {
   protected:
     enum : short { CODE, NAME, PRICE, BORN, AT, CUR, RET, QTY, OTHER };
-    enum Stmt { Create, Insert, SelectAll, Close, Fetch, UpdatePrice, SelectNameIntoNumber, FetchNameIntoNumber,
-                SelectMore, FetchMore, InsertI, InsertO, DeleteNone };
+    enum Stmt {
+        Create,
+        Insert,
+        SelectAll,
+        Close,
+        Fetch,
+        UpdatePrice,
+        SelectNameIntoNumber,
+        FetchNameIntoNumber,
+        SelectMore,
+        FetchMore,
+        InsertI,
+        InsertO,
+        DeleteNone
+    };
 
     void SetUp() override {
         SqlTest::SetUp();
@@ -36,11 +49,14 @@ class ExecutionTest : public SqlTest {
         t.field("OTHER", 'X', 4);
         t.table("ITEMS", "SHOP");
         const std::vector<int> at = t.statements({
-            "Q CREATE I<TABLE> T1 I<(CODE INTEGER PRIMARY KEY, NAME TEXT, PRICE REAL, BORN INTEGER, AT INTEGER)> E",
+            "Q CREATE I<TABLE> T1 I<(CODE INTEGER PRIMARY KEY, NAME TEXT, PRICE REAL, BORN INTEGER, AT "
+            "INTEGER)> E",
             "Q INSERT INTO T1 VALUES ( V0 , V1 , V2 , V3 , V4 ) E",
-            "Q SELECT C5 W:CODE , W:NAME , W:PRICE , W:BORN , W:AT INTO A0 A1 A2 A3 A4 FROM T1 ORDER BY W:CODE E",
+            "Q SELECT C5 W:CODE , W:NAME , W:PRICE , W:BORN , W:AT INTO A0 A1 A2 A3 A4 FROM T1 ORDER BY "
+            "W:CODE E",
             "Q CLOSE E",
-            "Q SELECT C5 W:CODE , W:NAME , W:PRICE , W:BORN , W:AT INTO A0 A1 A2 A3 A4 FROM T1 ORDER BY W:CODE E",
+            "Q SELECT C5 W:CODE , W:NAME , W:PRICE , W:BORN , W:AT INTO A0 A1 A2 A3 A4 FROM T1 ORDER BY "
+            "W:CODE E",
             "Q UPDATE T1 SET W:PRICE = V2 WHERE W:CODE > V0 E",
             "Q SELECT C2 W:NAME , W:CODE INTO A7 A0 FROM T1 E",
             "Q SELECT C2 W:NAME , W:CODE INTO A7 A0 FROM T1 E",
@@ -83,7 +99,8 @@ class ExecutionTest : public SqlTest {
         if (sqlite3_open((c_.root() / "SHOP.DB").c_str(), &db) == SQLITE_OK) {
             sqlite3_stmt* st = nullptr;
             const std::string q = std::string("SELECT COUNT(*) FROM ") + table;
-            if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
                 n = static_cast<std::int16_t>(sqlite3_column_int(st, 0));
             sqlite3_finalize(st);
         }
@@ -234,17 +251,20 @@ struct ErrCase {
 
 TEST(Sqlerr, StatusTable) {
     const ErrCase kCases[] = {
-        {'I', 100, 1},  {'I', -803, 1},  {'I', 1, -4},    {'I', -1, -5},    {'I', 2, -5},    {'O', 1403, 1},
-        {'O', -1, 1},   {'O', 1, -4},    {'O', 100, -5},  {'Q', 100, 1},    {'Q', -106, 1},  {'Q', 107, 1},
-        {'Q', 101, -4}, {'Q', 1, -1},    {'Q', 7, -1},    {'Q', 8, -2},     {'Q', 99, -2},   {'Q', -1, -3},
+        {'I', 100, 1},  {'I', -803, 1},  {'I', 1, -4},     {'I', -1, -5},    {'I', 2, -5},     {'O', 1403, 1},
+        {'O', -1, 1},   {'O', 1, -4},    {'O', 100, -5},   {'Q', 100, 1},    {'Q', -106, 1},   {'Q', 107, 1},
+        {'Q', 101, -4}, {'Q', 1, -1},    {'Q', 7, -1},     {'Q', 8, -2},     {'Q', 99, -2},    {'Q', -1, -3},
         {'Q', -99, -3}, {'Q', -100, -2}, {'Q', -2999, -2}, {'Q', -3000, -5}, {'Q', -9999, -5}, {'X', 100, -5},
     };
-    for (const ErrCase& c : kCases) EXPECT_EQ(sql::sqlerr(c.server, c.status), c.result) << c.server << " " << c.status;
+    for (const ErrCase& c : kCases)
+        EXPECT_EQ(sql::sqlerr(c.server, c.status), c.result) << c.server << " " << c.status;
 }
 
 TEST(CursorTable, SlotsAreReusedLowestFirst) {
     sql::ResetCursors();
-    auto name = [](const char* n) { return std::string(n).append(sql::kCursorNameSize - std::strlen(n), ' '); };
+    auto name = [](const char* n) {
+        return std::string(n).append(sql::kCursorNameSize - std::strlen(n), ' ');
+    };
     EXPECT_EQ(sql::AddNewCursor(name("A").c_str()), 0);
     EXPECT_EQ(sql::AddNewCursor(name("B").c_str()), 1);
     EXPECT_EQ(sql::AddNewCursor(name("C").c_str()), 2);

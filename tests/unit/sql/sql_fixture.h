@@ -41,7 +41,8 @@ class SqlTask {
         p_.files.back().cDicType = ' ';
     }
     // A loose field: display width `display` (0: the stored length), subtype `sub`.
-    short field(const char* name, char type, std::uint16_t length = 0, std::uint16_t display = 0, char sub = '0') {
+    short field(const char* name, char type, std::uint16_t length = 0, std::uint16_t display = 0,
+                char sub = '0') {
         if (length == 0) length = static_cast<std::uint16_t>(values::storedWidth(type));
         task::_FldStruct f;
         f.cDictType = '#';
@@ -151,7 +152,8 @@ class SqlTest : public ::testing::Test {
         pm::clearRecordedBeeps();
         values::clearRecordedMessages();
         interp::resetRunServices();
-        interp::runServices().messageBox = [this](pm::HWND, const std::string& t, const std::string& c, pm::ULONG) {
+        interp::runServices().messageBox = [this](pm::HWND, const std::string& t, const std::string& c,
+                                                  pm::ULONG) {
             boxes_.push_back({t, c});
             return pm::ULONG{1};
         };

@@ -20,8 +20,8 @@ struct Param {
 struct DialectCase {
     const char* name;
     std::string statement;
-    std::string shown;        // SQLQuery
-    std::string text;         // what the engine runs
+    std::string shown;  // SQLQuery
+    std::string text;   // what the engine runs
     std::vector<Param> params;
     std::int16_t opcode = 1;
 };
@@ -29,7 +29,21 @@ struct DialectCase {
 class TranslateTest : public SqlTest {
   protected:
     // The fields every case uses, by number.
-    enum : short { NAME, PATTERN, BORN, AT, QTY, PRICE, EMPTY, BLANK, DTARGET, TTARGET, CLAUSE, HEBREW, SHORTAT };
+    enum : short {
+        NAME,
+        PATTERN,
+        BORN,
+        AT,
+        QTY,
+        PRICE,
+        EMPTY,
+        BLANK,
+        DTARGET,
+        TTARGET,
+        CLAUSE,
+        HEBREW,
+        SHORTAT
+    };
 
     void build(const std::vector<std::string>& statements) {
         SqlTask t;
@@ -64,45 +78,94 @@ class TranslateTest : public SqlTest {
 };
 
 const DialectCase kDialectCases[] = {
-    {"QuoteDoubledBlanksKept", "Q SELECT C1 W:NAME FROM T1 WHERE W:NAME = V0 E",
-     "SELECT NAME   FROM CUSTOMERS WHERE NAME   = 'O''HARA    '", "SELECT NAME   FROM CUSTOMERS WHERE NAME   = $1",
+    {"QuoteDoubledBlanksKept",
+     "Q SELECT C1 W:NAME FROM T1 WHERE W:NAME = V0 E",
+     "SELECT NAME   FROM CUSTOMERS WHERE NAME   = 'O''HARA    '",
+     "SELECT NAME   FROM CUSTOMERS WHERE NAME   = $1",
      {{Kind::Text, "O'HARA    "}}},
-    {"LikePatternTrimmed", "Q SELECT C1 W:NAME FROM T1 WHERE W:NAME LIKE V1 E",
-     "SELECT NAME   FROM CUSTOMERS WHERE NAME   LIKE 'AB%'", "SELECT NAME   FROM CUSTOMERS WHERE NAME   LIKE $1",
+    {"LikePatternTrimmed",
+     "Q SELECT C1 W:NAME FROM T1 WHERE W:NAME LIKE V1 E",
+     "SELECT NAME   FROM CUSTOMERS WHERE NAME   LIKE 'AB%'",
+     "SELECT NAME   FROM CUSTOMERS WHERE NAME   LIKE $1",
      {{Kind::Text, "AB%"}}},
-    {"DateServerI", "I DELETE FROM T1 WHERE W:BORN = V2 E", "DELETE FROM CUSTOMERS WHERE BORN   = '05.03.1992'",
-     "DELETE FROM CUSTOMERS WHERE BORN   = $1", {{Kind::Date, "05.03.1992"}}, 5},
-    {"DateServerO", "O DELETE FROM T1 WHERE W:BORN = V2 E",
+    {"DateServerI",
+     "I DELETE FROM T1 WHERE W:BORN = V2 E",
+     "DELETE FROM CUSTOMERS WHERE BORN   = '05.03.1992'",
+     "DELETE FROM CUSTOMERS WHERE BORN   = $1",
+     {{Kind::Date, "05.03.1992"}},
+     5},
+    {"DateServerO",
+     "O DELETE FROM T1 WHERE W:BORN = V2 E",
      "DELETE FROM CUSTOMERS WHERE BORN   = to_date ('05.03.1992', 'DD.MM.YYYY')",
-     "DELETE FROM CUSTOMERS WHERE BORN   = to_date ($1, 'DD.MM.YYYY')", {{Kind::Date, "05.03.1992"}}, 5},
-    {"DateServerQ", "Q DELETE FROM T1 WHERE W:BORN = V2 E", "DELETE FROM CUSTOMERS WHERE BORN   =     727627",
-     "DELETE FROM CUSTOMERS WHERE BORN   = $1", {{Kind::Number, "727627"}}, 5},
-    {"TimeServerI", "I DELETE FROM T1 WHERE W:AT = V3 E", "DELETE FROM CUSTOMERS WHERE AT   = '10:20:30'",
-     "DELETE FROM CUSTOMERS WHERE AT   = $1", {{Kind::Time, "10:20:30"}}, 5},
-    {"ShortTimeServerO", "O DELETE FROM T1 WHERE W:AT = V12 E",
+     "DELETE FROM CUSTOMERS WHERE BORN   = to_date ($1, 'DD.MM.YYYY')",
+     {{Kind::Date, "05.03.1992"}},
+     5},
+    {"DateServerQ",
+     "Q DELETE FROM T1 WHERE W:BORN = V2 E",
+     "DELETE FROM CUSTOMERS WHERE BORN   =     727627",
+     "DELETE FROM CUSTOMERS WHERE BORN   = $1",
+     {{Kind::Number, "727627"}},
+     5},
+    {"TimeServerI",
+     "I DELETE FROM T1 WHERE W:AT = V3 E",
+     "DELETE FROM CUSTOMERS WHERE AT   = '10:20:30'",
+     "DELETE FROM CUSTOMERS WHERE AT   = $1",
+     {{Kind::Time, "10:20:30"}},
+     5},
+    {"ShortTimeServerO",
+     "O DELETE FROM T1 WHERE W:AT = V12 E",
      "DELETE FROM CUSTOMERS WHERE AT   = to_date ('07:05', 'HH24:MI:SS')",
-     "DELETE FROM CUSTOMERS WHERE AT   = to_date ($1, 'HH24:MI:SS')", {{Kind::Time, "07:05"}}, 5},
-    {"TimeServerQ", "Q DELETE FROM T1 WHERE W:AT = V3 E", "DELETE FROM CUSTOMERS WHERE AT   = 37230",
-     "DELETE FROM CUSTOMERS WHERE AT   = $1", {{Kind::Number, "37230"}}, 5},
-    {"NumbersRightAligned", "Q UPDATE T1 SET W:QTY = V4 , W:PRICE = V5 E",
-     "UPDATE CUSTOMERS SET QTY   =     42 , PRICE   =       3.14", "UPDATE CUSTOMERS SET QTY   = $1 , PRICE   = $2",
-     {{Kind::Number, "42"}, {Kind::Number, "3.14"}}, 6},
-    {"EmptyAndBlankText", "Q INSERT INTO T1 VALUES ( V6 , V7 ) E", "INSERT INTO CUSTOMERS VALUES ( '' , '    ' )",
-     "INSERT INTO CUSTOMERS VALUES ( $1 , $2 )", {{Kind::Text, ""}, {Kind::Text, "    "}}, 4},
-    {"HebrewStoredOrder", "Q INSERT INTO T1 VALUES ( V11 ) E", "INSERT INTO CUSTOMERS VALUES ( 'CBA  ' )",
-     "INSERT INTO CUSTOMERS VALUES ( $1 )", {{Kind::Text, "CBA  "}}, 4},
-    {"IntoClauseRemoved", "Q SELECT C2 W:NAME , W:QTY INTO A0 V4 FROM T1 WHERE W:QTY > V4 E",
-     "SELECT NAME   , QTY   FROM CUSTOMERS WHERE QTY   >     42", "SELECT NAME   , QTY   FROM CUSTOMERS WHERE QTY   > $1",
+     "DELETE FROM CUSTOMERS WHERE AT   = to_date ($1, 'HH24:MI:SS')",
+     {{Kind::Time, "07:05"}},
+     5},
+    {"TimeServerQ",
+     "Q DELETE FROM T1 WHERE W:AT = V3 E",
+     "DELETE FROM CUSTOMERS WHERE AT   = 37230",
+     "DELETE FROM CUSTOMERS WHERE AT   = $1",
+     {{Kind::Number, "37230"}},
+     5},
+    {"NumbersRightAligned",
+     "Q UPDATE T1 SET W:QTY = V4 , W:PRICE = V5 E",
+     "UPDATE CUSTOMERS SET QTY   =     42 , PRICE   =       3.14",
+     "UPDATE CUSTOMERS SET QTY   = $1 , PRICE   = $2",
+     {{Kind::Number, "42"}, {Kind::Number, "3.14"}},
+     6},
+    {"EmptyAndBlankText",
+     "Q INSERT INTO T1 VALUES ( V6 , V7 ) E",
+     "INSERT INTO CUSTOMERS VALUES ( '' , '    ' )",
+     "INSERT INTO CUSTOMERS VALUES ( $1 , $2 )",
+     {{Kind::Text, ""}, {Kind::Text, "    "}},
+     4},
+    {"HebrewStoredOrder",
+     "Q INSERT INTO T1 VALUES ( V11 ) E",
+     "INSERT INTO CUSTOMERS VALUES ( 'CBA  ' )",
+     "INSERT INTO CUSTOMERS VALUES ( $1 )",
+     {{Kind::Text, "CBA  "}},
+     4},
+    {"IntoClauseRemoved",
+     "Q SELECT C2 W:NAME , W:QTY INTO A0 V4 FROM T1 WHERE W:QTY > V4 E",
+     "SELECT NAME   , QTY   FROM CUSTOMERS WHERE QTY   >     42",
+     "SELECT NAME   , QTY   FROM CUSTOMERS WHERE QTY   > $1",
      {{Kind::Number, "42"}}},
-    {"ServerOWrapsDateAndTimeColumns", "O SELECT C2 F1:BORN A8 , W:AT A9 FROM T1 E",
+    {"ServerOWrapsDateAndTimeColumns",
+     "O SELECT C2 F1:BORN A8 , W:AT A9 FROM T1 E",
      "SELECT to_char ( CUSTOMERS.BORN  , 'DD.MM.YYYY') , to_char ( AT  , 'HH24:MI:SS') FROM CUSTOMERS",
-     "SELECT to_char ( CUSTOMERS.BORN  , 'DD.MM.YYYY') , to_char ( AT  , 'HH24:MI:SS') FROM CUSTOMERS", {}},
-    {"ServerIReadsColumnsPlain", "I SELECT C2 F1:BORN A8 , W:AT A9 FROM T1 E",
-     "SELECT CUSTOMERS.BORN   , AT   FROM CUSTOMERS", "SELECT CUSTOMERS.BORN   , AT   FROM CUSTOMERS", {}},
-    {"DoubleQuotedLiteral", "Q SELECT C1 W:NAME FROM T1 WHERE W:NAME = I<\"X\"> E",
-     "SELECT NAME   FROM CUSTOMERS WHERE NAME   = 'X'", "SELECT NAME   FROM CUSTOMERS WHERE NAME   = 'X'", {}},
-    {"PlainTextItemStaysText", "Q SELECT C1 W:NAME FROM T1 WHERE L10 E",
-     "SELECT NAME   FROM CUSTOMERS WHERE QTY > 5             ", "SELECT NAME   FROM CUSTOMERS WHERE QTY > 5             ",
+     "SELECT to_char ( CUSTOMERS.BORN  , 'DD.MM.YYYY') , to_char ( AT  , 'HH24:MI:SS') FROM CUSTOMERS",
+     {}},
+    {"ServerIReadsColumnsPlain",
+     "I SELECT C2 F1:BORN A8 , W:AT A9 FROM T1 E",
+     "SELECT CUSTOMERS.BORN   , AT   FROM CUSTOMERS",
+     "SELECT CUSTOMERS.BORN   , AT   FROM CUSTOMERS",
+     {}},
+    {"DoubleQuotedLiteral",
+     "Q SELECT C1 W:NAME FROM T1 WHERE W:NAME = I<\"X\"> E",
+     "SELECT NAME   FROM CUSTOMERS WHERE NAME   = 'X'",
+     "SELECT NAME   FROM CUSTOMERS WHERE NAME   = 'X'",
+     {}},
+    {"PlainTextItemStaysText",
+     "Q SELECT C1 W:NAME FROM T1 WHERE L10 E",
+     "SELECT NAME   FROM CUSTOMERS WHERE QTY > 5             ",
+     "SELECT NAME   FROM CUSTOMERS WHERE QTY > 5             ",
      {}},
     {"CodeSeventyOneIsExists", "Q K71 E", "EXISTS", "EXISTS", {}, 71},
 };
@@ -141,7 +204,8 @@ TEST_F(TranslateTest, StatementStateAndDatabaseName) {
 }
 
 TEST_F(TranslateTest, FetchScanTakesTheIntoFieldsUpToTheColumnCount) {
-    build({"Q SELECT C2 W:NAME , W:QTY INTO A0 V4 A5 FROM T1 WHERE W:QTY > V5 E", "Q SELECT C2 W:NAME A0 FROM T1 E"});
+    build({"Q SELECT C2 W:NAME A8 , W:QTY INTO A0 V4 A5 FROM T1 WHERE W:QTY > V5 E",
+           "Q SELECT C2 W:NAME A0 FROM T1 E"});
     sql::FetchTargets t;
     ASSERT_EQ(sql::SQLFetchTranslate(offsets_[0], t), 0);
     EXPECT_EQ(t.cSrvrCode, 'Q');
@@ -152,9 +216,9 @@ TEST_F(TranslateTest, FetchScanTakesTheIntoFieldsUpToTheColumnCount) {
     EXPECT_EQ(t.types[0].sLength, 10);
     EXPECT_EQ(t.types[1].cType, 'I');
     EXPECT_EQ(t.types[1].sLength, 2);
-    // Without INTO nothing receives a column.
+    // Without INTO the targets that follow the columns receive them.
     ASSERT_EQ(sql::SQLFetchTranslate(offsets_[1], t), 0);
-    EXPECT_TRUE(t.fields.empty());
+    EXPECT_EQ(t.fields, (std::vector<std::int16_t>{NAME}));
 }
 
 TEST_F(TranslateTest, FaultyStatementsDoNotTranslate) {
@@ -175,7 +239,8 @@ TEST_F(TranslateTest, FaultyStatementsDoNotTranslate) {
 
 TEST_F(TranslateTest, FullBufferGivesMessageTwenty) {
     const std::string literal(16000, 'x');
-    build({"Q SELECT I<" + literal + "> , I<" + literal + "> E", "Q SELECT I<" + std::string(31990, 'y') + "> E"});
+    build({"Q SELECT I<" + literal + "> , I<" + literal + "> E",
+           "Q SELECT I<" + std::string(31990, 'y') + "> E"});
     sql::SqlStatement st;
     EXPECT_EQ(sql::SQLTranslate(offsets_[0], st, nullptr), -1);
     ASSERT_EQ(values::recordedMessages().size(), 1u);
@@ -195,7 +260,8 @@ TEST(SqlWords, TableShapeAndLookup) {
     struct {
         std::int16_t code;
         const char* word;
-    } const kWords[] = {{1, "SELECT"}, {29, "INTO"}, {46, "="}, {71, "EXISTS"}, {99, "CLOSE"}, {114, "SUM"}, {0, ""}};
+    } const kWords[] = {{1, "SELECT"}, {29, "INTO"}, {46, "="}, {71, "EXISTS"},
+                        {99, "CLOSE"}, {114, "SUM"}, {0, ""}};
     for (const auto& k : kWords) {
         ASSERT_EQ(sql::FindSQLToken(k.code, &word), 0) << k.code;
         EXPECT_STREQ(word, k.word);
