@@ -432,6 +432,7 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
             if (words.size() < 2) return printOverview(out), 0;
             if (words[1] == "isam") return runIsamCommand({"isam", "--help"}, in, out, err);
             if (words[1] == "locks") return runLocksCommand({"locks", "--help"}, out, err);
+            if (words[1] == "sql") return runSqlCommand({"sql", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }

@@ -118,7 +118,7 @@ short iosql(short slot, char server, short opcode, const SqlStatement* statement
     EngineOutcome o;
     if (!engine) {
         o = {Kind::NotConnected, 0, -1,
-             "no engine connected (ZEPHON_SQL_" + std::string(1, server) + " names no server)"};
+             "no engine connected (ZEPHON_SQL_" + std::string(1, server) + " is not set)"};
     } else if (opcode == kSqlFetch) {
         o = engine->fetch(slot, types ? std::span<const FieldType>(*types) : std::span<const FieldType>(),
                           data);

@@ -255,11 +255,15 @@ class Output {
         pos_ = shownAt;
         st_.text.resize(textAt);
     }
-    void finish() {
+    // The last separator becomes the terminating zero; false when that has no room (the text fills
+    // the whole buffer).
+    bool finish() {
         if (pos_ > 0) --pos_;
+        if (pos_ >= kSqlBufferSize) return false;
         buf_[pos_] = 0;
         if (!st_.text.empty()) st_.text.pop_back();
         st_.shown.assign(buf_, pos_);
+        return true;
     }
 
   private:
@@ -368,7 +372,10 @@ short TranslateToDB2(ItemReader& reader, Output& out, SqlStatement& st) {
     }
     if (reader.unknownLetter()) sixTones();
     if (reader.failed()) return -1;
-    out.finish();
+    if (!out.finish()) {
+        values::requestMessage({kMsgSqlBufferFull, 1, 3, 0});
+        return -1;
+    }
     return 0;
 }
 

@@ -238,16 +238,23 @@ TEST_F(TranslateTest, FaultyStatementsDoNotTranslate) {
 }
 
 TEST_F(TranslateTest, FullBufferGivesMessageTwenty) {
-    const std::string literal(16000, 'x');
-    build({"Q SELECT I<" + literal + "> , I<" + literal + "> E",
-           "Q SELECT I<" + std::string(31990, 'y') + "> E"});
+    // "SELECT " and the literal: 32002 characters; then exactly 32000, which leaves no room for the
+    // terminating zero.
+    build({"Q SELECT I<" + std::string(31995, 'x') + "> E", "Q SELECT I<" + std::string(31993, 'z') + "> E"});
     sql::SqlStatement st;
     EXPECT_EQ(sql::SQLTranslate(offsets_[0], st, nullptr), -1);
-    ASSERT_EQ(values::recordedMessages().size(), 1u);
+    EXPECT_EQ(sql::SQLTranslate(offsets_[1], st, nullptr), -1);
+    ASSERT_EQ(values::recordedMessages().size(), 2u);
     EXPECT_EQ(values::recordedMessages()[0].sMessage, 20);
-    // A statement that just fits translates.
-    EXPECT_EQ(sql::SQLTranslate(offsets_[1], st, nullptr), 0);
-    EXPECT_EQ(st.shown.size(), 6u + 1 + 31990);
+    EXPECT_EQ(values::recordedMessages()[1].sMessage, 20);
+}
+
+TEST_F(TranslateTest, StatementThatJustFitsTranslates) {
+    build({"Q SELECT I<" + std::string(31992, 'y') + "> E"});
+    sql::SqlStatement st;
+    EXPECT_EQ(sql::SQLTranslate(offsets_[0], st, nullptr), 0);
+    EXPECT_EQ(st.shown.size(), 6u + 1 + 31992);
+    EXPECT_TRUE(values::recordedMessages().empty());
 }
 
 TEST(SqlWords, TableShapeAndLookup) {
