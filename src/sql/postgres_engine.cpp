@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string_view>
@@ -44,7 +45,10 @@ struct Cursor {
 class PostgresEngine final : public SqlEngine {
   public:
     PostgresEngine(char server, std::string connection, int timeoutSeconds)
-        : server_(server), connection_(std::move(connection)), timeout_(std::to_string(timeoutSeconds)) {}
+        : server_(server),
+          connection_(std::move(connection)),
+          timeout_(std::to_string(timeoutSeconds)),
+          timeoutSeconds_(timeoutSeconds) {}
     ~PostgresEngine() override {
         cursors_.clear();
         if (conn_) PQfinish(conn_);
@@ -100,17 +104,24 @@ class PostgresEngine final : public SqlEngine {
     EngineOutcome connect() {
         if (conn_ && PQstatus(conn_) == CONNECTION_OK) return {};
         if (conn_) PQfinish(conn_);
+        conn_ = nullptr;
+        // A server that did not answer is asked again only once the timeout has passed once more, so
+        // that a run of statements does not wait the timeout for every one of them.
+        const auto now = std::chrono::steady_clock::now();
+        if (!lastError_.empty() && now - failedAt_ < std::chrono::seconds(timeoutSeconds_))
+            return {Kind::NotConnected, 0, -1, lastError_ + " (not asked again yet)"};
         const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
         const char* vals[] = {connection_.c_str(), timeout_.c_str(), "rzephon", nullptr};
         conn_ = PQconnectdbParams(keys, vals, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            EngineOutcome o{Kind::NotConnected, 0, -1,
-                            "cannot connect to the server of ZEPHON_SQL_" + std::string(1, server_) + ": " +
-                                oneLine(conn_ ? PQerrorMessage(conn_) : "out of memory")};
+            lastError_ = "cannot connect to the server of ZEPHON_SQL_" + std::string(1, server_) + ": " +
+                         oneLine(conn_ ? PQerrorMessage(conn_) : "out of memory");
+            failedAt_ = std::chrono::steady_clock::now();
             if (conn_) PQfinish(conn_);
             conn_ = nullptr;
-            return o;
+            return {Kind::NotConnected, 0, -1, lastError_};
         }
+        lastError_.clear();
         Result r(PQexec(conn_, "SET DateStyle = 'ISO, DMY'"));
         EngineOutcome o;
         o.message = std::string("connected to database ") + PQdb(conn_) + " as " + PQuser(conn_);
@@ -144,6 +155,9 @@ class PostgresEngine final : public SqlEngine {
     char server_;
     std::string connection_;
     std::string timeout_;
+    int timeoutSeconds_;
+    std::string lastError_;  // why the last connection failed; empty once one is made
+    std::chrono::steady_clock::time_point failedAt_;
     PGconn* conn_ = nullptr;
     std::map<short, Cursor> cursors_;
 };

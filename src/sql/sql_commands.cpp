@@ -69,7 +69,7 @@ short ExecSQL(short offset, short nameField, short* returnValue) {
     SqlRunState& s = state();
     SqlStatement& st = s.statement;
     short slot = 1;
-    bool translated =
+    const bool translated =
         offset >= 0 && SQLTranslate(static_cast<std::size_t>(offset), st, s.SQLQuery.data()) == 0;
     if (translated && st.opcode == kWordSelect) {
         const char* name = cursorName(nameField);

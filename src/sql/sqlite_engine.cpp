@@ -37,7 +37,9 @@ std::optional<std::string> databaseFile(std::string name, std::string& dosName) 
         dosName = found;
         if (auto path = pm::resolveForReading(found)) return path->string();
     }
-    dosName = task::Zepenviron.Varn + name;
+    std::string directory = task::Zepenviron.Varn;
+    if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '\\';
+    dosName = directory + name;
     if (auto path = pm::resolveForCreating(dosName)) return path->string();
     return std::nullopt;
 }

@@ -253,6 +253,8 @@ TEST(SqlE2E, ServerThatIsDownGivesTheErrorResultAtOnce) {
                   "-> result -5 (status -30081, return -1): cannot connect to the server of ZEPHON_SQL_I"),
               std::string::npos)
         << run.trace;
+    // The second statement comes within the timeout: it fails without asking the server again.
+    EXPECT_NE(run.trace.find("(not asked again yet)"), std::string::npos) << run.trace;
 }
 
 }  // namespace
