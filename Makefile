@@ -11,11 +11,12 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache \
             libsdl2-dev libcairo2-dev libfreetype-dev libfontconfig-dev \
             fonts-dejavu-core culmus xvfb xdotool \
             libsqlite3-dev libdb5.3-dev liblmdb-dev postgresql libpq-dev \
-            clang libclang-rt-14-dev
+            clang libclang-rt-14-dev clang-format python3 \
+            desktop-file-utils libxml2-utils libglib2.0-bin
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test unit-asan fuzz demo bench clean
+.PHONY: all deps configure build test format-check layer-check unit-asan fuzz demo bench clean
 
 all: build
 
@@ -35,10 +36,17 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# ctest runs the layer and format checks too (check_layers, check_format).
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE fuzz
 	$(MAKE) unit-asan
 	$(MAKE) fuzz
+
+format-check: deps
+	./tests/format/check_format.sh
+
+layer-check: deps
+	python3 tests/layers/check_layers.py
 
 unit-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZEPHON_WERROR=ON -DZEPHON_SANITIZE=ON

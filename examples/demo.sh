@@ -7,6 +7,7 @@ set -e
 build=$(cd "${1:-build}" && pwd)
 zephon=$build/apps/zephon/zephon
 rzephon=$build/apps/rzephon/rzephon
+pelnar=$build/apps/pelnar/pelnar
 
 section() { printf '\n==== %s\n\n' "$1"; }
 
@@ -39,3 +40,11 @@ else
   "$rzephon" --display=headless --script entry.script ENTRY.TSK
   echo "Screenshots: $(ls "$PWD"/*.png | tr '\n' ' ')"
 fi
+
+section "The examples' program group installed as a desktop menu (pelnar, into a temporary XDG home)"
+home=$(mktemp -d)
+(cd "$build/examples/program_group" &&
+  ZEPHON_DRIVES="C=$build/examples" XDG_DATA_HOME="$home/share" XDG_CONFIG_HOME="$home/config" \
+  PATH="$build/apps/rzephon:$PATH" "$pelnar" -FPGMLST)
+find "$home" -type f | sort | while read -r f; do printf -- '--- %s\n' "$f"; cat "$f"; done
+rm -rf "$home"

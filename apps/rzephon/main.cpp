@@ -32,5 +32,5 @@ int main(int argc, char** argv) {
     }
     for (const std::string& word : line.ignored)
         std::fprintf(stderr, "rzephon: argument ignored: %s\n", word.c_str());
-    return runtime::ZephonMain(line.start);
+    return runtime::zephonMain(line.start);
 }

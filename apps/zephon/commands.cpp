@@ -10,23 +10,24 @@
 #include <optional>
 #include <stdexcept>
 
-#include "interp/opcodes.h"
 #include "print/printer_detail_file.h"
 #include "runtime/menu_file.h"
 #include "runtime/users_file.h"
 #include "task/environment_file.h"
+#include "task/opcode_table.h"
 #include "task/task_check.h"
 #include "task/task_file_codec.h"
-#include "zephon/detail_text.h"
-#include "zephon/env_text.h"
-#include "zephon/file_io.h"
-#include "zephon/isam_command.h"
-#include "zephon/locks_command.h"
-#include "zephon/menu_text.h"
-#include "zephon/sql_command.h"
-#include "zephon/task_text.h"
-#include "zephon/text_syntax.h"
-#include "zephon/users_tool.h"
+#include "toolbox/detail_text.h"
+#include "toolbox/env_text.h"
+#include "toolbox/file_io.h"
+#include "toolbox/isam_command.h"
+#include "toolbox/locks_command.h"
+#include "toolbox/menu_text.h"
+#include "toolbox/pgmlst_command.h"
+#include "toolbox/sql_command.h"
+#include "toolbox/task_text.h"
+#include "toolbox/text_syntax.h"
+#include "toolbox/users_tool.h"
 
 namespace toolbox {
 
@@ -128,7 +129,7 @@ std::string recordNote(const task::TaskFileProblem& p, const task::TaskProgram& 
     const auto index = static_cast<std::size_t>(p.record);
     if (p.table == "pCommandsCtl" && index < program.commands.size()) {
         const std::int16_t op = program.commands[index].sCmdOpCode;
-        const char* name = interp::opcodeName(op);
+        const char* name = task::opcodeName(op);
         return " [" +
                (op <= 0 ? "EXT:" + std::to_string(-op)
                 : name  ? std::string(name)
@@ -264,6 +265,7 @@ void printOverview(std::ostream& out) {
            "  users list|add|remove ...     the users file pass.usr\n"
            "  env asm|dis ...               environment files (general and printer records)\n"
            "  detail asm|dis ...            printer detail files (escape sequences)\n"
+           "  pgmlst asm|dis ...            the program list pelnar installs\n"
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
            "  locks list|clear ...          record locks held in the lock file\n"
@@ -432,6 +434,7 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
             if (words.size() < 2) return printOverview(out), 0;
             if (words[1] == "isam") return runIsamCommand({"isam", "--help"}, in, out, err);
             if (words[1] == "locks") return runLocksCommand({"locks", "--help"}, out, err);
+            if (words[1] == "pgmlst") return runPgmlstCommand({"pgmlst", "--help"}, in, out, err);
             if (words[1] == "sql") return runSqlCommand({"sql", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
@@ -442,6 +445,7 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
         if (command == "env") return cmdEnv(words, in, out, err);
         if (command == "isam") return runIsamCommand(words, in, out, err);
         if (command == "locks") return runLocksCommand(words, out, err);
+        if (command == "pgmlst") return runPgmlstCommand(words, in, out, err);
         if (command == "sql") return runSqlCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>

@@ -10,11 +10,13 @@
 #include "interp/app_messages.h"
 #include "interp/exec_window.h"
 #include "interp/opcodes.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "task/field_storage.h"
 #include "task/interp_state.h"
+#include "task/task_loader.h"
 #include "task/task_tables.h"
 #include "values/value_conversions.h"
 
@@ -40,8 +42,7 @@ struct Program {
             fld.sLength = 4;
             fields.push_back(fld);
         }
-        fields.emplace_back();
-        pool.assign(13, 0);
+        pool.assign(12, 0);
         auto cmd = [&](short op, short p1, short p2, short p3) {
             task::_COMMANDSCTL c;
             c.sCmdOpCode = op;
@@ -59,23 +60,21 @@ struct Program {
         jump->Mtg2Val = '-';
         jump->sGotoCmd = 0;
         cmd(interp::OP_END, -1, -1, -1);  // 3
-        commands.emplace_back();
         task::_GnrlStruct g;
         g.sInitLabel = -1;
         g.sMainLabel = 0;
         g.sTermLabel = -1;
-        general = {g, g};
+        general = {g};
     }
 
     void install() {
-        task::Directory[task::SLOT_FIELDS].usTimes = 3;
-        task::Directory[task::SLOT_COMMANDS].usTimes = 4;
-        task::Directory[task::SLOT_GENERAL].usTimes = 1;
-        task::pFldStruct = fields.data();
-        task::pCommandsCtl = commands.data();
-        task::pGeneralStruct = general.data();
-        task::pVarPool = pool.data();
-        interp::ResetInterpreter();
+        task::TaskProgram p;
+        p.fields = fields;
+        p.commands = commands;
+        p.general = general;
+        p.varPool.assign(pool.begin(), pool.end());
+        task::installProgram(std::move(p));
+        interp::resetInterpreter();
         task::VsHighPut(kI, values::TransDoubleToOut(kI, 0));
         task::VsHighPut(kOne, values::TransDoubleToOut(kOne, 1));
         task::VsHighPut(kN, values::TransDoubleToOut(kN, kLoops));
@@ -87,7 +86,7 @@ pm::HWND hwndInterp;
 
 pm::MRESULT TopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     if (msg == interp::AM_NEXT_STEP) {
-        interp::NextStep(hwndInterp);
+        interp::nextStep(hwndInterp);
         return pm::MRESULT{};
     }
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -101,7 +100,7 @@ void BM_InterpreterThroughTheQueue(benchmark::State& state) {
         pm::WinTerminate(0);
         const pm::HAB hab = pm::WinInitialize(0);
         pm::WinCreateMsgQueue(hab, 0);
-        interp::RegisterAppMessages(hab);
+        interp::registerAppMessages(hab);
         pm::WinRegisterClass(hab, "BENCHTOP", TopProc, 0, 0);
         pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, 0, interp::kExecWindowData);
         program.install();
@@ -174,7 +173,7 @@ void BM_QueueRoundTripsAlone(benchmark::State& state) {
         pm::WinTerminate(0);
         const pm::HAB hab = pm::WinInitialize(0);
         pm::WinCreateMsgQueue(hab, 0);
-        interp::RegisterAppMessages(hab);
+        interp::registerAppMessages(hab);
         pm::WinRegisterClass(hab, "PING", PingProc, 0, 0);
         pingWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "PING", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
                                          pm::HWND_TOP, 0, nullptr, nullptr);

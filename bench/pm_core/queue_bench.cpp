@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "pm/backend/window_system.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"

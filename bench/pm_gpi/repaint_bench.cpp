@@ -1,13 +1,20 @@
 // Repainting a data-entry screen: 200 fields on 800 x 600, each a fill, a raised frame and ten
 // characters, drawn with the default font; and typing one character into a field.
 
+#include "pm/backend/window_system.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
-#include "pm/gpi/gpi.h"
+#include "pm/gpi/display_frame.h"
+#include "pm/gpi/drawing.h"
+#include "pm/gpi/gpi_types.h"
+#include "pm/gpi/presentation_space.h"
+#include "pm/gpi/screen.h"
+#include "pm/gpi/text.h"
+#include "pm/gpi/window_paint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,12 +9,12 @@
 
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
-#include "pm/backend/testing.h"
 #include "pm/core/input.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "screens/desktop.h"
 #include "screens/screens.h"
+#include "support/pm_session.h"
 #include "task/interp_state.h"
 #include "task/task_tables.h"
 
@@ -82,9 +82,9 @@ struct Run {
     ScreenTask task;
     pm::HWND interpWindow;
     Run() {
-        interp::RegisterAppMessages(session.hab());
-        screens::RegisterScreenClasses(session.hab());
-        screens::InstallScreenServices();
+        interp::registerAppMessages(session.hab());
+        screens::registerScreenClasses(session.hab());
+        screens::installScreenServices();
         pm::WinRegisterClass(session.hab(), "BenchInterp", pm::WinDefWindowProc, 0, 0);
         interpWindow = pm::WinCreateWindow(pm::HWND_OBJECT, "BenchInterp", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
                                            pm::HWND_TOP, 1, nullptr, nullptr);

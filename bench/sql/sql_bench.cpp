@@ -17,6 +17,7 @@
 #include "interp/app_messages.h"
 #include "interp/exec_window.h"
 #include "interp/opcodes.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
@@ -131,7 +132,7 @@ pm::HWND hwndInterp;
 
 pm::MRESULT TopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     if (msg == interp::AM_NEXT_STEP) {
-        interp::NextStep(hwndInterp);
+        interp::nextStep(hwndInterp);
         return pm::MRESULT{};
     }
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -141,7 +142,7 @@ void BM_FetchLoopThroughTheInterpreter(benchmark::State& state) {
     pm::setDriveMap({{'C', database().dir}});
     task::Zepenviron.Varn = "C:\\";
     const std::vector<std::uint8_t> image = taskFile();
-    sql::registerSqlCommands({});
+    sql::registerSqlCommands();
     long rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -152,10 +153,10 @@ void BM_FetchLoopThroughTheInterpreter(benchmark::State& state) {
         pm::WinTerminate(0);
         const pm::HAB hab = pm::WinInitialize(0);
         pm::WinCreateMsgQueue(hab, 0);
-        interp::RegisterAppMessages(hab);
+        interp::registerAppMessages(hab);
         pm::WinRegisterClass(hab, "BENCHTOP", TopProc, 0, 0);
         pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, 0, interp::kExecWindowData);
-        interp::ResetInterpreter();
+        interp::resetInterpreter();
         const pm::HWND top = pm::WinCreateWindow(pm::HWND_OBJECT, "BENCHTOP", "", 0, 0, 0, 0, 0,
                                                  pm::NULLHANDLE, pm::HWND_TOP, 0, nullptr, nullptr);
         hwndInterp = pm::WinCreateWindow(pm::HWND_OBJECT, interp::kExecWindowClass, "", 0, 0, 0, 0, 0, top,

@@ -10,6 +10,7 @@
 
 #include "pm/backend/display.h"
 #include "pm/backend/script_driver.h"
+#include "pm/backend/window_system.h"
 #include "pm/controls/button.h"
 #include "pm/controls/combo_box.h"
 #include "pm/controls/controls.h"
@@ -185,9 +186,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pm_controls_demo: %s\n", error.c_str());
         return 1;
     }
-    registerStandardControls(hab);
-    installResources();
-    installDialogBoxFinder();
     WinRegisterClass(hab, "DemoClient", ClientProc, CS_SIZEREDRAW, 0);
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER | FCF_ICON;
     HWND client;

@@ -3,6 +3,7 @@
 
 #include "demo_scene.h"
 
+#include "pm/backend/window_system.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "pm/gpi/cp862.h"

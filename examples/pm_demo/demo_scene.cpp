@@ -8,7 +8,15 @@
 #include "pm/core/queue.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
-#include "pm/gpi/gpi.h"
+#include "pm/gpi/bitmap.h"
+#include "pm/gpi/cp862.h"
+#include "pm/gpi/drawing.h"
+#include "pm/gpi/font.h"
+#include "pm/gpi/gpi_types.h"
+#include "pm/gpi/presentation_space.h"
+#include "pm/gpi/screen.h"
+#include "pm/gpi/text.h"
+#include "pm/gpi/window_paint.h"
 #include "pm/os/beep.h"
 
 #include <algorithm>

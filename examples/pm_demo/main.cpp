@@ -9,6 +9,7 @@
 #include "demo_scene.h"
 
 #include "pm/backend/sdl_backend.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "pm/gpi/display_frame.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/menu_file.h"
-#include "zephon/menu_text.h"
+#include "toolbox/menu_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;

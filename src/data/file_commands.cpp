@@ -143,7 +143,7 @@ short runKeyed(const task::_COMMANDSCTL& command, short unit, short key, bool by
         // Reading never leaves a record locked. The release keeps the read position: a search
         // for the record's key (operation 11) would go back to the first of its duplicates, and a
         // walk over duplicates would never get past the second.
-        if (r == 0) ReleaseCurrentRec(unit);
+        if (r == 0) releaseCurrentRec(unit);
         return r;
     };
     switch (command.sCmdOpCode) {
@@ -308,10 +308,10 @@ short CloseFils(int first, int last, pm::HWND hwnd) {
     return 0;
 }
 
-short OpenTaskFiles(pm::HWND hwnd) {
+short openTaskFiles(pm::HWND hwnd) {
     return OpenFils(1, fileCount() - 1, hwnd, true);
 }
-short CloseTaskFiles(pm::HWND hwnd) {
+short closeTaskFiles(pm::HWND hwnd) {
     return CloseFils(1, fileCount() - 1, hwnd);
 }
 
@@ -320,20 +320,18 @@ void registerDataCommands() {
         ExecFil(command, hwnd);
         return interp::kNext;
     };
-    for (int op : {interp::OP_FIND, interp::OP_READ_NEXT, interp::OP_ADD_RECORD, interp::OP_REWRITE,
-                   interp::OP_DELETE_RECORD, interp::OP_READ_PREV, interp::OP_REOPEN})
-        interp::registerCommandHandler(op, file);
+    for (int op : task::opcodesOf(task::OpFamily::File))
+        if (op != interp::OP_CLOSE_FILES) interp::registerCommandHandler(op, file);
     interp::registerCommandHandler(interp::OP_CLOSE_FILES,
                                    [](const task::_COMMANDSCTL&, short, pm::HWND hwnd) {
-                                       CloseTaskFiles(hwnd);
+                                       closeTaskFiles(hwnd);
                                        return interp::kStop;
                                    });
     const interp::CommandHandler lock = [](const task::_COMMANDSCTL& command, short, pm::HWND) {
         rLock1(command);
         return interp::kNext;
     };
-    for (int op : {interp::OP_LOCK_EXCLUSIVE, interp::OP_LOCK_SHARED, interp::OP_UNLOCK})
-        interp::registerCommandHandler(op, lock);
+    for (int op : task::opcodesOf(task::OpFamily::Lock)) interp::registerCommandHandler(op, lock);
     interp::runServices().rLockExit = rLockExit;
 }
 

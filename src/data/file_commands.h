@@ -22,10 +22,10 @@ short CloseFils(int first, int last, pm::HWND hwnd);
 
 // The task's files, units 1 ... n - 1 of its file table: opened with messages at task start,
 // closed at task end.
-short OpenTaskFiles(pm::HWND hwnd);
-short CloseTaskFiles(pm::HWND hwnd);
+short openTaskFiles(pm::HWND hwnd);
+short closeTaskFiles(pm::HWND hwnd);
 
-// Registers the file opcodes (11-16, 19, 100) and the lock opcodes (51-53) with the interpreter
+// Registers the opcodes of the file and lock families with the interpreter
 // and the release of the run's record locks (rLockExit) as the run service of that name.
 void registerDataCommands();
 

@@ -194,19 +194,19 @@ KeyedFileDescription BuildShrLn() {
     return d;
 }
 
-int OpeFile(int unit, const std::string& name, int mode) {
-    if (unit < 0 || unit >= kKeyedUnits) return 0;
+LayerDone OpeFile(int unit, const std::string& name, int mode) {
+    if (unit < 0 || unit >= kKeyedUnits) return kLayerFailed;
     const std::optional<std::filesystem::path> path = pm::resolveForReading(name);
     if (!path) {
         CloseFile(unit);
         sLastError[static_cast<std::size_t>(unit)] = name + ": no such file";
-        return 0;
+        return kLayerFailed;
     }
-    return OpeFileAt(unit, *path, mode);
+    return openFileAt(unit, *path, mode);
 }
 
-int OpeFileAt(int unit, const std::filesystem::path& path, int mode) {
-    if (unit < 0 || unit >= kKeyedUnits) return 0;
+LayerDone openFileAt(int unit, const std::filesystem::path& path, int mode) {
+    if (unit < 0 || unit >= kKeyedUnits) return kLayerFailed;
     CloseFile(unit);
     _CI2FileHndl& h = aCI2FileHndl[unit];
     std::string& error = sLastError[static_cast<std::size_t>(unit)];
@@ -215,14 +215,14 @@ int OpeFileAt(int unit, const std::filesystem::path& path, int mode) {
     if (mode == -1)
         d = BuildShrLn();
     else if (!BuildFileLists(unit, d, error))
-        return 0;
+        return kLayerFailed;
     try {
         h.CI2File = std::make_unique<isam::passparm>();
         h.lists = std::make_unique<isam::BoundLayout>(d.layout);
     } catch (const std::bad_alloc&) {
         error = "out of memory";
         CloseFile(unit);
-        return 0;
+        return kLayerFailed;
     }
     h.psFldOff = std::move(d.bufferOffsets);
     h.usCopyLen = std::move(d.copyLengths);
@@ -232,20 +232,20 @@ int OpeFileAt(int unit, const std::filesystem::path& path, int mode) {
                      isam::kFileModeShared, access, h.lists->keys()) != 0) {
         error = h.CI2File->lastError();
         CloseFile(unit);
-        return 0;
+        return kLayerFailed;
     }
-    return 1;
+    return kLayerDone;
 }
 
 // A unit that is not open has nothing to close: that counts as closed, so a unit whose file
 // could not be opened can still be reopened under another name.
-int CloseFile(int unit) {
-    if (unit < 0 || unit >= kKeyedUnits) return 0;
+LayerDone CloseFile(int unit) {
+    if (unit < 0 || unit >= kKeyedUnits) return kLayerFailed;
     _CI2FileHndl& h = aCI2FileHndl[unit];
-    int r = 1;
+    LayerDone r = kLayerDone;
     if (h.CI2File && h.CI2File->isOpen() && isam::cidclose(*h.CI2File) != 0) {
         sLastError[static_cast<std::size_t>(unit)] = h.CI2File->lastError();
-        r = 0;
+        r = kLayerFailed;
     }
     h.lists.reset();
     h.psFldOff.clear();
@@ -270,87 +270,87 @@ void ConvertBuff(int unit, std::uint8_t* buffer, int direction) {
     }
 }
 
-int SearchRec(int unit, int key, std::uint8_t* buffer, int mode) {
+isam::StoreCode SearchRec(int unit, int key, std::uint8_t* buffer, int mode) {
     _CI2FileHndl* h = openHandle(unit);
     if (!h) return isam::kErrNotOpen;
     ConvertBuff(unit, buffer, 1);
     const int r = isam::dsetkey(*h->CI2File, key, h->lists->fields(), -1, acSegKeyBaff);
-    if (r != 0) return r;
-    return isam::cidfind(*h->CI2File, key, acSegKeyBaff, kCompoundKey, mode);
+    if (r != isam::kOk) return static_cast<isam::StoreCode>(r);
+    return static_cast<isam::StoreCode>(isam::cidfind(*h->CI2File, key, acSegKeyBaff, kCompoundKey, mode));
 }
 
-int ReadBuff(int unit, std::uint8_t* buffer) {
+LayerRead ReadBuff(int unit, std::uint8_t* buffer) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return -1;
+    if (!h) return kReadError;
     const int r = isam::cidread(*h->CI2File, h->lists->fields());
     ConvertBuff(unit, buffer, 0);
-    return r == 0 ? 1 : r == -1 ? 0 : -1;
+    return r == isam::kOk ? kReadDone : r == isam::kNotFound ? kReadNone : kReadError;
 }
 
-int FindByVal(int unit, std::uint8_t* buffer, int key, int mode) {
-    const int r = SearchRec(unit, key, buffer, mode);
-    if (r == isam::kNotFound) return 0;
+LayerRead FindByVal(int unit, std::uint8_t* buffer, int key, int mode) {
+    const isam::StoreCode r = SearchRec(unit, key, buffer, mode);
+    if (r == isam::kNotFound) return kReadNone;
     // Any code but "found" and "positioned on the last less" is a failure of the store, not an
     // absent record: reading on after it would report an error as "not found".
-    if (r != isam::kOk && r != isam::kPositionedLess) return -1;
-    const int read = ReadBuff(unit, buffer);
-    if (read == -1) return -1;
-    return r == 0 && read == 1 ? 1 : 0;
+    if (r != isam::kOk && r != isam::kPositionedLess) return kReadError;
+    const LayerRead read = ReadBuff(unit, buffer);
+    if (read == kReadError) return kReadError;
+    return r == isam::kOk && read == kReadDone ? kReadDone : kReadNone;
 }
 
-int MoveSec(int unit, int key, int direction, std::uint8_t* buffer) {
+LayerDone MoveSec(int unit, int key, int direction, std::uint8_t* buffer) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return 0;
-    if (isam::dseq(*h->CI2File, key, direction) != 0) return 0;
-    if (isam::cidread(*h->CI2File, h->lists->fields()) != 0) return 0;
+    if (!h) return kLayerFailed;
+    if (isam::dseq(*h->CI2File, key, direction) != isam::kOk) return kLayerFailed;
+    if (isam::cidread(*h->CI2File, h->lists->fields()) != isam::kOk) return kLayerFailed;
     ConvertBuff(unit, buffer, 0);
-    return 1;
+    return kLayerDone;
 }
 
-int AddNewRec(int unit, std::uint8_t* buffer) {
+LayerDone AddNewRec(int unit, std::uint8_t* buffer) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return 0;
+    if (!h) return kLayerFailed;
     ConvertBuff(unit, buffer, 1);
-    return isam::dadd(*h->CI2File, h->lists->fields()) == 0 ? 1 : 0;
+    return isam::dadd(*h->CI2File, h->lists->fields()) == isam::kOk ? kLayerDone : kLayerFailed;
 }
 
-int ModifyRec(int unit, int key, std::uint8_t* buffer) {
+LayerRead ModifyRec(int unit, int key, std::uint8_t* buffer) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return -1;
+    if (!h) return kReadError;
     int e = SearchRec(unit, key, buffer, isam::kFindEqual);
-    if (e == 0) e = isam::msetrec(*h->CI2File);
-    if (e != 0) return e == -1 ? 0 : -1;
+    if (e == isam::kOk) e = isam::msetrec(*h->CI2File);
+    if (e != isam::kOk) return e == isam::kNotFound ? kReadNone : kReadError;
     e = isam::dupdate(*h->CI2File, h->lists->fields());
-    if (e != 0) {
+    if (e != isam::kOk) {
         isam::mclrrec(*h->CI2File);  // the lock taken for the rewrite must not outlive it
-        return e == -1 ? 0 : -1;
+        return e == isam::kNotFound ? kReadNone : kReadError;
     }
     UnlockRec(unit, key, buffer);
-    return 1;
+    return kReadDone;
 }
 
-int DeleteRec(int unit, int key, std::uint8_t* buffer) {
+LayerDone DeleteRec(int unit, int key, std::uint8_t* buffer) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return 0;
+    if (!h) return kLayerFailed;
     int e = SearchRec(unit, key, buffer, isam::kFindEqual);
-    if (e == 0) e = isam::msetrec(*h->CI2File);
-    if (e != 0) return 0;
-    if (isam::ddelete(*h->CI2File, h->lists->fields()) == 0) return 1;
+    if (e == isam::kOk) e = isam::msetrec(*h->CI2File);
+    if (e != isam::kOk) return kLayerFailed;
+    if (isam::ddelete(*h->CI2File, h->lists->fields()) == isam::kOk) return kLayerDone;
     isam::mclrrec(*h->CI2File);
-    return 0;
+    return kLayerFailed;
 }
 
-int UnlockRec(int unit, int key, std::uint8_t* buffer) {
+LayerDone UnlockRec(int unit, int key, std::uint8_t* buffer) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return 0;
-    if (SearchRec(unit, key, buffer, isam::kFindEqual) != 0) return 0;
-    return isam::mclrrec(*h->CI2File) == 0 ? 1 : 0;
+    if (!h) return kLayerFailed;
+    if (SearchRec(unit, key, buffer, isam::kFindEqual) != isam::kOk) return kLayerFailed;
+    return isam::mclrrec(*h->CI2File) == isam::kOk ? kLayerDone : kLayerFailed;
 }
 
-int ReleaseCurrentRec(int unit) {
+LayerDone releaseCurrentRec(int unit) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return 0;
-    return isam::mclrrec(*h->CI2File) == isam::kOk ? 1 : 0;
+    if (!h) return kLayerFailed;
+    return isam::mclrrec(*h->CI2File) == isam::kOk ? kLayerDone : kLayerFailed;
 }
 
 short ci2ioisam(short op, short unit, void* buffer, short key, short* length) {
@@ -370,26 +370,27 @@ short ci2ioisam(short op, short unit, void* buffer, short key, short* length) {
             if (!buffer) return -1;
             const char* name = static_cast<const char*>(buffer);
             const int mode = op == kIsamOpen ? 1 : op == kIsamOpenReadOnly ? 0 : -1;
-            return OpeFile(unit, std::string(name, strnlen(name, kFileNameArea)), mode) == 1 ? 0 : -1;
+            return OpeFile(unit, std::string(name, strnlen(name, kFileNameArea)), mode) == kLayerDone ? 0
+                                                                                                      : -1;
         }
         case kIsamClose:
-            return CloseFile(unit) == 1 ? 0 : -1;
+            return CloseFile(unit) == kLayerDone ? 0 : -1;
         case kIsamNext:
         case kIsamPrevious: {
             const short previous = asPrevKey[unit];
             if (previous < 0) return outcome(false, true);
-            return outcome(MoveSec(unit, previous + 1, op == kIsamNext ? 1 : 2, record) == 1, true);
+            return outcome(MoveSec(unit, previous + 1, op == kIsamNext ? 1 : 2, record) == kLayerDone, true);
         }
         case kIsamUnlock:
-            return UnlockRec(unit, key, record) == 1 ? 0 : -1;
+            return UnlockRec(unit, key, record) == kLayerDone ? 0 : -1;
         case kIsamRewrite: {
-            const int r = ModifyRec(unit, key, record);
-            return outcome(r == 1, r == 0);
+            const LayerRead r = ModifyRec(unit, key, record);
+            return outcome(r == kReadDone, r == kReadNone);
         }
         case kIsamDelete:
-            return outcome(DeleteRec(unit, key, record) == 1, true);
+            return outcome(DeleteRec(unit, key, record) == kLayerDone, true);
         case kIsamAdd:
-            return outcome(AddNewRec(unit, record) == 1, true);
+            return outcome(AddNewRec(unit, record) == kLayerDone, true);
         case kIsamFindEqual:
         case kIsamFindGreater:
         case kIsamFindLess:
@@ -398,8 +399,8 @@ short ci2ioisam(short op, short unit, void* buffer, short key, short* length) {
                              : op == kIsamFindGreater ? isam::kFindGreater
                              : op == kIsamFindLess    ? isam::kFindLess
                                                       : isam::kFindEqualOrLess;
-            const int r = FindByVal(unit, record, key, mode);
-            return outcome(r == 1, r == 0);
+            const LayerRead r = FindByVal(unit, record, key, mode);
+            return outcome(r == kReadDone, r == kReadNone);
         }
         case kIsamFailureClass: {
             const bool normal = sIsGoodErr;

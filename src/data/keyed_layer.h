@@ -13,6 +13,7 @@
 
 #include "isam/file_layout.h"
 #include "isam/keyed_file.h"
+#include "isam/store_error.h"
 
 namespace data {
 
@@ -52,23 +53,32 @@ KeyedFileDescription BuildShrLn();
 // Segment key type of a store field type.
 std::uint8_t Fld2KeyType(char fldtype);
 
+// Result of a layer operation that either is carried out or not (the store's reason is kept for
+// keyedLastError).
+enum LayerDone : int { kLayerFailed = 0, kLayerDone = 1 };
+// Result of a layer read or rewrite: carried out, a normal failure (no such record, end of the
+// key's order), or an error of the store.
+enum LayerRead : int { kReadError = -1, kReadNone = 0, kReadDone = 1 };
+
 // Layer operations; key numbers count from 1.
-int OpeFile(int unit, const std::string& name, int mode);  // 1 opened, 0 failed
+LayerDone OpeFile(int unit, const std::string& name, int mode);
 // The same for a file already resolved to its Linux path (the tool box names files that way).
-int OpeFileAt(int unit, const std::filesystem::path& path, int mode);
-int CloseFile(int unit);  // 1 closed, 0 failed
+LayerDone openFileAt(int unit, const std::filesystem::path& path, int mode);
+LayerDone CloseFile(int unit);
 void ConvertBuff(int unit, std::uint8_t* buffer, int direction);
-int SearchRec(int unit, int key, std::uint8_t* buffer, int mode);
-int ReadBuff(int unit, std::uint8_t* buffer);
-int FindByVal(int unit, std::uint8_t* buffer, int key, int mode);
-int MoveSec(int unit, int key, int direction, std::uint8_t* buffer);
-int AddNewRec(int unit, std::uint8_t* buffer);
-int ModifyRec(int unit, int key, std::uint8_t* buffer);
-int DeleteRec(int unit, int key, std::uint8_t* buffer);
-int UnlockRec(int unit, int key, std::uint8_t* buffer);
+// The store's own code: kOk positioned, kNotFound no such record, others errors.
+isam::StoreCode SearchRec(int unit, int key, std::uint8_t* buffer, int mode);
+LayerRead ReadBuff(int unit, std::uint8_t* buffer);
+LayerRead FindByVal(int unit, std::uint8_t* buffer, int key, int mode);
+LayerDone MoveSec(int unit, int key, int direction, std::uint8_t* buffer);
+LayerDone AddNewRec(int unit, std::uint8_t* buffer);
+LayerRead ModifyRec(int unit, int key, std::uint8_t* buffer);
+LayerDone DeleteRec(int unit, int key, std::uint8_t* buffer);
+LayerDone UnlockRec(int unit, int key, std::uint8_t* buffer);
 // Releases the lock of the current record without searching, so the position in the key's order
 // stays where the last read left it (UnlockRec's search would move it to the first duplicate).
-int ReleaseCurrentRec(int unit);  // 1 released or nothing held, 0 failed
+// Done also when nothing was held.
+LayerDone releaseCurrentRec(int unit);
 
 // The dispatcher's request on a unit whose engine letter is N; the key number counts from 1.
 short ci2ioisam(short op, short unit, void* buffer, short key, short* length);

@@ -12,6 +12,7 @@
 
 #include "data/isam_dispatch.h"
 #include "data/keyed_layer.h"
+#include "interp/opcodes.h"
 #include "isam/byte_locks.h"
 #include "pm/os/dos_path.h"
 #include "pm/os/process.h"
@@ -130,7 +131,7 @@ std::set<std::int32_t> staleOwners() {
 // Opens the lock file on unit 90 and takes the liveness lock. Without a byte-lock descriptor the
 // requests could not be made atomic, so the open then fails.
 bool openLockFile(const std::filesystem::path& path, std::string& error) {
-    if (OpeFileAt(kUnit, path, -1) != 1) {
+    if (openFileAt(kUnit, path, -1) != kLayerDone) {
         error = path.string() + ": " + keyedLastError(kUnit);
         return false;
     }
@@ -248,9 +249,9 @@ short rLock1(const task::_COMMANDSCTL& command) {
         }
     }
     short result = -1;
-    const short request = command.sCmdOpCode == 51   ? kLockExclusive
-                          : command.sCmdOpCode == 52 ? kLockShared
-                                                     : kUnlock;
+    const short request = command.sCmdOpCode == interp::OP_LOCK_EXCLUSIVE ? kLockExclusive
+                          : command.sCmdOpCode == interp::OP_LOCK_SHARED  ? kLockShared
+                                                                          : kUnlock;
     // A command naming no resource is refused rather than locking a blank name.
     if (!resource.empty()) {
         if (!state.sIsInit) ShInit(0);

@@ -4,7 +4,7 @@
 
 namespace interp {
 
-bool RegisterAppMessages(pm::HAB hab) {
+bool registerAppMessages(pm::HAB hab) {
     bool ok = true;
 #define ZEPHON_APP_MESSAGE_REGISTER(name, number, mp1, mp2, result) \
     ok = pm::WinRegisterUserMsg(hab, number, mp1, pm::RUM_IN, mp2, pm::RUM_IN, result, #name) && ok;

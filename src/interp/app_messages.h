@@ -60,10 +60,11 @@ enum ResumeReason : pm::USHORT {
     RESUME_MESSAGE_BOX = 5,   // desktop: the answer of a message box
     RESUME_EDIT_END = 6,      // edit window: editing ended (mp2 low word 1, 2 or 3)
     RESUME_RUN_ROUTINE = 7,   // edit window: run the routine at command mp2 low word
+    RESUME_START_EDIT = 8,    // desktop: AM_START_EDIT_OK ended the input (the interpreter ignores it)
 };
 
 // Registers the 35 messages with their parameter types and names (for the trace); true when every
 // registration succeeded.
-bool RegisterAppMessages(pm::HAB hab);
+bool registerAppMessages(pm::HAB hab);
 
 }  // namespace interp

@@ -39,7 +39,7 @@ void rSwitch() {
     task::_PcStackStruct frame;
     frame.ProgramCounter = task::kSwitchFrameMark;
     frame.Status = bCurrentCaseStatus == 1 ? task::kSwitchMatched : task::kSwitchUnmatched;
-    task::PushControlFrame(frame);
+    task::pushControlFrame(frame);
     bCurrentCaseStatus = 0;
 }
 
@@ -70,10 +70,10 @@ short rCase(short sFirstParam, short sSecondParam, short sProgramCounter) {
 
 void rEndOfSwitch() {
     bCurrentCaseStatus = 0;
-    task::_PcStackStruct* top = task::TopControlFrame();
+    task::_PcStackStruct* top = task::topControlFrame();
     if (top && top->ProgramCounter == task::kSwitchFrameMark) {
         if (top->Status == task::kSwitchMatched) bCurrentCaseStatus = 1;
-        task::PopControlFrame();
+        task::popControlFrame();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "interp/command_support.h"
+#include "interp/opcodes.h"
 #include "task/environment.h"
 #include "values/value_conversions.h"
 
@@ -34,7 +35,7 @@ constexpr const char* kEnglishDays[7] = {"Sunday   ", "Monday   ", "Tuesday  ", 
 
 void ComputeDiffDate(short a, short b, short dst, short op) {
     const Date da = readDate(a), db = readDate(b);
-    const int d = op == 61 ? (da.year - db.year) * 12 + (da.month - db.month) : da.year - db.year;
+    const int d = op == OP_MONTH_DIFF ? (da.year - db.year) * 12 + (da.month - db.month) : da.year - db.year;
     storeNumber(dst, d);
     setRunningCommandFlag(static_cast<short>(d > 0 ? 1 : (d == 0 ? 0 : -1)));
 }
@@ -48,7 +49,7 @@ void ComputeAddDate(short src, short count, short dst, short op) {
     // and the flag says the command failed.
     bool valid = d.month >= 1 && d.month <= 12;
     if (valid) {
-        if (op == 63) {
+        if (op == OP_ADD_MONTH) {
             long m = static_cast<long>(d.month) + k;
             long y = d.year;
             if (m > 0)

@@ -12,7 +12,7 @@ char PendingLineType = ' ';
 std::int16_t PendingSSId = -2;
 std::int16_t ActiveSubScreen = -2;
 
-void ResetDesktopFocus() {
+void resetDesktopFocus() {
     ActiveSubScreen = -2;
     PendingLineId = -2;
     CurrentLineId = -2;

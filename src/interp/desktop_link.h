@@ -25,7 +25,7 @@ extern std::int16_t PendingSSId;
 extern std::int16_t ActiveSubScreen;
 
 // Active subscreen, pending and current line, pending subscreen -2; line types blank.
-void ResetDesktopFocus();
+void resetDesktopFocus();
 
 // The window record that subscreen `subscreen` lives in, or nullptr when the subscreen or its window
 // number lies outside the desktop's arrays.

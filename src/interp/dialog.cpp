@@ -8,6 +8,7 @@
 #include "interp/exec_window.h"
 #include "interp/interp_services.h"
 #include "interp/opcodes.h"
+#include "interp/table_texts.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "task/interp_state.h"
@@ -53,8 +54,7 @@ short rDialog(short sParam1, short sProgramCounter, pm::HWND hwndKltDesktop) {
     ClearDlgSubscreenList();
     pDlgSubscrnList = new (std::nothrow) _DlgSubscrnStrct[static_cast<std::size_t>(qualifying)];
     if (!pDlgSubscrnList) {
-        showBox(pm::HWND_DESKTOP, "Can not allocate memory in order to execute command 'Dialog'.", "",
-                kBoxOk | kBoxIconHand);
+        showBox(pm::HWND_DESKTOP, tableText(kTextNoMemoryForDialog), "", kBoxOk | kBoxIconHand);
         pm::WinPostMsg(hwndKltDesktop, pm::WM_QUIT, pm::MPVOID, pm::MPVOID);
         return -2;
     }
@@ -127,7 +127,7 @@ void ClearDlgSubscreenList() {
     sNmbDlgAccept = 0;
 }
 
-void ResetDialogState() {
+void resetDialogState() {
     ClearDlgSubscreenList();
     sForseSS = -10;
     sForseAS = 0;

@@ -27,6 +27,6 @@ short rDialog(short sParam1, short sProgramCounter, pm::HWND hwndKltDesktop);
 short sDialogPC(short sActiveSubscreen);
 void ClearDlgSubscreenList();
 // Forgets the list and the focus choice (a new run).
-void ResetDialogState();
+void resetDialogState();
 
 }  // namespace interp

@@ -14,10 +14,12 @@
 #include "interp/field_ops.h"
 #include "interp/interp_services.h"
 #include "interp/opcodes.h"
+#include "interp/table_texts.h"
 #include "interp/vector_commands.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
+#include "pm/dialogs/message_box.h"
 #include "pm/os/beep.h"
 #include "task/interp_state.h"
 #include "task/task_tables.h"
@@ -144,10 +146,10 @@ short endPrinterOrBreaks(const Exec& e, bool& waiting) {
 }
 
 void unwindSwitchFrames() {
-    for (task::_PcStackStruct* top = task::TopControlFrame();
-         top && top->ProgramCounter == task::kSwitchFrameMark; top = task::TopControlFrame()) {
+    for (task::_PcStackStruct* top = task::topControlFrame();
+         top && top->ProgramCounter == task::kSwitchFrameMark; top = task::topControlFrame()) {
         SetCaseStatus(top->Status == task::kSwitchMatched ? 1 : 0);
-        task::PopControlFrame();
+        task::popControlFrame();
     }
 }
 
@@ -158,13 +160,13 @@ void startTask(short number) {
     if (g.sTermLabel != -1) {
         task::_PcStackStruct f;
         f.ProgramCounter = static_cast<std::int16_t>(g.sTermLabel - 1);
-        task::PushControlFrame(f);
+        task::pushControlFrame(f);
     }
     ExecArea.sNewPrgCount = g.sMainLabel;
     if (g.sInitLabel != -1) {
         task::_PcStackStruct f;
         f.ProgramCounter = static_cast<std::int16_t>(g.sMainLabel - 1);
-        task::PushControlFrame(f);
+        task::pushControlFrame(f);
         ExecArea.sNewPrgCount = g.sInitLabel;
     }
 }
@@ -231,7 +233,7 @@ Outcome opNewScr(const Exec& e) {
     const pm::HWND desktop = runServices().New_Scrn(e.cmd.sParam1, e.cmd.sParam2, e.cmd.sParam3, e.hwnd);
     if (desktop) hwndZepDesktop = desktop;
     hwndCONTROL1Client = e.hwnd;
-    ResetDesktopFocus();
+    resetDesktopFocus();
     return next();
 }
 
@@ -252,7 +254,7 @@ Outcome opEdit(const Exec& e) {
     if (PutLin_Edit("Edit")) return next();
     task::_PcStackStruct f;
     f.ProgramCounter = static_cast<std::int16_t>(e.pc - 1);
-    task::PushControlFrame(f);
+    task::pushControlFrame(f);
     postOrReport(hwndZepDesktop, AM_EDIT, pm::MPFROMSHORT(static_cast<pm::USHORT>(e.cmd.sParam1)),
                  pm::MPFROMSHORT(static_cast<pm::USHORT>(e.cmd.sParam3)), "ExecWinProc( ) - OP_EDIT");
     return wait();
@@ -282,13 +284,13 @@ Outcome opGoto(const Exec& e) {
 Outcome opPerform(const Exec& e) {
     task::_PcStackStruct f;
     f.ProgramCounter = e.pc;
-    task::PushControlFrame(f);
+    task::pushControlFrame(f);
     return jump(e.cmd.sGotoCmd);
 }
 
 Outcome opEnd(const Exec& e) {
     unwindSwitchFrames();
-    task::_PcStackStruct* top = task::TopControlFrame();
+    task::_PcStackStruct* top = task::topControlFrame();
     bool waiting = false;
     if (!top) {
         const short r = endPrinterOrBreaks(e, waiting);
@@ -314,7 +316,7 @@ Outcome opEnd(const Exec& e) {
     ExecArea.sNewPrgCount = static_cast<short>(top->ProgramCounter + 1);
     ExecArea.sStatus = top->Status;
     const short status = top->Status;
-    task::PopControlFrame();
+    task::popControlFrame();
     if (status != 0 && runServices().PrnNewStatus) runServices().PrnNewStatus(status);
     postNextStep(e.hwnd);
     return posted();
@@ -357,7 +359,7 @@ Outcome opCallTask(const Exec& e) {
         return stop();
     }
     std::memcpy(f.FlagsArr, task::Metagim, sizeof(std::int16_t) * task::kTaskFlagCount);
-    if (!task::PushControlFrame(f)) delete[] f.FlagsArr;  // a full stack drops the frame
+    if (!task::pushControlFrame(f)) delete[] f.FlagsArr;  // a full stack drops the frame
     std::memset(task::Metagim, 0, sizeof(std::int16_t) * task::kTaskFlagCount);
     task::Metagim[task::kCallResultFlag] = 1;
     startTask(number);
@@ -370,8 +372,8 @@ Outcome opCallTask(const Exec& e) {
 }
 
 Outcome opRestart(const Exec& e) {
-    while (task::TopControlFrame() && !task::TopControlFrame()->FlagsArr) task::PopControlFrame();
-    if (task::_PcStackStruct* top = task::TopControlFrame()) {
+    while (task::topControlFrame() && !task::topControlFrame()->FlagsArr) task::popControlFrame();
+    if (task::_PcStackStruct* top = task::topControlFrame()) {
         --top->ProgramCounter;
         std::memcpy(task::sArrayMetagim, task::Metagim, sizeof task::sArrayMetagim);
     }
@@ -552,12 +554,117 @@ Outcome opEndSwitch(const Exec&) {
 
 using Handler = Outcome (*)(const Exec&);
 
-constexpr std::array<Handler, kMaxOpcode + 1> buildDispatch() {
-    std::array<Handler, kMaxOpcode + 1> table{};
-    for (Handler& h : table) h = opUnassigned;
-#define ZEPHON_OPCODE_HANDLER(number, name, handler, family) table[number] = handler;
-    ZEPHON_OPCODES(ZEPHON_OPCODE_HANDLER)
-#undef ZEPHON_OPCODE_HANDLER
+// The handler of each opcode the interpreter binds, by the opcode's name in "task/opcode_table.h".
+// An opcode of a family that registers later (file, print, lock, SQL) and is not listed here runs
+// its registered handler; SQL, break and close-files need their own wrapper.
+// clang-format off
+#define ZEPHON_INTERP_HANDLERS(H) \
+  H(OP_ACCEPT,         opAccept) \
+  H(OP_DISPLAY,        opDisplay) \
+  H(OP_MESSAGE,        opMessage) \
+  H(OP_NEW_SCR,        opNewScr) \
+  H(OP_PUT_WIN,        opPutWin) \
+  H(OP_REMOVE_WIN,     opRemoveWin) \
+  H(OP_EDIT,           opEdit) \
+  H(OP_MOVE_NUM,       opMove) \
+  H(OP_MOVE_STR,       opMove) \
+  H(OP_ADD,            opAlgebra) \
+  H(OP_SUB,            opAlgebra) \
+  H(OP_MUL,            opAlgebra) \
+  H(OP_DIV,            opAlgebra) \
+  H(OP_COMP_NUM,       opCompare) \
+  H(OP_COMP_STR,       opCompare) \
+  H(OP_SEARCH,         opSearch) \
+  H(OP_SET_FLAG,       opSetFlag) \
+  H(OP_RESET_FLAG,     opSetFlag) \
+  H(OP_EXEC_SQL,       opSql) \
+  H(OP_FETCH,          opSql) \
+  H(OP_GOTO,           opGoto) \
+  H(OP_PERFORM,        opPerform) \
+  H(OP_END,            opEnd) \
+  H(OP_CALL_TASK,      opCallTask) \
+  H(OP_MONTH_DIFF,     opDateDiff) \
+  H(OP_YEAR_DIFF,      opDateDiff) \
+  H(OP_ADD_MONTH,      opDateAdd) \
+  H(OP_ADD_YEAR,       opDateAdd) \
+  H(OP_WEEKDAY,        opWeekday) \
+  H(OP_GET_USER,       opGetUser) \
+  H(OP_GET_DATE,       opGetDate) \
+  H(OP_GET_ENV,        opGetEnv) \
+  H(OP_RANGE,          opRange) \
+  H(OP_BREAK,          opBreak) \
+  H(OP_STRLEN,         opStrLen) \
+  H(OP_INSERT,         opInsert) \
+  H(OP_SUBSTR,         opSubstr) \
+  H(OP_ENCODE,         opEncode) \
+  H(OP_DECODE,         opDecode) \
+  H(OP_EXIT_VALUE,     opExitValue) \
+  H(OP_CLOSE_FILES,    opCloseFiles) \
+  H(OP_RESTART,        opRestart) \
+  H(OP_V_SET_INX,      opVector) \
+  H(OP_V_ADD,          opVector) \
+  H(OP_V_UPD,          opVector) \
+  H(OP_V_DELETE,       opVector) \
+  H(OP_V_FIND,         opVector) \
+  H(OP_V_SORT,         opVector) \
+  H(OP_DIALOG,         opDialog) \
+  H(OP_END_DIALOG,     opNothing) \
+  H(OP_BLOCK_130,      opBlockHead) \
+  H(OP_BLOCK_131,      opBlockHead) \
+  H(OP_BLOCK_132,      opBlockHead) \
+  H(OP_BLOCK_133,      opBlockHead) \
+  H(OP_END_BLOCK_134,  opBlockEnd) \
+  H(OP_SWITCH,         opSwitch) \
+  H(OP_CASE,           opCase) \
+  H(OP_END_SWITCH,     opEndSwitch) \
+  H(OP_END_BLOCK_143,  opBlockEnd) \
+  H(OP_BLOCK_144,      opBlockHead) \
+  H(OP_END_BLOCK_145,  opBlockEnd) \
+  H(OP_END_BLOCK_146,  opBlockEnd)
+// clang-format on
+
+// A second binding of one opcode empties its slot, so the count check below catches it.
+constexpr std::array<Handler, kHighestOpcode + 1> boundHandlers() {
+    std::array<Handler, kHighestOpcode + 1> table{};
+#define ZEPHON_BIND_HANDLER(name, handler) table[name] = table[name] ? nullptr : handler;
+    ZEPHON_INTERP_HANDLERS(ZEPHON_BIND_HANDLER)
+#undef ZEPHON_BIND_HANDLER
+    return table;
+}
+
+constexpr auto kBound = boundHandlers();
+
+constexpr int handlerCount() {
+    int n = 0;
+#define ZEPHON_COUNT_HANDLER(name, handler) ++n;
+    ZEPHON_INTERP_HANDLERS(ZEPHON_COUNT_HANDLER)
+#undef ZEPHON_COUNT_HANDLER
+    return n;
+}
+
+constexpr int boundCount() {
+    int n = 0;
+    for (Handler h : kBound) n += h != nullptr;
+    return n;
+}
+
+static_assert(handlerCount() == boundCount(), "an opcode is bound to two handlers");
+
+// Every command of the interpreter's own family has a handler.
+#define ZEPHON_CHECK_HANDLER(number, name, p1, p2, p3, target, family)                    \
+    static_assert(kBound[number] != nullptr || OpFamily::family != OpFamily::Interpreter, \
+                  #name " is the interpreter's command but has no handler");
+ZEPHON_OPCODES(ZEPHON_CHECK_HANDLER)
+#undef ZEPHON_CHECK_HANDLER
+
+constexpr std::array<Handler, kHighestOpcode + 1> buildDispatch() {
+    std::array<Handler, kHighestOpcode + 1> table = kBound;
+#define ZEPHON_REGISTERED_HANDLER(number, name, p1, p2, p3, target, family) \
+    if (!table[number]) table[number] = opRegistered;
+    ZEPHON_OPCODES(ZEPHON_REGISTERED_HANDLER)
+#undef ZEPHON_REGISTERED_HANDLER
+    for (Handler& h : table)
+        if (!h) h = opUnassigned;
     return table;
 }
 
@@ -587,7 +694,8 @@ void execute(pm::HWND hwnd) {
     const task::_COMMANDSCTL& cmd = task::pCommandsCtl[pc];
     const int op = cmd.sCmdOpCode;
     const Exec e{hwnd, pc, cmd};
-    finish(hwnd, (op >= 1 && op <= kMaxOpcode) ? kDispatch[static_cast<std::size_t>(op)](e) : opExternal(e));
+    finish(hwnd,
+           (op >= 1 && op <= kHighestOpcode) ? kDispatch[static_cast<std::size_t>(op)](e) : opExternal(e));
 }
 
 void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {
@@ -635,18 +743,18 @@ void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {
             return;
         case RESUME_MESSAGE_BOX:
             if (cmd) {
-                if (lo == 2)
+                if (lo == pm::MBID_CANCEL)
                     task::setFlag(cmd->GotoMtg, 1);
-                else if (lo == 6)
+                else if (lo == pm::MBID_YES)
                     task::setFlag(cmd->GotoMtg, 0);
-                else if (lo == 7)
+                else if (lo == pm::MBID_NO)
                     task::setFlag(cmd->GotoMtg, -1);
             }
             GetNxtPC(hwnd);
             return;
         case RESUME_EDIT_END: {
             unwindSwitchFrames();
-            task::_PcStackStruct* top = task::TopControlFrame();
+            task::_PcStackStruct* top = task::topControlFrame();
             if (!top) {
                 for (unsigned f : {250u, 350u, 450u, 550u}) pm::DosBeep(f, f);
                 // Nothing to resume to: going on at a guessed command could run the wrong routine.
@@ -656,7 +764,7 @@ void resume(pm::HWND hwnd, pm::USHORT reason, pm::MPARAM mp2) {
                 return;
             }
             ExecArea.sPrgCount = static_cast<short>(top->ProgramCounter + 1);
-            task::PopControlFrame();
+            task::popControlFrame();
             cmd = commandRecord(ExecArea.sPrgCount);
             if (cmd) {
                 if (lo == 1)
@@ -740,7 +848,7 @@ pm::MRESULT ExecWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
     }
 }
 
-bool NextStep(pm::HWND hwndInterp) {
+bool nextStep(pm::HWND hwndInterp) {
     ExecArea.sPrgCount = ExecArea.sNewPrgCount;
     return postOrReport(hwndInterp, AM_EXECUTE, pm::MPVOID, pm::MPVOID, "PelnarWinProc( ) - AM_NEXT_STEP");
 }
@@ -788,7 +896,7 @@ short AreMandatorySectionsFull() {
 
 short bNewScr() {
     if (task::NewScr) {
-        showBox(hwndZepDesktop, "Second Decleration of New-Scr Is Useless, It Ignored.", "PROGRAMING ERROR",
+        showBox(hwndZepDesktop, tableText(kTextSecondNewScr), tableText(kTextProgramingError),
                 kBoxOk | kBoxIconHand | kBoxSystemModal);
         return 1;
     }
@@ -798,23 +906,22 @@ short bNewScr() {
 
 short PutLin_Edit(const char* name) {
     if (task::NewScr) return 0;
-    showBox(hwndZepDesktop, std::string("'") + name + "' Is Forbiden Before New-Scr Decleration, It Ignored.",
-            "PROGRAMING ERROR", kBoxOk | kBoxIconHand | kBoxSystemModal);
+    showBox(hwndZepDesktop, tableText(kTextBeforeNewScr, name), tableText(kTextProgramingError),
+            kBoxOk | kBoxIconHand | kBoxSystemModal);
     return 1;
 }
 
 short AcceptDisplay(const char* name) {
-    showBox(hwndZepDesktop,
-            std::string("'") + name + "' Is Forbiden Before Put-Lin/Edit Decleration, It Ignored.",
-            "PROGRAMING ERROR", kBoxOk | kBoxIconHand | kBoxSystemModal);
+    showBox(hwndZepDesktop, tableText(kTextBeforePutWin, name), tableText(kTextProgramingError),
+            kBoxOk | kBoxIconHand | kBoxSystemModal);
     return 1;
 }
 
-void ResetInterpreter() {
-    task::ResetInterpState();
+void resetInterpreter() {
+    task::resetInterpState();
     InitBlockCommands();
-    ResetDialogState();
-    ResetDesktopFocus();
+    resetDialogState();
+    resetDesktopFocus();
     hwndZepDesktop = pm::HWND_DESKTOP;
     sExitValue = 0;
     bWaiting = false;

@@ -1,7 +1,7 @@
 // The interpreter window (class "CONTROL1"): one command per AM_EXECUTE.
 //
 // Stepping: a command ends by posting AM_NEXT_STEP to the window's owner (the run's top window),
-// which copies ExecArea.sNewPrgCount into sPrgCount and posts AM_EXECUTE back (NextStep below). A
+// which copies ExecArea.sNewPrgCount into sPrgCount and posts AM_EXECUTE back (nextStep below). A
 // command that needs the user posts a request to the desktop and nothing else; the run goes on when
 // a window posts AM_RESUME with a reason code (interp/app_messages.h).
 #pragma once
@@ -17,7 +17,7 @@ pm::MRESULT ExecWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
 
 // The top window's half of the handshake, for its AM_NEXT_STEP: sPrgCount = sNewPrgCount, then
 // AM_EXECUTE to the interpreter window. False when the post failed.
-bool NextStep(pm::HWND hwndInterp);
+bool nextStep(pm::HWND hwndInterp);
 
 // Normal completion of the command at sPrgCount: next command, the command's own jump test, and
 // AM_NEXT_STEP to the owner of hwnd.
@@ -37,6 +37,6 @@ short AcceptDisplay(const char* name);
 
 // Resets the interpreter's own state for a new run (flags, stack, program counter, blocks,
 // dialogs, desktop bookkeeping).
-void ResetInterpreter();
+void resetInterpreter();
 
 }  // namespace interp

@@ -8,6 +8,7 @@
 
 #include "interp/command_support.h"
 #include "interp/interp_services.h"
+#include "interp/opcodes.h"
 #include "pm/os/dos_path.h"
 #include "task/environment.h"
 #include "task/environment_file.h"
@@ -43,13 +44,13 @@ long ComputeAlgbr(short p1, short p2, short p3, short op) {
     const double b = fieldNumber(p2);
     double r = 0;
     switch (op) {
-        case 23:
+        case OP_ADD:
             r = a + b;
             break;
-        case 24:
+        case OP_SUB:
             r = a - b;
             break;
-        case 25:
+        case OP_MUL:
             r = a * b;
             break;
         default:

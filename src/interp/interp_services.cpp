@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "interp/opcodes.h"
+#include "interp/table_texts.h"
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/os/beep.h"
@@ -14,8 +15,8 @@ std::int16_t sExitValue = 0;
 
 namespace {
 
-std::array<CommandHandler, kMaxOpcode + 1>& handlers() {
-    static std::array<CommandHandler, kMaxOpcode + 1> table;
+std::array<CommandHandler, kHighestOpcode + 1>& handlers() {
+    static std::array<CommandHandler, kHighestOpcode + 1> table;
     return table;
 }
 
@@ -43,7 +44,7 @@ void clearCommandHandlers() {
 }
 
 const CommandHandler* registeredHandler(int opcode) {
-    if (opcode < 1 || opcode > kMaxOpcode) return externalHandler() ? &externalHandler() : nullptr;
+    if (opcode < 1 || opcode > kHighestOpcode) return externalHandler() ? &externalHandler() : nullptr;
     const CommandHandler& h = handlers()[static_cast<std::size_t>(opcode)];
     return h ? &h : nullptr;
 }
@@ -63,7 +64,7 @@ pm::ULONG showBox(pm::HWND owner, const std::string& text, const std::string& ca
     // acknowledged (its only button).
     traceLine("msgbox \"" + caption + "\" \"" + text + "\"");
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-    return 1;
+    return pm::MBID_OK;
 }
 
 void traceLine(std::string_view line) {
@@ -74,15 +75,26 @@ void traceLine(std::string_view line) {
 }
 
 void programingError(int pc, const std::string& what) {
-    showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, "PROGRAMING ERROR",
+    showBox(pm::HWND_DESKTOP, "Command " + std::to_string(pc) + ": " + what, tableText(kTextProgramingError),
             kBoxOk | kBoxIconHand | kBoxSystemModal);
 }
 
-bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const char* where) {
+void reportFailure(const PostFailure& failure) {
+    for (const PostFailure::Tone& t : failure.tones) {
+        if (t.frequency == 0) break;
+        pm::DosBeep(t.frequency, t.duration);
+    }
+    showBox(failure.owner, failure.text, failure.where, failure.style);
+}
+
+bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const PostFailure& failure) {
     if (pm::WinPostMsg(hwnd, msg, mp1, mp2)) return true;
-    pm::DosBeep(200, 200);
-    showBox(pm::HWND_DESKTOP, "POST Failure\n", where, kBoxOk | kBoxIconHand);
+    reportFailure(failure);
     return false;
+}
+
+bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const char* where) {
+    return postOrReport(hwnd, msg, mp1, mp2, PostFailure{.where = where});
 }
 
 }  // namespace interp

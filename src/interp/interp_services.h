@@ -1,17 +1,20 @@
 // What the interpreter asks of the layers above it, and how they register.
 //
 // File, print, lock and SQL commands and external routines are carried out by higher layers; each
-// registers a handler for its opcodes. Until one does, such a command sets its result flag to -1 and
-// writes one trace line naming itself: it never pretends to have run. The run services (printer
-// open and close, final breaks, lock release, help, the desktop's creation, message boxes) are
-// hooks with honest defaults: nothing to print, no breaks, no help, boxes written to the trace.
+// registers a handler for its opcodes at start-up (runtime/wiring.h). Until one does, such a command
+// sets its result flag to -1 and writes one trace line naming itself: it never pretends to have run.
+// The run services (printer open and close, final breaks, lock release, help, the desktop's
+// creation, message boxes) are hooks with honest defaults: nothing to print, no breaks, no help,
+// boxes written to the trace.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "pm/core/types.h"
+#include "pm/dialogs/message_box.h"
 #include "task/task_tables.h"
 
 namespace interp {
@@ -27,7 +30,7 @@ inline constexpr short kSqlEngineError = -10;
 
 using CommandHandler = std::function<short(const task::_COMMANDSCTL& command, short pc, pm::HWND hwnd)>;
 
-// Registers the handler of a file, print, lock or SQL opcode (the families of "interp/opcodes.h"
+// Registers the handler of a file, print, lock or SQL opcode (the families of "task/opcode_table.h"
 // other than the interpreter's own); false for an opcode the interpreter carries out itself.
 bool registerCommandHandler(int opcode, CommandHandler handler);
 // The external-command layer: operation codes <= 0 and above 146.
@@ -41,10 +44,10 @@ void clearCommandHandlers();
 // ---- Run services --------------------------------------------------------------------------------
 
 // Message box styles, the window system's values.
-inline constexpr pm::ULONG kBoxOk = 0x0000;
-inline constexpr pm::ULONG kBoxIconExclamation = 0x0020;
-inline constexpr pm::ULONG kBoxIconHand = 0x0040;
-inline constexpr pm::ULONG kBoxSystemModal = 0x1000;
+inline constexpr pm::ULONG kBoxOk = pm::MB_OK;
+inline constexpr pm::ULONG kBoxIconExclamation = pm::MB_ICONEXCLAMATION;
+inline constexpr pm::ULONG kBoxIconHand = pm::MB_ICONHAND;
+inline constexpr pm::ULONG kBoxSystemModal = pm::MB_SYSTEMMODAL;
 
 struct RunServices {
     // Opens task `task`'s printer when it needs one; 290 when the user cancelled the selection.
@@ -74,7 +77,8 @@ struct RunServices {
     std::function<void(std::string_view line)> trace;
 };
 
-// The services in force. Unset members behave as stated at the top of this file.
+// The services in force, filled once at start-up by the runtime's wiring point (runtime/wiring.h).
+// Unset members behave as stated at the top of this file.
 RunServices& runServices();
 // Back to the defaults.
 void resetRunServices();
@@ -85,7 +89,23 @@ void traceLine(std::string_view line);
 // A fault in the task program that the system leaves undefined: a "PROGRAMING ERROR" box naming the
 // command and what is wrong; the caller then skips the command.
 void programingError(int pc, const std::string& what);
-// Posts a message; on failure sounds the tones and shows "POST Failure\n" titled with `where`.
+// How a failed post is reported: the tones in order (up to the first of frequency 0), then a box
+// with `text` titled `where`, owned by `owner`. The defaults are the interpreter's own report.
+struct PostFailure {
+    struct Tone {
+        unsigned frequency = 0;
+        unsigned duration = 0;
+    };
+    const char* where = "";
+    const char* text = "POST Failure\n";
+    std::array<Tone, 3> tones{{{200, 200}}};
+    pm::HWND owner = pm::HWND_DESKTOP;
+    pm::ULONG style = kBoxOk | kBoxIconHand;
+};
+// Sounds the tones and shows the box of `failure` (also for a failure that is not a post).
+void reportFailure(const PostFailure& failure);
+// Posts a message; a failed post is reported as `failure` says. False when the post failed.
+bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const PostFailure& failure);
 bool postOrReport(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const char* where);
 
 // The task's exit value (the menu layer stores it after the run).

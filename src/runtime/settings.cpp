@@ -13,6 +13,15 @@ std::string valueOf(const EnvironmentLookup& lookup, const char* name) {
     return value ? std::string(value) : std::string();
 }
 
+// An absolute directory from the variable, else from HOME and the default below it.
+std::filesystem::path baseDirectory(const EnvironmentLookup& lookup, const char* name,
+                                    const char* belowHome) {
+    const std::filesystem::path value = valueOf(lookup, name);
+    if (value.is_absolute()) return value;
+    const std::filesystem::path home = valueOf(lookup, "HOME");
+    return home.is_absolute() ? home / belowHome : std::filesystem::path();
+}
+
 }  // namespace
 
 std::optional<Settings> readSettings(const EnvironmentLookup& lookup, std::string& error) {
@@ -64,6 +73,9 @@ std::optional<Settings> readSettings(const EnvironmentLookup& lookup, std::strin
             std::string(source) + ": \"" + s.runtimeDirectory.string() + "\" is not an absolute directory";
         return std::nullopt;
     }
+    s.xdgDataHome = baseDirectory(lookup, "XDG_DATA_HOME", ".local/share");
+    s.xdgConfigHome = baseDirectory(lookup, "XDG_CONFIG_HOME", ".config");
+    s.executableSearchPath = valueOf(lookup, "PATH");
     return s;
 }
 

@@ -24,6 +24,11 @@ struct Settings {
     bool hostDisplayAvailable = false;         // DISPLAY or WAYLAND_DISPLAY is set
     std::filesystem::path
         runtimeDirectory;  // ZEPHON_RUNTIME_DIR, else XDG_RUNTIME_DIR/zephon, else /tmp/zephon-<uid>
+    // Where the desktop's menus live: XDG_DATA_HOME, else HOME/.local/share; XDG_CONFIG_HOME, else
+    // HOME/.config. A relative value is ignored, as the base-directory convention asks; empty when
+    // neither the variable nor HOME gives an absolute directory.
+    std::filesystem::path xdgDataHome, xdgConfigHome;
+    std::string executableSearchPath;  // PATH
 };
 
 // Looks a variable up; null when it is not set.

@@ -1,29 +1,22 @@
 #include "runtime/start_up.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "data/file_commands.h"
-#include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
 #include "pm/os/dos_path.h"
 #include "runtime/config.h"
-#include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
-#include "runtime/string_table.h"
 #include "runtime/task_run.h"
-#include "runtime/window_ids.h"
-#include "screens/field_common.h"
+#include "runtime/wiring.h"
 #include "screens/screen_hooks.h"
-#include "screens/screens.h"
 #include "sql/sql_commands.h"
+#include "sql/sql_io.h"
 #include "task/environment.h"
 
 namespace runtime {
@@ -73,16 +66,9 @@ int menuRoad(const std::optional<std::string>& argument) {
     return kExitTaskFile;
 }
 
-// What the screens take from the run: the identifier counter, the string table, the help library
-// and the document name.
-void installScreenHooks() {
+// The run record's settings for the screens: the help library and the document name.
+void handDownToScreens() {
     screens::ScreenHooks& hooks = screens::screenHooks();
-    hooks.generateWinId = [] { return ZepGenerateWinId(); };
-    hooks.getString = [](short id) {
-        char text[kStringBufferSize];
-        GetString(id, text);
-        return std::string(text);
-    };
     hooks.helpLibrary = develop.hlp;
     hooks.documentName = develop.szWork;
 }
@@ -101,8 +87,11 @@ ResolvedArgument resolveArgument(const std::string& argument) {
     return {};
 }
 
-int ZephonMain(const StartOptions& options) {
+int zephonMain(const StartOptions& options) {
     pm::setDriveMap(options.settings.drives);
+    sql::setSqlSettings(
+        {{{'I', options.settings.sqlI}, {'O', options.settings.sqlO}, {'Q', options.settings.sqlQ}},
+         options.settings.sqlTimeout});
 
     TraceFile trace;
     const std::string tracePath =
@@ -111,15 +100,13 @@ int ZephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: cannot create the trace file %s\n", tracePath.c_str());
         return kExitConfiguration;
     }
-    setConfigMessageHook(
-        [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
-    screens::InstallScreenServices();
+    wireLayers();
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;
     fillDevelop(task::Zepenviron.Varn, task::Zepenviron.Language);
-    installScreenHooks();
+    handDownToScreens();
 
     if (!options.argument) return menuRoad(options.argument);
     const ResolvedArgument resolved = resolveArgument(*options.argument);
@@ -135,19 +122,6 @@ int ZephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: %s\n", error.c_str());
         return kExitConfiguration;
     }
-    if (!screen->headless()) {
-        // On a real screen a text that follows the caret slides a character at a time; a few
-        // milliseconds a step make the slide visible without slowing typing.
-        screens::setScrollStepHook([] {
-            if (pm::HostDriver* host = pm::hostDriver()) host->present();
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
-        });
-    }
-    registerRuntimeScriptCommands();
-    data::registerDataCommands();
-    sql::registerSqlCommands(
-        {{{'I', options.settings.sqlI}, {'O', options.settings.sqlO}, {'Q', options.settings.sqlQ}},
-         options.settings.sqlTimeout});
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
     sql::endSqlRun();

@@ -26,6 +26,6 @@ struct ResolvedArgument {
 ResolvedArgument resolveArgument(const std::string& argument);
 
 // The runtime's main: returns the process exit code (task_run.h lists them).
-int ZephonMain(const StartOptions& options);
+int zephonMain(const StartOptions& options);
 
 }  // namespace runtime

@@ -11,12 +11,12 @@
 #include "interp/interp_services.h"
 #include "interp/opcodes.h"
 #include "pm/backend/script_driver.h"
+#include "pm/backend/window_system.h"
 #include "pm/controls/frame.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
-#include "pm/resources/resources.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "screens/help.h"
@@ -61,7 +61,7 @@ bool registerClasses() {
     return pm::WinRegisterClass(hab, kTopWindowClass, PelnarWinProc, pm::CS_SIZEREDRAW, 0) &&
            pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, pm::CS_SIZEREDRAW,
                                 interp::kExecWindowData) &&
-           screens::RegisterScreenClasses(hab);
+           screens::registerScreenClasses(hab);
 }
 
 // Both run windows are invisible standard frames with the shell's frame controls.
@@ -80,16 +80,16 @@ pm::MRESULT createRun(pm::HWND hwnd) {
         gStartFailure = "the task file is rejected: " + task::sVirLoadMessage();
         return pm::MRFROMSHORT(1);  // refuse the window: no interpreter on a partly loaded program
     }
-    data::OpenTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
+    data::openTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
     // The print engine has no layer yet; the interpreter's default is a task that prints nothing.
-    interp::ResetInterpreter();
+    interp::resetInterpreter();
     interp::hwndZepDesktop = pm::HWND_DESKTOP;
     pm::ULONG flags = kRunFrameFlags;
     pm::HWND interpWindow;
     hwndControlFram = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, interp::kExecWindowClass, "szText",
                                              pm::WS_CLIPCHILDREN, ZepHmod, 0, &interpWindow);
     if (!hwndControlFram) {
-        data::CloseTaskFiles(hwnd);
+        data::closeTaskFiles(hwnd);
         gStartFailure = "cannot run " + develop.szTskFile + ": the interpreter window cannot be created";
         return pm::MRFROMSHORT(1);
     }
@@ -104,33 +104,6 @@ void ownRunWindows() {
     if (interp::hwndZepDesktop && interp::hwndZepDesktop != pm::HWND_DESKTOP)
         pm::WinSetOwner(frameOf(interp::hwndZepDesktop), hwndTopMostInvisible);
     if (hwndControlFram) pm::WinSetOwner(hwndControlFram, hwndTopMostInvisible);
-}
-
-// What the run waits for, for a headless run that stalls: the command the interpreter waits on.
-std::string describeInterpreterWait() {
-    if (pm::findOpenBox()) return {};  // the box says it best
-    const int pc = task::ExecArea.sPrgCount;
-    const task::_COMMANDSCTL* cmd = interp::commandRecord(pc);
-    if (!cmd) return {};
-    const std::string at = " (command " + std::to_string(pc) + ")";
-    switch (cmd->sCmdOpCode) {
-        case interp::OP_ACCEPT:
-            return "an Accept on subscreen " + std::to_string(cmd->sParam1) + at;
-        case interp::OP_DISPLAY:
-            return "a Display of subscreen " + std::to_string(cmd->sParam1) + at;
-        case interp::OP_PUT_WIN:
-            return "window " + std::to_string(cmd->sParam1) + " to be shown" + at;
-        case interp::OP_EDIT:
-            return "edit window " + std::to_string(cmd->sParam1) + " to be left" + at;
-        case interp::OP_MESSAGE:
-            return "the answer to a message" + at;
-        case interp::OP_DIALOG:
-            return "a dialog to end" + at;
-        default:
-            break;
-    }
-    const char* name = interp::opcodeName(cmd->sCmdOpCode);
-    return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
 }
 
 void messageLoop() {
@@ -168,6 +141,32 @@ void setRunSettings(RunSettings settings) {
     gSettings = std::move(settings);
 }
 
+std::string describeInterpreterWait() {
+    if (pm::findOpenBox()) return {};  // the box says it best
+    const int pc = task::ExecArea.sPrgCount;
+    const task::_COMMANDSCTL* cmd = interp::commandRecord(pc);
+    if (!cmd) return {};
+    const std::string at = " (command " + std::to_string(pc) + ")";
+    switch (cmd->sCmdOpCode) {
+        case interp::OP_ACCEPT:
+            return "an Accept on subscreen " + std::to_string(cmd->sParam1) + at;
+        case interp::OP_DISPLAY:
+            return "a Display of subscreen " + std::to_string(cmd->sParam1) + at;
+        case interp::OP_PUT_WIN:
+            return "window " + std::to_string(cmd->sParam1) + " to be shown" + at;
+        case interp::OP_EDIT:
+            return "edit window " + std::to_string(cmd->sParam1) + " to be left" + at;
+        case interp::OP_MESSAGE:
+            return "the answer to a message" + at;
+        case interp::OP_DIALOG:
+            return "a dialog to end" + at;
+        default:
+            break;
+    }
+    const char* name = interp::opcodeName(cmd->sCmdOpCode);
+    return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
+}
+
 void SetQmgCreate(std::uint16_t flag) {
     bQmgCreate = flag;
 }
@@ -179,7 +178,7 @@ pm::MRESULT PelnarWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPAR
             break;
         case interp::AM_NEXT_STEP:
             // sReturnCode is 0, 1 or 2 whenever the runtime sets it: the next command always follows.
-            interp::NextStep(interp::hwndCONTROL1Client);
+            interp::nextStep(interp::hwndCONTROL1Client);
             break;
         default:
             break;
@@ -211,15 +210,11 @@ int main1() {
     hwndControlFram = pm::NULLHANDLE;
     int status = kExitOk;
 
-    pm::installResources();
-    if (!registerClasses() || !interp::RegisterAppMessages(hab)) {
+    if (!registerClasses() || !interp::registerAppMessages(hab)) {
         warn("the window classes and application messages cannot be registered");
         status = kExitConfiguration;
     } else {
-        if (gSettings.script) {
-            gSettings.script->setEndHandler(endRunWith);
-            pm::setWaitDescriber(describeInterpreterWait);
-        }
+        if (gSettings.script) gSettings.script->setEndHandler(endRunWith);
         pm::ULONG flags = kRunFrameFlags;
         pm::HWND client;
         hwndTopMostInvisible = pm::WinCreateStdWindow(pm::HWND_DESKTOP, 0, &flags, kTopWindowClass, "",
@@ -249,7 +244,7 @@ int main1() {
     screens::ZepKltDestroyHelp();
     if (hwndTopMostInvisible) {
         // Files the task left open are closed with the run, so that a next run finds them free.
-        data::CloseTaskFiles(hwndTopMostInvisible);
+        data::closeTaskFiles(hwndTopMostInvisible);
         ownRunWindows();  // also when the run ended without the quit message (a stalled script)
         pm::WinDestroyWindow(hwndTopMostInvisible);
     }

@@ -45,7 +45,12 @@ extern pm::HWND hwndControlFram;       // the interpreter window's frame
 // kExitScriptFailed / kExitWaiting.
 int main1();
 
+// The menu road sets 1 once it has made its own anchor block and message queue, and 0 when it ends.
 void SetQmgCreate(std::uint16_t flag);
+
+// What the run waits for, for a headless run whose script has no step left: the command the
+// interpreter waits on ("an Accept on subscreen 2 (command 7)"); empty when an open box says it best.
+std::string describeInterpreterWait();
 
 pm::MRESULT PelnarWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
 

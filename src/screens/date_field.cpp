@@ -18,6 +18,7 @@
 #include "pm/os/beep.h"
 #include "screens/display_services.h"
 #include "screens/field_common.h"
+#include "screens/field_window.h"
 #include "screens/message_box.h"
 #include "screens/text_field.h"
 #include "task/field_storage.h"
@@ -178,7 +179,7 @@ void setUp(pm::HWND hwnd, _ZepDateTimeDataStructure* d) {
     d->cleanLength = static_cast<std::int16_t>(std::min<pm::LONG>(d->Size * d->blankWidth, area.xRight));
 }
 
-void load(_ZepDateTimeDataStructure* d) {
+short load(pm::HWND, _ZepDateTimeDataStructure* d) {
     const task::_FldFormat& fmt = formatOf(d);
     char buf[kStringCells + 2] = {};
     task::VsHighGet(static_cast<short>(d->sFieldID), buf);
@@ -200,11 +201,11 @@ void load(_ZepDateTimeDataStructure* d) {
     t.CursorPos[0] = d->CursorPos[0];
     t.CursorPos[1] = d->CursorPos[1];
     TransNorm2Invis(d, t);
+    return 0;
 }
 
 // 0 accepted (and stored when `store`), 1 refused with the error alarm.
-short checkAndStore(pm::HWND hwnd, _ZepDateTimeDataStructure* d, bool store) {
-    (void)hwnd;
+short checkAndStore(_ZepDateTimeDataStructure* d, bool store) {
     d->kltIndex = 0;
     d->CursorPos[0] = 0;
     d->RightChar = static_cast<std::int16_t>(d->Size - 1);
@@ -253,6 +254,32 @@ void slide(pm::HWND hwnd, _ZepDateTimeDataStructure* d) {
     }
 }
 
+void paint(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, _ZepDateTimeDataStructure* d) {
+    paintFieldGround(hwnd, hps, update, d->Atr[1]);
+    draw(hwnd, hps, d, pm::WM_PAINT);
+    // As in the text field: a focus grant without a click starts at the first digit.
+    d->CursorPos[0] = 0;
+}
+
+short key(pm::HWND hwnd, _ZepDateTimeDataStructure* d, const pm::CHARMSG& c) {
+    pm::WinShowCursor(hwnd, pm::FALSE);
+    const short used = DateCharInput(hwnd, c.fs, c.chr, c.vkey, d);
+    pm::WinShowCursor(hwnd, pm::TRUE);
+    return used;
+}
+
+constexpr FieldEditor<_ZepDateTimeDataStructure> kDateEditor{
+    .names = {"DateWndProc", "Error in releasing ZepDT"},
+    .setUp = setUp,
+    .paint = paint,
+    .load = load,
+    .check = [](pm::HWND, _ZepDateTimeDataStructure* d) { return checkAndStore(d, false); },
+    .store = [](pm::HWND, _ZepDateTimeDataStructure* d) { return checkAndStore(d, true); },
+    .key = key,
+    .showCaret = insertCaretAtCursor<_ZepDateTimeDataStructure>,
+    .caretToClick = placeFromPointer,
+    .takeFocus = placeFromPointer};
+
 }  // namespace
 
 void dateLayout(_ZepDateTimeDataStructure* d, int displayLength) {
@@ -283,45 +310,14 @@ short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vke
     int k = std::clamp<int>(d->kltIndexInv, 0, n - 1);
     short result = 0;
     if (isVirtualKey(fs, chr)) {
-        switch (vkey) {
-            case pm::VK_BACKSPACE:
-                if (k == 0) {
-                    alarm();
-                    break;
-                }
-                std::memmove(s + k - 1, s + k, static_cast<std::size_t>(n - k));
-                s[n - 1] = ' ';
-                --k;
-                break;
-            case pm::VK_DELETE:
-                std::memmove(s + k, s + k + 1, static_cast<std::size_t>(n - k - 1));
-                s[n - 1] = ' ';
-                break;
-            case pm::VK_HOME:
-                k = 0;
-                break;
-            case pm::VK_END:
-                k = n - 1;
-                break;
-            case pm::VK_LEFT:
-                result = 1;
-                if (k == 0)
-                    alarm();
-                else
-                    --k;
-                break;
-            case pm::VK_RIGHT:
-                result = 1;
-                if (k == n - 1)
-                    alarm();
-                else
-                    ++k;
-                break;
-            case pm::VK_INSERT:
-                d->kltInsMode = d->kltInsMode ? 0 : 1;
-                break;
-            default:
+        switch (ltrEditingKey(vkey, s, n, k, d->kltInsMode)) {
+            case LineKey::Other:
                 return 0;
+            case LineKey::Moved:
+                result = 1;
+                break;
+            case LineKey::Edited:
+                break;
         }
     } else {
         const char c = static_cast<char>(chr & 0xFF);
@@ -344,73 +340,16 @@ short DateCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vke
     return result;
 }
 
+bool attachDateData(pm::HWND hwnd, const task::_WindowFields& record, char type, int width) {
+    auto* d = newFieldData<_ZepDateTimeDataStructure>(record, type);
+    if (!d) return false;
+    d->Size = static_cast<std::int16_t>(std::min(width, kMaxCells));
+    pm::WinSetWindowPtr(hwnd, 0, d);
+    return true;
+}
+
 pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-    auto* d = fieldData<_ZepDateTimeDataStructure>(hwnd);
-    if (!d && msg != pm::WM_DESTROY && msg != pm::WM_CLOSE) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-    switch (msg) {
-        case interp::AM_CREATE_FIELDS:
-            setUp(hwnd, d);
-            return pm::MRESULT{};
-        case pm::WM_PAINT: {
-            pm::PaintPS ps(hwnd);
-            if (!ps) return pm::MRESULT{};
-            paintFieldGround(hwnd, ps.hps(), ps.rect(), d->Atr[1]);
-            draw(hwnd, ps.hps(), d, pm::WM_PAINT);
-            // As in the text field: a focus grant without a click starts at the first digit.
-            d->CursorPos[0] = 0;
-            return pm::MRESULT{};
-        }
-        case pm::WM_SETFOCUS:
-            fieldFocusChanged(hwnd, d, pm::SHORT1FROMMP(mp2) != 0);
-            return pm::MRESULT{};
-        case pm::WM_BUTTON1DOWN:
-        case pm::WM_BUTTON1DBLCLK:
-            d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
-            d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
-            if (!hasFocus(hwnd)) {
-                if (!postToLineWindow(hwnd, interp::AM_ASKFOCUS, "DateWndProc(): case WM_BUTTON1DOWN"))
-                    return pm::MRFROMSHORT(1);
-                return pm::MRESULT{};
-            }
-            removeCaret(hwnd);
-            placeFromPointer(hwnd, d);
-            return pm::MRESULT{};
-        case pm::WM_BUTTON2DOWN:
-            if (!postToLineWindow(hwnd, interp::AM_BUTTON2, "DateWndProc(): case WM_BUTTON1DOWN"))
-                return pm::MRFROMSHORT(1);
-            return pm::MRESULT{};
-        case pm::WM_CHAR: {
-            const pm::CHARMSG c = pm::charMsg(mp1, mp2);
-            if (c.fs & pm::KC_KEYUP) return keyReleased(hwnd, msg, mp1, mp2, c);
-            pm::WinShowCursor(hwnd, pm::FALSE);
-            const short used = DateCharInput(hwnd, c.fs, c.chr, c.vkey, d);
-            pm::WinShowCursor(hwnd, pm::TRUE);
-            if (used) return pm::MRESULT{};
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
-        case interp::AM_GIVEFOCUS:
-            pm::WinSetFocus(pm::HWND_DESKTOP, hwnd);
-            removeCaret(hwnd);
-            placeFromPointer(hwnd, d);
-            return pm::MRESULT{};
-        case interp::AM_SHOW_VALUE:
-            load(d);
-            return pm::MRESULT{};
-        case interp::AM_INITIALIZE: {
-            const pm::MRESULT r = pm::WinSendMsg(hwnd, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
-            pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
-            return r;
-        }
-        case interp::AM_CHECK_VALUE:
-            return pm::MRFROMSHORT(static_cast<pm::USHORT>(checkAndStore(hwnd, d, false)));
-        case interp::AM_STORE_VALUE:
-            return pm::MRFROMSHORT(static_cast<pm::USHORT>(checkAndStore(hwnd, d, true)));
-        case pm::WM_DESTROY:
-        case pm::WM_CLOSE:
-            return releaseField(hwnd, d, msg, mp1, mp2, "Error in releasing ZepDT", "DateWndProc");
-        default:
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
+    return fieldWindowProc(kDateEditor, hwnd, msg, mp1, mp2);
 }
 
 }  // namespace screens

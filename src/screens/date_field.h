@@ -5,6 +5,7 @@
 
 #include "pm/core/types.h"
 #include "screens/field_data.h"
+#include "task/task_tables.h"
 
 namespace screens {
 
@@ -12,6 +13,9 @@ inline constexpr const char* kDateClass = "AC_DATE";
 
 pm::MRESULT DateWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
 
+// Hands a new date or time window its private data (window word 0), `width` cells wide (at most 12);
+// false when it cannot be allocated.
+bool attachDateData(pm::HWND hwnd, const task::_WindowFields& record, char type, int width);
 // Sets Size, SizeInv and the separators for the display length (5 HH:MM, 7 MM/CCYY, 8 HH:MM:SS,
 // 10 DD/MM/CCYY). Another length is taken as that many plain digits.
 void dateLayout(_ZepDateTimeDataStructure* data, int displayLength);

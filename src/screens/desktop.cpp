@@ -6,6 +6,7 @@
 
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
+#include "interp/interp_services.h"
 #include "pm/controls/controls.h"
 #include "pm/controls/frame.h"
 #include "pm/core/focus.h"
@@ -68,10 +69,10 @@ using interp::PendingSSId;
 using interp::RESUME_ACCEPT_END;
 using interp::RESUME_DISPLAY_END;
 using interp::RESUME_MESSAGE_BOX;
+using interp::RESUME_START_EDIT;
 using interp::RESUME_WINDOW_SHOWN;
 
 std::string documentName;
-std::string title;
 
 bool validWindow(short w) {
     return w >= 0 && w < task::MAX_WINDOWS && task::ctlDesktopWin;
@@ -96,12 +97,19 @@ short windowOfSubscreen(short s) {
     return task::ctlDesktopSub[s].sWinID;
 }
 
-void resume(pm::USHORT reason, pm::USHORT lo, pm::USHORT hi, unsigned beepMs, const char* where,
-            const char* text) {
-    if (!pm::WinPostMsg(hwndCONTROL1Client, AM_RESUME, pm::MPFROMSHORT(reason), pm::MPFROM2SHORT(lo, hi))) {
-        pm::DosBeep(200, beepMs);
-        showMessageBox(pm::HWND_DESKTOP, hwndZepDesktop, text, where, 0, pm::MB_OK);
-    }
+// A failure of the desktop: one tone, then the box owned by the desktop.
+interp::PostFailure desktopFailure(const char* where, const char* text, unsigned beepMs = 500) {
+    return {.where = where,
+            .text = text,
+            .tones = {{{200, beepMs}}},
+            .owner = hwndZepDesktop,
+            .style = pm::MB_OK};
+}
+
+void resume(pm::USHORT reason, pm::USHORT lo, pm::USHORT hi, const char* where,
+            const char* text = "POST Failure !!.\n") {
+    interp::postOrReport(hwndCONTROL1Client, AM_RESUME, pm::MPFROMSHORT(reason), pm::MPFROM2SHORT(lo, hi),
+                         desktopFailure(where, text));
 }
 
 void deactivateCurrent() {
@@ -154,7 +162,7 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
         return;
     }
     if (d->sWinID != -1) {
-        if (!edit) resume(RESUME_WINDOW_SHOWN, 0, 0, 500, "case: AM_PUT_WIN", "POST Failure !!.\n");
+        if (!edit) resume(RESUME_WINDOW_SHOWN, 0, 0, "case: AM_PUT_WIN");
         if (d->hwndLineWnd) {
             if (!edit) makeCurrent(w, 'L');
             pm::WinPostMsg(d->hwndLineWnd, AM_REACTIVATE,
@@ -212,23 +220,18 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
     deactivateCurrent();
     makeCurrent(w, edit ? 'E' : 'L');
     d->sIsOn = 1;
-    resume(RESUME_WINDOW_SHOWN, edit ? 1 : 0, 0, 500, edit ? "case: AM_EDIT" : "case: AM_PUT_WIN",
-           "POST Failure !!.\n");
+    resume(RESUME_WINDOW_SHOWN, edit ? 1 : 0, 0, edit ? "case: AM_EDIT" : "case: AM_PUT_WIN");
 }
 
 void postGiveFocus(short w, pm::USHORT sub, const char* where) {
     task::_DSKTPWINCTL* d = win(w);
     if (!d || !d->hwndLineWnd) return;
-    bool ok;
+    const interp::PostFailure failure = desktopFailure(where, "POST failure.\n", 200);
     if (d->sIsOn || !d->hwndBitMap)
-        ok = pm::WinPostMsg(d->hwndLineWnd, AM_GIVEFOCUS, pm::MPFROMSHORT(sub), pm::MPVOID);
+        interp::postOrReport(d->hwndLineWnd, AM_GIVEFOCUS, pm::MPFROMSHORT(sub), pm::MPVOID, failure);
     else
-        ok =
-            pm::WinPostMsg(d->hwndBitMap, AM_GIVEFOCUS, pm::MPFROMSHORT(sub), pm::MPFROMHWND(d->hwndLineWnd));
-    if (!ok) {
-        pm::DosBeep(200, 200);
-        showMessageBox(pm::HWND_DESKTOP, hwndZepDesktop, "POST failure.\n", where, 0, pm::MB_OK);
-    }
+        interp::postOrReport(d->hwndBitMap, AM_GIVEFOCUS, pm::MPFROMSHORT(sub),
+                             pm::MPFROMHWND(d->hwndLineWnd), failure);
 }
 
 void accept(pm::MPARAM mp1) {
@@ -281,8 +284,8 @@ pm::MRESULT askFocus(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
                        pm::MPVOID);
         return pm::MRESULT{};
     }
-    resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), 0, 500,
-           "KltDeskTop( ) - case AM_ASKFOCUS", "POST failure.\n");
+    resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), 0, "KltDeskTop( ) - case AM_ASKFOCUS",
+           "POST failure.\n");
     ActiveSubScreen = -2;
     PendingLineId = w;
     PendingLineType = type;
@@ -313,10 +316,10 @@ void acceptEnd(pm::ULONG msg, pm::MPARAM mp1) {
         }
     }
     if (msg == AM_ACCEPT_END)
-        resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), pm::SHORT1FROMMP(mp1), 500,
-               "case: AM_ACCEPT_END/AM_START_EDIT_OK", "POST Failure !!.\n");
+        resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), pm::SHORT1FROMMP(mp1),
+               "case: AM_ACCEPT_END/AM_START_EDIT_OK");
     else
-        resume(8, 0, 0, 500, "case: AM_ACCEPT_END/AM_START_EDIT_OK", "POST Failure !!.\n");
+        resume(RESUME_START_EDIT, 0, 0, "case: AM_ACCEPT_END/AM_START_EDIT_OK");
     clearPending();
     ActiveSubScreen = -2;
 }
@@ -328,7 +331,7 @@ void display(pm::MPARAM mp1) {
         // Nothing to redisplay: the interpreter must not wait for a display that cannot come.
         pm::traceLine("screens: display of " + std::string(n > 0 ? "subscreen " : "window ") +
                       std::to_string(n > 0 ? n : -n) + " that is not shown");
-        resume(RESUME_DISPLAY_END, 0, 0, 500, "case: AM_DISPLAY", "POST Failure !!.\n");
+        resume(RESUME_DISPLAY_END, 0, 0, "case: AM_DISPLAY");
         return;
     }
     if (n > 0)
@@ -371,13 +374,9 @@ void zepMessage(pm::MPARAM mp1, pm::MPARAM mp2) {
     const int count = alarms > 0 ? static_cast<int>(std::min(alarms, 100.0)) : 0;
     for (int i = 0; i < count; ++i) pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
     pm::ULONG answer = pm::MBID_ERROR;
-    if (ZepHighMsgBox(k, messageField, &answer) != 0) {
-        pm::DosBeep(200, 500);
-        showMessageBox(pm::HWND_DESKTOP, hwndZepDesktop, "ERROR !!.\n", "ZepHighMsgBox function", 0,
-                       pm::MB_OK);
-    }
-    resume(RESUME_MESSAGE_BOX, static_cast<pm::USHORT>(answer), 0, 500, "case: AM_ZEP_MSG",
-           "POST ERROR !!.\n");
+    if (ZepHighMsgBox(k, messageField, &answer) != 0)
+        interp::reportFailure(desktopFailure("ZepHighMsgBox function", "ERROR !!.\n"));
+    resume(RESUME_MESSAGE_BOX, static_cast<pm::USHORT>(answer), 0, "case: AM_ZEP_MSG", "POST ERROR !!.\n");
 }
 
 void menuCommand(pm::USHORT item) {
@@ -447,10 +446,6 @@ short WinNumOfFields(short window) {
     return n;
 }
 
-bool desktopMenuItemEnabled(pm::USHORT item) {
-    return !(item >= IDM_DOCUMENT_FIRST && item <= IDM_DOCUMENT_LAST);
-}
-
 pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     switch (msg) {
         case pm::WM_CREATE:
@@ -488,7 +483,7 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             pm::WinPostMsg(hwndCONTROL1Client, AM_INIT_DONE, mp1, mp2);
             return pm::MRESULT{};
         case AM_DISPLAY_END:
-            resume(RESUME_DISPLAY_END, 0, 0, 500, "case: AM_DISPLAY_END", "POST Failure !!.\n");
+            resume(RESUME_DISPLAY_END, 0, 0, "case: AM_DISPLAY_END");
             return pm::MRESULT{};
         case AM_REMOVE_WIN:
             removeWin(static_cast<short>(pm::SHORT1FROMMP(mp1)));
@@ -503,8 +498,7 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             acceptEnd(msg, mp1);
             return pm::MRESULT{};
         case AM_BUTTON2:
-            resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), 1, 500, "case: AM_BUTTON2",
-                   "POST Failure !!.\n");
+            resume(RESUME_ACCEPT_END, static_cast<pm::USHORT>(ActiveSubScreen), 1, "case: AM_BUTTON2");
             clearPending();
             ActiveSubScreen = -2;
             return pm::MRESULT{};
@@ -548,7 +542,7 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
 }
 
 pm::HWND New_Scrn(short, short, short p3, pm::HWND hwndInterp) {
-    title = p3 == -1 ? "RZEPHON-TITLE" : fieldText(p3);
+    const std::string title = p3 == -1 ? "RZEPHON-TITLE" : fieldText(p3);
     pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_MENU | pm::FCF_SIZEBORDER | pm::FCF_MINMAX | pm::FCF_ICON;
     pm::HWND client;
     const pm::HWND frame = pm::WinCreateStdWindow(pm::HWND_DESKTOP, pm::WS_VISIBLE, &flags, kDesktopClass,
@@ -562,10 +556,6 @@ pm::HWND New_Scrn(short, short, short p3, pm::HWND hwndInterp) {
         pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_ZORDER | pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_MAXIMIZE);
     ZepKltInitHelp(pm::WinQueryAnchorBlock(client), client, 0);
     return client;
-}
-
-const char* desktopTitle() {
-    return title.c_str();
 }
 
 }  // namespace screens

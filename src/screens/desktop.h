@@ -28,9 +28,5 @@ void InitDsktp();
 short WinNumOfFields(short window);
 // Creates the desktop for the screen declaration (p3 the title field, -1 for none); its client.
 pm::HWND New_Scrn(short p1, short p2, short p3, pm::HWND hwndInterp);
-// The desktop's title as New_Scrn chose it.
-const char* desktopTitle();
-// Whether a menu item of the desktop can be chosen now.
-bool desktopMenuItemEnabled(pm::USHORT item);
 
 }  // namespace screens

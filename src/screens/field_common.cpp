@@ -1,14 +1,15 @@
 #include "screens/field_common.h"
 
+#include "interp/interp_services.h"
 #include "pm/core/caret.h"
 #include "pm/core/focus.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
+#include "pm/dialogs/message_box.h"
 #include "pm/gpi/drawing.h"
 #include "pm/gpi/text.h"
 #include "pm/os/beep.h"
 #include "screens/display_services.h"
-#include "screens/message_box.h"
 
 namespace screens {
 
@@ -47,17 +48,17 @@ void removeCaret(pm::HWND hwnd) {
     pm::WinDestroyCursor(hwnd);
 }
 
-void reportPostFailure(pm::HWND owner, std::initializer_list<Tone> tones, const char* where) {
-    for (const Tone& t : tones) pm::DosBeep(t.frequency, t.duration);
-    showMessageBox(pm::HWND_DESKTOP, owner, "POST Failure\n", where, 0, pm::MB_OK);
+bool postToLineWindow(pm::HWND hwnd, pm::ULONG msg, const char* where) {
+    return interp::postOrReport(
+        pm::WinQueryWindow(hwnd, pm::QW_PARENT), msg,
+        pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID,
+        {.where = where, .tones = {{{200, 100}, {300, 250}, {500, 100}}}, .owner = hwnd, .style = pm::MB_OK});
 }
 
-bool postToLineWindow(pm::HWND hwnd, pm::ULONG msg, const char* where) {
-    if (pm::WinPostMsg(pm::WinQueryWindow(hwnd, pm::QW_PARENT), msg,
-                       pm::MPFROMSHORT(pm::WinQueryWindowUShort(hwnd, pm::QWS_ID)), pm::MPVOID))
-        return true;
-    reportPostFailure(hwnd, {{200, 100}, {300, 250}, {500, 100}}, where);
-    return false;
+void allocationTones(bool radio) {
+    pm::DosBeep(radio ? 200 : 100, 100);
+    pm::DosBeep(150, 100);
+    pm::DosBeep(100, 100);
 }
 
 void paintFieldGround(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, pm::LONG background) {
@@ -74,7 +75,9 @@ pm::MRESULT keyReleased(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
 
 pm::MRESULT fieldReleased(pm::HWND hwnd, bool hadData, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2,
                           const char* failure, const char* where) {
-    if (!hadData) showMessageBox(pm::HWND_DESKTOP, hwnd, failure, where, 0, pm::MB_OK);
+    if (!hadData && failure)
+        interp::reportFailure(
+            {.where = where, .text = failure, .tones = {}, .owner = hwnd, .style = pm::MB_OK});
     if (msg == pm::WM_CLOSE) return pm::MRESULT{};
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

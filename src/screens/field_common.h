@@ -1,15 +1,15 @@
 // Small pieces every field window of the screens uses: its private data behind window word 0,
-// character widths, the caret in the shapes of insert and overwrite mode, the failure report of a
-// post, the frame under the text, the replies every field gives alike (a released key, the end
+// character widths, the caret in the shapes of insert and overwrite mode, the post to the line
+// window, the frame under the text, the replies every field gives alike (a released key, the end
 // of the window), and the pause between the steps of a sliding text.
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 
 #include "pm/core/input.h"
 #include "pm/core/types.h"
 #include "pm/gpi/gpi_types.h"
+#include "task/task_tables.h"
 
 namespace screens {
 
@@ -30,40 +30,36 @@ void showInsertCaret(pm::HWND hwnd, pm::LONG x, pm::LONG height);
 
 // True while the field holds the keyboard.
 bool hasFocus(pm::HWND hwnd);
-// WM_SETFOCUS of a field with a caret: gaining the input shows the insert caret at the field's
-// caret column on its base row; losing it removes the caret.
+// The insert caret of a field gaining the input: a flashing bar at the caret column on its base row.
 template <class Data>
-void fieldFocusChanged(pm::HWND hwnd, Data* d, bool gained) {
-    if (!gained) {
-        removeCaret(hwnd);
-        return;
-    }
+void insertCaretAtCursor(pm::HWND hwnd, Data* d) {
     d->CursorPos[1] = 2;
     showInsertCaret(hwnd, d->CursorPos[0], d->CursorHeight);
 }
 
-// Tones, then the "POST Failure\n" box titled with `where`, owned by `owner`.
-struct Tone {
-    unsigned frequency;
-    unsigned duration;
-};
-void reportPostFailure(pm::HWND owner, std::initializer_list<Tone> tones, const char* where);
-// Posts msg with the field's identifier to its line window; a failed post is reported with the
-// field windows' three tones and `where`. False when the post failed.
+// Posts msg with the field's identifier to its line window; a failed post sounds the field windows'
+// three tones and shows "POST Failure\n" titled `where`. False when the post failed.
 bool postToLineWindow(pm::HWND hwnd, pm::ULONG msg, const char* where);
 
 // WM_PAINT's ground: the part to redraw filled with `background`, the frame around the whole field.
 void paintFieldGround(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, pm::LONG background);
 
+// The private data of a new field window with what every kind takes from its record (colours,
+// type letter, field number); null, after the three tones of a failed allocation, when memory runs out.
+template <class Data>
+Data* newFieldData(const task::_WindowFields& record, char type);
+// The tones of a failed allocation of a field's private data (a radio group's own).
+void allocationTones(bool radio);
+
 // A released key: F1 goes on to the default procedure (help asks for it), any other is taken.
 pm::MRESULT keyReleased(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, const pm::CHARMSG& c);
 
 // WM_DESTROY and WM_CLOSE: the private data goes; missing data is reported as `failure` in a box
-// titled `where`. A field never ends the run: closing one only releases it.
+// titled `where` (no box when `failure` is null). A field never ends the run: closing one only releases it.
 template <class Data>
 pm::MRESULT releaseField(pm::HWND hwnd, Data* d, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2,
                          const char* failure, const char* where);
-// The part of releaseField that does not depend on the kind of data.
+// The part of releaseField that does not depend on the kind of data; a null `failure` shows no box.
 pm::MRESULT fieldReleased(pm::HWND hwnd, bool hadData, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2,
                           const char* failure, const char* where);
 
@@ -74,11 +70,27 @@ void scrollStepPause();
 
 }  // namespace screens
 
+#include <new>
+
 #include "pm/core/window.h"
 
 template <class Data>
 Data* screens::fieldData(pm::HWND hwnd) {
     return static_cast<Data*>(pm::WinQueryWindowPtr(hwnd, 0));
+}
+
+template <class Data>
+Data* screens::newFieldData(const task::_WindowFields& record, char type) {
+    auto* d = new (std::nothrow) Data;
+    if (!d) {
+        allocationTones(false);
+        return nullptr;
+    }
+    d->Atr[0] = record.sFGAttrib;
+    d->Atr[1] = record.sBGAttrib;
+    d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
+    d->sFieldID = record.sOutFieldPtr;
+    return d;
 }
 
 template <class Data>

@@ -51,8 +51,4 @@ short ZepKltDisplayHelp(pm::USHORT code, std::uint32_t argument) {
     return 0;
 }
 
-const std::string& helpFileName() {
-    return HelpFileName;
-}
-
 }  // namespace screens

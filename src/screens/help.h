@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "pm/core/types.h"
 
@@ -18,7 +17,5 @@ void ZepKltInitHelp(pm::HAB hab, pm::HWND frame, short kind);
 void ZepKltDestroyHelp();
 // 546: show panel (low word of argument); 558: report help error `argument`. 0 when done.
 short ZepKltDisplayHelp(pm::USHORT code, std::uint32_t argument);
-// The library the run's help comes from ("" when the language has none).
-const std::string& helpFileName();
 
 }  // namespace screens

@@ -1,14 +1,12 @@
 #include "screens/line_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
+#include "interp/interp_services.h"
 #include "pm/controls/controls.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
@@ -18,19 +16,13 @@
 #include "pm/core/trace.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
+#include "pm/dialogs/message_box.h"
 #include "pm/gpi/drawing.h"
 #include "pm/gpi/presentation_space.h"
 #include "pm/gpi/text.h"
 #include "pm/gpi/window_paint.h"
-#include "pm/os/beep.h"
-#include "screens/date_field.h"
 #include "screens/display_services.h"
-#include "screens/field_common.h"
-#include "screens/message_box.h"
-#include "screens/numeric_field.h"
-#include "screens/readonly_field.h"
-#include "screens/screen_hooks.h"
-#include "screens/text_field.h"
+#include "screens/field_kinds.h"
 #include "task/environment.h"
 #include "task/field_storage.h"
 #include "values/display_conversions.h"
@@ -56,49 +48,9 @@ using interp::AM_QUERY_ACCEPTABLE;
 using interp::AM_REFRESH_INPUT;
 using interp::AM_SHOW_VALUE;
 using interp::AM_STORE_VALUE;
-
-// Kinds: indices of the class-name table.
-constexpr short KIND_TEXT = 0, KIND_BUTTON = 1, KIND_STATIC = 2, KIND_RADIO = 3, KIND_DATE = 4,
-                KIND_NUMERIC = 5, KIND_ENTRY = 6, KIND_MLE = 7, KIND_HEBREW = 8, KIND_COMBO = 9,
-                KIND_LISTBOX = 10, KIND_GROUP = 11, KIND_EDIT = 12, KIND_BITMAP = 13, KIND_DATE2 = 14;
-
-const char* const szTypeClass[15] = {"TEXT WINDOW", pm::WC_BUTTON,   pm::WC_STATIC,     pm::WC_BUTTON,
-                                     "AC_DATE",     "AC_NUMERIC",    pm::WC_ENTRYFIELD, pm::WC_MLE,
-                                     "AC_HEBREW",   pm::WC_COMBOBOX, pm::WC_LISTBOX,    pm::WC_STATIC,
-                                     "Edit",        "BITFIELD",      "AC_DATE"};
-constexpr short sClassNames[29] = {2, 11, 2, 2,  1, 3, 3, 3, 1,  6, 6,  6, 7, 7, 9,
-                                   9, 9,  9, 10, 0, 4, 5, 8, 12, 9, 13, 3, 3, 14};
-constexpr pm::ULONG sClassStyles[29] = {0x0001, 0x0002, 0x0003, 0x000B, 0x0800, 0x0804, 0x0804, 0x0003,
-                                        0x0002, 0x0000, 0x0002, 0x0001, 0x0002, 0x0006, 0x0001, 0x0002,
-                                        0x0004, 0x0002, 0x0004, 0,      0,      0,      0,      0,
-                                        0x0004, 0,      0x0004, 0x0004, 0};
+using interp::postOrReport;
 
 constexpr pm::USHORT kFromLine = 0x4C;  // 'L': the request comes from a line window
-
-std::string kindName(short kind) {
-    static const char* const names[15] = {"text",
-                                          "push button or check box",
-                                          "static text",
-                                          "radio group",
-                                          "date",
-                                          "numeric",
-                                          "entry field",
-                                          "multi-line field",
-                                          "right-to-left text",
-                                          "combo box",
-                                          "list box",
-                                          "group box",
-                                          "embedded edit window",
-                                          "bitmap field",
-                                          "date"};
-    return kind >= 0 && kind < 15 ? names[kind] : "unknown";
-}
-
-// The kinds whose windows are built here; the rest show read-only until theirs exist.
-bool kindBuilt(short kind) {
-    return kind == KIND_TEXT || kind == KIND_DATE || kind == KIND_NUMERIC || kind == KIND_HEBREW ||
-           kind == KIND_DATE2;
-}
 
 const task::_WindowFields& record(std::uint16_t index) {
     return task::pWindowFields[index];
@@ -114,11 +66,6 @@ bool subscreenInputAble(short sub) {
     return task::ctlDesktopSub[sub].sIsInputAble != 0;
 }
 
-void fail(pm::HWND hwnd, unsigned freq, unsigned ms, const char* title, const char* text = "POST Failure\n") {
-    pm::DosBeep(freq, ms);
-    showMessageBox(interp::hwndZepDesktop, hwnd, text, title, 0, pm::MB_OK);
-}
-
 bool post(pm::HWND target, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     return pm::WinPostMsg(target, msg, mp1, mp2) != 0;
 }
@@ -127,226 +74,20 @@ pm::HWND owner(pm::HWND hwnd) {
     return pm::WinQueryWindow(hwnd, pm::QW_OWNER);
 }
 
+// A failed post of the line window: one tone, then the box owned by the line window.
+interp::PostFailure lineFailure(pm::HWND hwnd, unsigned freq, unsigned ms, const char* where,
+                                const char* text = "POST Failure\n") {
+    return {.where = where, .text = text, .tones = {{{freq, ms}}}, .owner = hwnd, .style = pm::MB_OK};
+}
+
 template <class Fn>
 void forFields(const LineWords& w, Fn fn) {
     for (std::uint16_t i = 0; i < w.focus->sFieldsInWin; ++i) fn(w.entries[i]);
 }
 
-// ---- creation ------------------------------------------------------------------------------------
-
-std::string initialText(short kind, const task::_WindowFields& rec) {
-    auto storedText = [](std::uint16_t field) {
-        const task::_FldStruct* f = fieldOf(field);
-        if (!f) return std::string();
-        std::string s(f->sLength, '\0');
-        if (task::VsHighGet(static_cast<short>(field), s.data()) != 0) return std::string();
-        s.resize(std::strlen(s.c_str()));
-        return s;
-    };
-    switch (kind) {
-        case KIND_BUTTON: {
-            const task::_FldStruct* f = fieldOf(rec.sInFieldPtr);
-            if (!f) return {};
-            std::string stored(std::max<std::size_t>(f->sLength, 16), '\0');
-            if (task::VsHighGet(static_cast<short>(rec.sInFieldPtr), stored.data()) != 0) return {};
-            std::vector<char> text(values::displayTextCapacity(f->Format) + 1, '\0');
-            values::TransNum2Text(stored.data(), text.data(), f->Format, text.size());
-            std::string s(text.data());
-            if (s.size() > f->Format.sLength) s.resize(f->Format.sLength);
-            return s;
-        }
-        case KIND_STATIC:
-        case KIND_MLE:
-        case KIND_GROUP:
-            return storedText(rec.sOutFieldPtr);
-        default:
-            return {};
-    }
-}
-
-struct Creation {
-    pm::HWND line;
-    pm::HPS hps;
-    bool groupOpen = false;
-};
-
-pm::HWND createChild(Creation& c, const char* cls, const std::string& text, pm::ULONG style, float x, float y,
-                     float cx, float cy, pm::USHORT id) {
-    pm::RECTL r;
-    Char2DispLocation(c.hps, &r, x, y, cx, cy);
-    pm::HWND h = pm::WinCreateWindow(c.line, cls, text.c_str(), style | pm::WS_VISIBLE, r.xLeft, r.yBottom,
-                                     r.xRight - r.xLeft, r.yTop - r.yBottom, c.line, pm::HWND_BOTTOM, id,
-                                     nullptr, nullptr);
-    if (!h) {
-        std::uint32_t s = style;
-        values::RightFieldStyle(&s, ' ', 9999);
-        h = pm::WinCreateWindow(c.line, cls, text.c_str(), s | pm::WS_VISIBLE, r.xLeft, r.yBottom,
-                                r.xRight - r.xLeft, r.yTop - r.yBottom, c.line, pm::HWND_BOTTOM, id, nullptr,
-                                nullptr);
-    }
-    return h;
-}
-
-void allocationTones(bool radio) {
-    pm::DosBeep(radio ? 200 : 100, 100);
-    pm::DosBeep(150, 100);
-    pm::DosBeep(100, 100);
-}
-
-// The private data of a field window with what every kind takes from its record; null, after the
-// tones, when memory runs out.
-template <class Data>
-Data* newFieldData(const task::_WindowFields& rec, char type) {
-    auto* d = new (std::nothrow) Data;
-    if (!d) {
-        allocationTones(false);
-        return nullptr;
-    }
-    d->Atr[0] = rec.sFGAttrib;
-    d->Atr[1] = rec.sBGAttrib;
-    d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
-    d->sFieldID = rec.sOutFieldPtr;
-    return d;
-}
-
-pm::HWND createReadOnly(Creation& c, short kind, const task::_WindowFields& rec, const std::string& text,
-                        float x, float y, float cx, float cy, pm::USHORT id) {
-    const pm::HWND h = createChild(c, kReadOnlyFieldClass, text, 0, x, y, cx, cy, id);
-    if (!h) return h;
-    auto* data = new _ZepReadOnlyData;
-    data->sFieldID = rec.sOutFieldPtr;
-    data->Atr[0] = rec.sFGAttrib;
-    data->Atr[1] = rec.sBGAttrib;
-    data->kind = kind;
-    pm::WinSetWindowPtr(h, 0, data);
-    return h;
-}
-
-void createRadioGroup(Creation& c, _WNDCTL& e, const task::_WindowFields& rec, short resolved) {
-    const task::_FldStruct* out = fieldOf(rec.sOutFieldPtr);
-    const task::_FldStruct* vec = fieldOf(rec.sInFieldPtr);
-    const int count =
-        vec && task::isVector(*vec)
-            ? std::min<int>(task::vectorCount(static_cast<short>(rec.sInFieldPtr)), vec->sRepFactor)
-            : 0;
-    task::_WindowFields layoutRec = rec;
-    layoutRec.cStyle = static_cast<std::uint16_t>(resolved);
-    const RadioLayout l = radioGroupLayout(layoutRec, count, out ? out->Format.sLength : 0);
-    if (l.buttons == 0) {
-        // A group without choices still gets its window, so that the screen's entry has one.
-        e.hwndFieldWnd = createReadOnly(c, KIND_RADIO, rec, "", rec.Pos.cx, rec.Pos.cy, rec.Dimensions.cx,
-                                        rec.Dimensions.cy, e.sID);
-        return;
-    }
-    for (int k = 0; k < l.buttons; ++k) {
-        std::string label;
-        if (vec) {
-            std::vector<char> stored(std::max<std::size_t>(vec->sLength, 16) + 1, '\0');
-            std::vector<char> text(values::displayTextCapacity(vec->Format) + 1, '\0');
-            if (task::VectGetValue(static_cast<short>(rec.sInFieldPtr), static_cast<std::uint16_t>(k),
-                                   stored.data()) == 0)
-                values::TransNum2Text(stored.data(), text.data(), vec->Format, text.size());
-            label = text.data();
-            if (static_cast<int>(label.size()) > l.labelLength)
-                label.resize(static_cast<std::size_t>(std::max(0, l.labelLength)));
-        }
-        const pm::HWND h = createReadOnly(c, KIND_RADIO, rec, label, l.x + l.dx * static_cast<float>(k),
-                                          l.y + l.dy * static_cast<float>(k), l.width, l.height, e.sID);
-        if (k == 0) e.hwndFieldWnd = h;
-    }
-}
-
-void createField(Creation& c, _WNDCTL& e, std::uint16_t recIndex) {
-    const task::_WindowFields& rec = record(recIndex);
-    const task::_FldStruct* out = fieldOf(rec.sOutFieldPtr);
-    const char type = out ? out->Format.cType : ' ';
-    const char subtype = out ? out->Format.cSubType : ' ';
-    e.sVirIndex = recIndex;
-    e.sID = ZepGenerateWinId();
-    e.sSubScreen = static_cast<std::int16_t>(rec.sSubScreen);
-    e.sIsVisual = e.sIsInputAble = 1;
-    e.sType = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
-    short resolved = 0;
-    short kind = FieldClass(type, subtype, static_cast<short>(rec.cStyle), &resolved);
-    if (!out) {
-        // A record naming no field shows an empty read-only box rather than editing nothing.
-        pm::traceLine("screens: window-field record " + std::to_string(recIndex) + " names no field");
-        kind = KIND_STATIC;
-    }
-
-    if (!kindBuilt(kind))
-        pm::traceLine("screens: field " + std::to_string(rec.sOutFieldPtr) + " (" + kindName(kind) +
-                      ", class " + FieldKindClass(kind) + ") shown read-only: its window is not built yet");
-    if (kind == KIND_RADIO) {
-        createRadioGroup(c, e, rec, resolved);
-        c.groupOpen = true;
-        if (e.hwndFieldWnd) pm::WinSendMsg(e.hwndFieldWnd, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
-        if (e.hwndFieldWnd) pm::WinSendMsg(e.hwndFieldWnd, AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
-        return;
-    }
-    pm::ULONG style = 0;
-    if (kind != KIND_NUMERIC && kind != KIND_EDIT)
-        style = FieldStyle(type, subtype, static_cast<short>(rec.cStyle));
-    if (kind == KIND_BUTTON || kind == KIND_ENTRY || kind == KIND_MLE || kind == KIND_LISTBOX ||
-        kind == KIND_GROUP) {
-        std::uint32_t s = style;
-        values::RightFieldStyle(&s, subtype, kind);
-        style = s;
-    }
-    if (c.groupOpen && kind != KIND_NUMERIC && kind != KIND_EDIT && kind != KIND_GROUP) {
-        style |= pm::WS_GROUP;
-        c.groupOpen = false;
-    }
-    task::_ZepPoint pos = rec.Pos, size = rec.Dimensions;
-    if (rec.cTitPlace != 0 && rec.cTitPlace != '#') CalcTitFldCoord(recIndex, &pos, &size, 'F');
-    if (kind == KIND_COMBO) comboCreationRect(&pos, &size);
-
-    const std::string text = initialText(kind, rec);
-    if (!kindBuilt(kind)) {
-        e.hwndFieldWnd = createReadOnly(c, kind, rec, text, pos.cx, pos.cy, size.cx, size.cy, e.sID);
-        if (e.hwndFieldWnd) {
-            pm::WinSendMsg(e.hwndFieldWnd, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
-            if (kind != KIND_STATIC && kind != KIND_GROUP && kind != KIND_BUTTON)
-                pm::WinSendMsg(e.hwndFieldWnd, AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
-        }
-        return;
-    }
-    const pm::HWND h =
-        createChild(c, szTypeClass[kind], text, style, pos.cx, pos.cy, size.cx, size.cy, e.sID);
-    e.hwndFieldWnd = h;
-    if (!h) {
-        pm::traceLine("screens: the window of field " + std::to_string(rec.sOutFieldPtr) +
-                      " could not be created");
-        return;
-    }
-    const int width = out ? out->Format.sLength : 0;
-    if (kind == KIND_DATE || kind == KIND_DATE2) {
-        auto* d = newFieldData<_ZepDateTimeDataStructure>(rec, type);
-        if (!d) return;
-        d->Size = static_cast<std::int16_t>(std::min(width, 12));
-        pm::WinSetWindowPtr(h, 0, d);
-    } else {
-        auto* d = newFieldData<_ZepHebrStrData>(rec, type);
-        if (!d) return;
-        // The cells of the text buffer bound the field: a wider display is cut to them.
-        d->Size = static_cast<std::int16_t>(std::clamp(width, 1, kStringCells));
-        d->CursorPos[0] = 0;
-        d->CursorPos[1] = 2;
-        d->RightChar = static_cast<std::int16_t>(d->Size - 1);
-        d->LeftChar = 0;
-        d->kltInsMode = 1;
-        d->kltIndex = static_cast<std::int16_t>(d->Size - 1);
-        std::memset(d->String, ' ', static_cast<std::size_t>(d->Size) + 1);
-        d->String[d->Size] = '\0';
-        pm::WinSetWindowPtr(h, 0, d);
-    }
-    pm::WinSendMsg(h, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
-    pm::WinSendMsg(h, AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
-}
-
 void createFields(pm::HWND hwnd, const LineWords& w) {
     pm::WindowPS ps(hwnd);
-    Creation c{hwnd, ps.hps()};
+    FieldCreation c{hwnd, ps.hps()};
     const int records = task::tableCount(task::SLOT_WINDOW_FIELDS);
     int first = 0;
     while (first < records && record(static_cast<std::uint16_t>(first)).sWindowID != w.focus->sPrivate)
@@ -354,7 +95,7 @@ void createFields(pm::HWND hwnd, const LineWords& w) {
     std::uint16_t n = 0;
     for (int r = first; r < records && n < w.focus->sFieldsInWin; ++r, ++n) {
         if (record(static_cast<std::uint16_t>(r)).sWindowID != w.focus->sPrivate) break;
-        createField(c, w.entries[n], static_cast<std::uint16_t>(r));
+        createFieldWindow(c, w.entries[n], static_cast<std::uint16_t>(r));
     }
 }
 
@@ -442,16 +183,17 @@ pm::MRESULT askFocus(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
             return pm::MRESULT{};
         }
         const pm::HWND target = pm::WinWindowFromID(hwnd, static_cast<pm::ULONG>(asker));
-        if (!post(target, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID)) {
-            fail(hwnd, 500, 500, "LineWndProc(): case WM_ASKFOCUS");
+        if (!postOrReport(target, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID,
+                          lineFailure(hwnd, 500, 500, "LineWndProc(): case WM_ASKFOCUS"))) {
             return pm::MRESULT{};
         }
         moveCurrent(f, asker);
         return pm::MRESULT{};
     }
     const pm::USHORT sub = ask ? static_cast<pm::USHORT>(ask->sSubScreen) : 0xFFFF;
-    if (!post(owner(hwnd), AM_ASKFOCUS, pm::MPFROM2SHORT(f->sPrivate, sub), pm::MPFROMSHORT(kFromLine))) {
-        fail(hwnd, 300, 250, "LineWndProc(): case WM_ASKFOCUS");
+    if (!postOrReport(owner(hwnd), AM_ASKFOCUS, pm::MPFROM2SHORT(f->sPrivate, sub),
+                      pm::MPFROMSHORT(kFromLine),
+                      lineFailure(hwnd, 300, 250, "LineWndProc(): case WM_ASKFOCUS"))) {
         return pm::MRESULT{};
     }
     f->sPendingFieldId = asker;
@@ -494,8 +236,8 @@ pm::MRESULT giveFocus(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
         e = &w.entries[i];
         newCurrent = static_cast<std::int16_t>(e->sID);
     }
-    if (!post(e->hwndFieldWnd, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID)) {
-        fail(hwnd, 500, 100, "LineWndProc(): case WM_GIVEFOCUS");
+    if (!postOrReport(e->hwndFieldWnd, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID,
+                      lineFailure(hwnd, 500, 100, "LineWndProc(): case WM_GIVEFOCUS"))) {
         return pm::MRESULT{};
     }
     interp::ActiveSubScreen = e->sSubScreen;
@@ -534,8 +276,8 @@ pm::MRESULT abandon(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
         pm::WinSendMsg(e.hwndFieldWnd, AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
         pm::WinSendMsg(e.hwndFieldWnd, AM_INITIALIZE, pm::MPVOID, pm::MPVOID);
     });
-    if (!post(owner(hwnd), AM_BUTTON2, pm::MPVOID, pm::MPVOID)) {
-        fail(hwnd, 300, 250, "LineWndProc(): case AM_BUTTON2");
+    if (!postOrReport(owner(hwnd), AM_BUTTON2, pm::MPVOID, pm::MPVOID,
+                      lineFailure(hwnd, 300, 250, "LineWndProc(): case AM_BUTTON2"))) {
         return pm::MRESULT{};
     }
     moveCurrent(f, -1);
@@ -551,15 +293,16 @@ pm::MRESULT initialize(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
         const _WNDCTL& e = w.entries[i];
         if ((sub != 0 && e.sSubScreen != sub) || !e.hwndFieldWnd) continue;
         if (pm::WinSendMsg(e.hwndFieldWnd, AM_INITIALIZE, pm::MPVOID, pm::MPVOID)) {
-            fail(hwnd, 500, 100, "LineWndProc(): case AM_INITIALIZE", "SEND Failure\n");
+            interp::reportFailure(
+                lineFailure(hwnd, 500, 100, "LineWndProc(): case AM_INITIALIZE", "SEND Failure\n"));
             pm::WinSetPointer(pm::HWND_DESKTOP,
                               pm::WinQuerySysPointer(pm::HWND_DESKTOP, pm::SPTR_ARROW, pm::FALSE));
             return pm::MRFROMSHORT(1);
         }
     }
     pm::WinSetPointer(pm::HWND_DESKTOP, pm::WinQuerySysPointer(pm::HWND_DESKTOP, pm::SPTR_ARROW, pm::FALSE));
-    if (!post(interp::hwndZepDesktop, AM_DISPLAY_END, pm::MPVOID, pm::MPVOID)) {
-        fail(hwnd, 300, 250, "LineWndProc(): case AM_INITIALIZE");
+    if (!postOrReport(interp::hwndZepDesktop, AM_DISPLAY_END, pm::MPVOID, pm::MPVOID,
+                      lineFailure(hwnd, 300, 250, "LineWndProc(): case AM_INITIALIZE"))) {
         return pm::MRFROMSHORT(1);
     }
     return pm::MRESULT{};
@@ -571,8 +314,8 @@ void navigateTo(pm::HWND hwnd, const LineWords& w, _WNDCTL& cur, _WNDCTL& target
         post(cur.hwndFieldWnd, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID);
         return;
     }
-    if (!post(target.hwndFieldWnd, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID)) {
-        fail(hwnd, 500, 100, "LineWndProc(): case WM_ASKFOCUS");
+    if (!postOrReport(target.hwndFieldWnd, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID,
+                      lineFailure(hwnd, 500, 100, "LineWndProc(): case WM_ASKFOCUS"))) {
         return;
     }
     moveCurrent(w.focus, static_cast<std::int16_t>(target.sID));
@@ -594,14 +337,14 @@ pm::MRESULT keyboard(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1, pm::MPAR
     const std::uint16_t n = f->sFieldsInWin;
     switch (c.vkey) {
         case pm::VK_ESC:
-            if (!post(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID))
-                fail(hwnd, 300, 250, "LineWndProc(): case VK_ESC");
+            postOrReport(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID,
+                         lineFailure(hwnd, 300, 250, "LineWndProc(): case VK_ESC"));
             return pm::MRESULT{};
         case pm::VK_ENTER:
         case pm::VK_NEWLINE:
             if (!cur) return pm::MRESULT{};
-            if (!post(interp::hwndZepDesktop, AM_ACCEPT_END, pm::MPFROM2SHORT(0xFFFF, 0), pm::MPVOID))
-                fail(hwnd, 300, 250, "LineWndProc(): case VK_ENTER");
+            postOrReport(interp::hwndZepDesktop, AM_ACCEPT_END, pm::MPFROM2SHORT(0xFFFF, 0), pm::MPVOID,
+                         lineFailure(hwnd, 300, 250, "LineWndProc(): case VK_ENTER"));
             f->sPendingFieldId = -2;
             return pm::MRESULT{};
         case pm::VK_TAB:
@@ -622,10 +365,9 @@ pm::MRESULT keyboard(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1, pm::MPAR
             const std::uint16_t i = FindSSEntry(static_cast<short>(s), hwnd);
             if (i == kNoEntry) return pm::MRESULT{};
             _WNDCTL& target = w.entries[i];
-            if (!post(target.hwndFieldWnd, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID)) {
-                fail(hwnd, 500, 100, "LineWndProc(): case WM_ASKFOCUS");
+            if (!postOrReport(target.hwndFieldWnd, AM_GIVEFOCUS, pm::MPVOID, pm::MPVOID,
+                              lineFailure(hwnd, 500, 100, "LineWndProc(): case WM_ASKFOCUS")))
                 return pm::MRESULT{};
-            }
             moveCurrent(f, static_cast<std::int16_t>(target.sID));
             interp::ActiveSubScreen = target.sSubScreen;
             return pm::MRESULT{};
@@ -642,8 +384,8 @@ pm::MRESULT keyboard(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1, pm::MPAR
         for (int i = at + 1; i < n && found < 0; ++i)
             if (inSub(i)) found = i;
         if (found < 0) {
-            if (!post(interp::hwndZepDesktop, AM_ACCEPT_END, pm::MPFROM2SHORT(0xFFFF, 0), pm::MPVOID))
-                fail(hwnd, 300, 250, "LineWndProc(): case WM_TAB");
+            postOrReport(interp::hwndZepDesktop, AM_ACCEPT_END, pm::MPFROM2SHORT(0xFFFF, 0), pm::MPVOID,
+                         lineFailure(hwnd, 300, 250, "LineWndProc(): case WM_TAB"));
             return pm::MRESULT{};
         }
     } else if (c.vkey == pm::VK_UP || c.vkey == pm::VK_RIGHT) {
@@ -670,11 +412,10 @@ pm::HWND childUnder(pm::HWND hwnd, pm::MPARAM mp1, bool deepest) {
 pm::MRESULT button1(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
     const pm::HWND under = childUnder(hwnd, mp1, false);
     if ((under && under != hwnd) || w.focus->sCurrentFieldActive == -1) return pm::MRESULT{};
-    if (!post(owner(hwnd), AM_ASKFOCUS, pm::MPFROM2SHORT(w.focus->sPrivate, 0xFFFF),
-              pm::MPFROMSHORT(kFromLine))) {
-        fail(hwnd, 300, 250, "LineWndProc(): case WM_BUTTON1DOWN");
+    if (!postOrReport(owner(hwnd), AM_ASKFOCUS, pm::MPFROM2SHORT(w.focus->sPrivate, 0xFFFF),
+                      pm::MPFROMSHORT(kFromLine),
+                      lineFailure(hwnd, 300, 250, "LineWndProc(): case WM_BUTTON1DOWN")))
         return pm::MRESULT{};
-    }
     w.focus->sPendingFieldId = -2;
     return pm::MRESULT{};
 }
@@ -684,8 +425,8 @@ pm::MRESULT button2(pm::HWND hwnd, const LineWords& w, pm::MPARAM mp1) {
     if (!under || under == hwnd || !entryOfId(w, hwnd, w.focus->sCurrentFieldActive)) return pm::MRESULT{};
     const std::uint16_t i = FindChildEntry(pm::WinQueryWindowUShort(under, pm::QWS_ID), hwnd);
     if (i == kNoEntry || w.entries[i].sSubScreen != interp::ActiveSubScreen) return pm::MRESULT{};
-    if (!post(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID))
-        fail(hwnd, 300, 250, "LineWndProc(): case WM_BUTTON2DOWN");
+    postOrReport(hwnd, AM_BUTTON2, pm::MPVOID, pm::MPVOID,
+                 lineFailure(hwnd, 300, 250, "LineWndProc(): case WM_BUTTON2DOWN"));
     return pm::MRESULT{};
 }
 
@@ -752,58 +493,6 @@ std::string fieldTitleText(std::uint16_t recordIndex) {
     return t;
 }
 
-short FieldClass(char type, char subtype, short style, short* resolvedStyle) {
-    short code = style;
-    if (code == 99) {
-        switch (type) {
-            case 'D':
-            case 'T':
-                code = 20;
-                break;
-            case 'S':
-                code = 19;
-                break;
-            case 'B':
-            case 'F':
-            case 'I':
-            case 'L':
-            case 'M':
-            case 'R':
-            case 'Z':
-                code = 21;
-                break;
-            case 'X':
-                if (subtype == '-' || subtype == 'I' || (subtype >= '0' && subtype <= '9'))
-                    code = 21;
-                else if (subtype == 'A' || subtype == 'D' || subtype == 'T')
-                    code = 20;
-                else if (subtype == 'H')
-                    code = 22;
-                else
-                    code = 19;  // any other text subtype is typed as text
-                break;
-            default:
-                code = 19;
-                break;
-        }
-    }
-    if (subtype == 'C' || subtype == 'F' || subtype == 'G') code = 19;
-    // A code outside the tables shows its value read-only, as static text does.
-    if (code < 0 || code > 28) code = 0;
-    if (resolvedStyle) *resolvedStyle = code;
-    return sClassNames[code];
-}
-
-pm::ULONG FieldStyle(char type, char subtype, short style) {
-    short code = 0;
-    FieldClass(type, subtype, style, &code);
-    return sClassStyles[code] | pm::WS_VISIBLE;
-}
-
-const char* FieldKindClass(short kind) {
-    return kind >= 0 && kind < 15 ? szTypeClass[kind] : "";
-}
-
 long GetContrastColor(long background) {
     switch (background) {
         case 1:
@@ -820,96 +509,6 @@ long GetContrastColor(long background) {
             return 1;
         default:
             return 2;
-    }
-}
-
-bool CalcTitFldCoord(std::uint16_t recIndex, task::_ZepPoint* pos, task::_ZepPoint* size, char part) {
-    const task::_WindowFields& r = record(recIndex);
-    const float x = r.Pos.cx, y = r.Pos.cy, w = r.Dimensions.cx, h = r.Dimensions.cy, s = r.fSplitLinePos;
-    const bool field = part == 'F';
-    switch (r.cTitPlace) {
-        case 3:
-            *pos = field ? task::_ZepPoint{x, y} : task::_ZepPoint{x + s, y};
-            *size = field ? task::_ZepPoint{s, h} : task::_ZepPoint{w - s, h};
-            return true;
-        case 6:
-            *pos = field ? task::_ZepPoint{x, y + s} : task::_ZepPoint{x, y};
-            *size = field ? task::_ZepPoint{w, h - s} : task::_ZepPoint{w, s};
-            return true;
-        case 9:
-            *pos = field ? task::_ZepPoint{x + s, y} : task::_ZepPoint{x, y};
-            *size = field ? task::_ZepPoint{w - s, h} : task::_ZepPoint{s, h};
-            return true;
-        case 12:
-            *pos = field ? task::_ZepPoint{x, y} : task::_ZepPoint{x, y + s};
-            *size = field ? task::_ZepPoint{w, s} : task::_ZepPoint{w, h - s};
-            return true;
-        default:
-            return false;
-    }
-}
-
-RadioLayout radioGroupLayout(const task::_WindowFields& rec, int choices, int labelLength) {
-    RadioLayout l;
-    float x = rec.Pos.cx, y = rec.Pos.cy;
-    const float w = rec.Dimensions.cx, h = rec.Dimensions.cy, s = rec.fSplitLinePos;
-    float vw = w, vh = h;
-    switch (rec.cTitPlace) {
-        case 0:
-            y += h - 1;
-            break;
-        case 3:
-            vw = s;
-            y += h - 1;
-            break;
-        case 6:
-            vh = h - s;
-            y += h - 1;
-            break;
-        case 9:
-            vw = w - s;
-            x += s;
-            y += h - 1;
-            break;
-        case 12:
-            vh = s;
-            y += s - 1;
-            break;
-        default:
-            break;
-    }
-    int L = labelLength;
-    l.width = w;
-    if (rec.cStyle == 6 || rec.cStyle == 27) {
-        float b = static_cast<float>(L + 5);
-        if (b > std::trunc(vw)) b = std::trunc(vw);
-        int n = b > 0 ? static_cast<int>(std::trunc(vw / b)) : 1;
-        n = std::max(1, std::min(n, choices));
-        l.buttons = choices > 0 ? n : 0;
-        l.width = b;
-        l.height = vh;
-        y = y + 1 - vh;
-        l.dx = b;
-    } else {
-        // One choice per row (codes 5, 26, and the plain radio buttons of code 7).
-        if (static_cast<float>(L + 5) > vw) {
-            L = static_cast<int>(std::trunc(vw)) - 5;
-            l.width = vw;
-        }
-        l.buttons = std::max(0, std::min(static_cast<int>(std::trunc(vh)), choices));
-        l.height = 1;
-        l.dy = -1;
-    }
-    l.x = x;
-    l.y = y;
-    l.labelLength = L;
-    return l;
-}
-
-void comboCreationRect(task::_ZepPoint* pos, task::_ZepPoint* size) {
-    if (size->cy < 2) {
-        size->cy = 5;
-        pos->cy = pos->cy - 3.8f;
     }
 }
 

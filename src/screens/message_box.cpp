@@ -14,7 +14,7 @@ pm::ULONG showMessageBox(pm::HWND parent, pm::HWND owner, const std::string& tex
     return pm::WinMessageBox(parent, owner, text.c_str(), caption.c_str(), id, style);
 }
 
-pm::ULONG ZepBoxStyle(short buttons, short icon, short defaultButton) {
+pm::ULONG zepBoxStyle(short buttons, short icon, short defaultButton) {
     pm::ULONG style = pm::MB_OK;
     switch (buttons) {
         case 2:
@@ -59,7 +59,7 @@ pm::ULONG ZepBoxStyle(short buttons, short icon, short defaultButton) {
     return style;
 }
 
-short ZepAnswerCode(pm::ULONG mbid) {
+short zepAnswerCode(pm::ULONG mbid) {
     switch (mbid) {
         case pm::MBID_ENTER:
             return 1;
@@ -90,12 +90,12 @@ short ZepMessageBox(short buttons, short icon, short defaultButton, short number
 
 short ZepMessageBoxLow(short buttons, short icon, short defaultButton, const std::string& text,
                        const std::string& caption) {
-    pm::ULONG style = ZepBoxStyle(buttons, icon, defaultButton);
+    pm::ULONG style = zepBoxStyle(buttons, icon, defaultButton);
     // Before the task has its desktop no window can own the box: it must hold the whole screen.
     const pm::HWND owner =
         interp::hwndZepDesktop == pm::HWND_DESKTOP ? pm::NULLHANDLE : interp::hwndZepDesktop;
     if (!owner) style |= pm::MB_SYSTEMMODAL;
-    return ZepAnswerCode(showMessageBox(pm::HWND_DESKTOP, owner, text, caption, 0, style));
+    return zepAnswerCode(showMessageBox(pm::HWND_DESKTOP, owner, text, caption, 0, style));
 }
 
 namespace {

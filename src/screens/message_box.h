@@ -16,9 +16,9 @@ pm::ULONG showMessageBox(pm::HWND parent, pm::HWND owner, const std::string& tex
                          pm::USHORT id, pm::ULONG style);
 
 // The platform style of the program's button set, icon and default-button codes.
-pm::ULONG ZepBoxStyle(short buttons, short icon, short defaultButton);
+pm::ULONG zepBoxStyle(short buttons, short icon, short defaultButton);
 // The program's answer code of a platform answer (9 for Help and for a box not shown).
-short ZepAnswerCode(pm::ULONG mbid);
+short zepAnswerCode(pm::ULONG mbid);
 
 // Caption string 334, text string `number`.
 short ZepMessageBox(short buttons, short icon, short defaultButton, short number);

@@ -17,6 +17,7 @@
 #include "pm/gpi/window_paint.h"
 #include "screens/display_services.h"
 #include "screens/field_common.h"
+#include "screens/field_window.h"
 #include "screens/message_box.h"
 #include "screens/text_field.h"
 #include "task/field_storage.h"
@@ -85,7 +86,7 @@ void resetForCheck(_ZepHebrStrData* d) {
     d->LeftChar = 0;
 }
 
-void load(_ZepHebrStrData* d) {
+short load(pm::HWND, _ZepHebrStrData* d) {
     std::memset(d->String, ' ', static_cast<std::size_t>(d->Size) + 1);
     const task::_FldStruct& fld = task::pFldStruct[d->sFieldID];
     const auto field = static_cast<short>(d->sFieldID);
@@ -118,9 +119,10 @@ void load(_ZepHebrStrData* d) {
         std::memset(d->String, ' ', static_cast<std::size_t>(d->Size - n));
     }
     d->String[d->Size] = '\0';
+    return 0;
 }
 
-short store(_ZepHebrStrData* d) {
+short store(pm::HWND, _ZepHebrStrData* d) {
     resetForCheck(d);
     const task::_FldStruct& fld = task::pFldStruct[d->sFieldID];
     const auto field = static_cast<short>(d->sFieldID);
@@ -201,6 +203,61 @@ void dropLeadingZeros(char* s, int size) {
     while (i < size && s[i] == ' ') ++i;
     while (i + 1 < size && s[i] == '0' && s[i + 1] >= '0' && s[i + 1] <= '9') s[i++] = ' ';
 }
+
+void setUp(pm::HWND hwnd, _ZepHebrStrData* d) {
+    measureFieldFont(hwnd, d);
+    setUpCaretStart(hwnd, d);
+}
+
+// The set-up runs again, so the caret goes back to its start.
+short initialize(pm::HWND hwnd, _ZepHebrStrData*) {
+    pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
+    pm::WinSendMsg(hwnd, interp::AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
+    return static_cast<short>(
+        pm::SHORT1FROMMR(pm::WinSendMsg(hwnd, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID)));
+}
+
+short check(pm::HWND, _ZepHebrStrData* d) {
+    resetForCheck(d);
+    unsigned char scratch[kStringCells] = {};
+    if (convertNumber(d, scratch) != 0) {
+        pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
+        return 1;
+    }
+    return 0;
+}
+
+short key(pm::HWND hwnd, _ZepHebrStrData* d, const pm::CHARMSG& c) {
+    pm::WinShowCursor(hwnd, pm::FALSE);
+    const short used = NumericCharInput(hwnd, c.fs, c.chr, c.vkey, d);
+    CreateCursor(hwnd, d);
+    return used;
+}
+
+void caretToClick(pm::HWND hwnd, _ZepHebrStrData* d) {
+    lookUpAsInteger(hwnd, d);
+    CreateCursor(hwnd, d);
+}
+
+void takeFocus(pm::HWND hwnd, _ZepHebrStrData* d) {
+    pm::WindowPS ps(hwnd);
+    HebCurs2Index(hwnd, ps.hps(), d);
+    HebStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
+    CreateCursor(hwnd, d);
+}
+
+constexpr FieldEditor<_ZepHebrStrData> kNumericEditor{
+    .names = {"IntWndProc", "Error in releasing ZepNum"},
+    .setUp = setUp,
+    .paint = paintRightToLeft,
+    .load = load,
+    .initialize = initialize,
+    .check = check,
+    .store = store,
+    .key = key,
+    .showCaret = [](pm::HWND hwnd, _ZepHebrStrData* d) { CreateCursor(hwnd, d); },
+    .caretToClick = caretToClick,
+    .takeFocus = takeFocus};
 
 }  // namespace
 
@@ -315,84 +372,7 @@ short NumericCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT 
 }
 
 pm::MRESULT IntWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-    auto* d = fieldData<_ZepHebrStrData>(hwnd);
-    if (!d && msg != pm::WM_DESTROY && msg != pm::WM_CLOSE) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-    switch (msg) {
-        case interp::AM_CREATE_FIELDS:
-            measureFieldFont(hwnd, d);
-            setUpCaretStart(hwnd, d);
-            return pm::MRESULT{};
-        case pm::WM_PAINT: {
-            pm::PaintPS ps(hwnd);
-            if (!ps) return pm::MRESULT{};
-            paintFieldGround(hwnd, ps.hps(), ps.rect(), d->Atr[1]);
-            HebStrDispCount(hwnd, ps.hps(), d, pm::WM_PAINT);
-            return pm::MRESULT{};
-        }
-        case pm::WM_SETFOCUS:
-            if (pm::SHORT1FROMMP(mp2))
-                CreateCursor(hwnd, d);
-            else
-                removeCaret(hwnd);
-            return pm::MRESULT{};
-        case pm::WM_BUTTON1DOWN:
-        case pm::WM_BUTTON1DBLCLK:
-            d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
-            d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
-            if (!hasFocus(hwnd)) {
-                postToLineWindow(hwnd, interp::AM_ASKFOCUS, "IntWndProc(): case WM_BUTTON1DOWN");
-                return pm::MRESULT{};
-            }
-            removeCaret(hwnd);
-            lookUpAsInteger(hwnd, d);
-            CreateCursor(hwnd, d);
-            return pm::MRESULT{};
-        case pm::WM_BUTTON2DOWN:
-            if (!postToLineWindow(hwnd, interp::AM_BUTTON2, "IntWndProc(): case WM_BUTTON2DOWN"))
-                return pm::MRFROMSHORT(1);
-            return pm::MRESULT{};
-        case pm::WM_CHAR: {
-            const pm::CHARMSG c = pm::charMsg(mp1, mp2);
-            if (c.fs & pm::KC_KEYUP) return keyReleased(hwnd, msg, mp1, mp2, c);
-            pm::WinShowCursor(hwnd, pm::FALSE);
-            const short used = NumericCharInput(hwnd, c.fs, c.chr, c.vkey, d);
-            CreateCursor(hwnd, d);
-            if (used) return pm::MRESULT{};
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
-        case interp::AM_GIVEFOCUS: {
-            pm::WinSetFocus(pm::HWND_DESKTOP, hwnd);
-            removeCaret(hwnd);
-            pm::WindowPS ps(hwnd);
-            HebCurs2Index(hwnd, ps.hps(), d);
-            HebStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
-            CreateCursor(hwnd, d);
-            return pm::MRESULT{};
-        }
-        case interp::AM_SHOW_VALUE:
-            load(d);
-            return pm::MRESULT{};
-        case interp::AM_INITIALIZE:
-            pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
-            pm::WinSendMsg(hwnd, interp::AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
-            return pm::WinSendMsg(hwnd, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
-        case interp::AM_CHECK_VALUE: {
-            resetForCheck(d);
-            unsigned char scratch[kStringCells] = {};
-            if (convertNumber(d, scratch) != 0) {
-                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
-                return pm::MRFROMSHORT(1);
-            }
-            return pm::MRESULT{};
-        }
-        case interp::AM_STORE_VALUE:
-            return pm::MRFROMSHORT(static_cast<pm::USHORT>(store(d)));
-        case pm::WM_DESTROY:
-        case pm::WM_CLOSE:
-            return releaseField(hwnd, d, msg, mp1, mp2, "Error in releasing ZepNum", "IntWndProc");
-        default:
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
+    return fieldWindowProc(kNumericEditor, hwnd, msg, mp1, mp2);
 }
 
 }  // namespace screens

@@ -5,11 +5,15 @@
 #pragma once
 
 #include "pm/core/types.h"
+#include "screens/field_data.h"
+#include "task/task_tables.h"
 
 namespace screens {
 
 inline constexpr const char* kReadOnlyFieldClass = "ZEPHON READ-ONLY FIELD";
 
-pm::MRESULT ReadOnlyFieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
+pm::MRESULT readOnlyFieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
+// Hands a new read-only window of kind `kind` its private data; false when it cannot be allocated.
+bool attachReadOnlyData(pm::HWND hwnd, const task::_WindowFields& record, short kind);
 
 }  // namespace screens

@@ -9,6 +9,7 @@
 #include "pm/core/window.h"
 #include "screens/date_field.h"
 #include "screens/desktop.h"
+#include "screens/field_kinds.h"
 #include "screens/help.h"
 #include "screens/line_window.h"
 #include "screens/message_box.h"
@@ -59,19 +60,15 @@ pm::StepResult clickFieldCommand(const pm::ScriptStep& step) {
 
 }  // namespace
 
-bool RegisterScreenClasses(pm::HAB hab) {
+bool registerScreenClasses(pm::HAB hab) {
     bool ok = true;
     ok &= pm::WinRegisterClass(hab, kDesktopClass, kltDesktopProc, pm::CS_SIZEREDRAW, 0) != 0;
     ok &= pm::WinRegisterClass(hab, kLineClass, LineWndProc, pm::CS_SIZEREDRAW, kLineWindowWords) != 0;
-    ok &= pm::WinRegisterClass(hab, kTextWindowClass, TextWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kHebrewClass, HebWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kDateClass, DateWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kNumericClass, IntWndProc, 0, 4) != 0;
-    ok &= pm::WinRegisterClass(hab, kReadOnlyFieldClass, ReadOnlyFieldProc, 0, 4) != 0;
+    ok &= registerFieldClasses(hab);
     return ok;
 }
 
-void InstallScreenServices() {
+void installScreenServices() {
     interp::RunServices& rs = interp::runServices();
     rs.New_Scrn = [](short p1, short p2, short p3, pm::HWND interpWindow) {
         return New_Scrn(p1, p2, p3, interpWindow);

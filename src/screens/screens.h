@@ -9,9 +9,9 @@ namespace screens {
 
 // Registers "kltDesktop", "Line", "TEXT WINDOW", "AC_HEBREW", "AC_DATE", "AC_NUMERIC" and the
 // read-only field class; false when one registration failed.
-bool RegisterScreenClasses(pm::HAB hab);
+bool registerScreenClasses(pm::HAB hab);
 // Fills interp::runServices() (New_Scrn, messageBox, ZepKltDisplayHelp), installs the message
 // handler of the conversions and registers the script command click-field.
-void InstallScreenServices();
+void installScreenServices();
 
 }  // namespace screens

@@ -18,6 +18,7 @@
 #include "pm/gpi/window_paint.h"
 #include "screens/display_services.h"
 #include "screens/field_common.h"
+#include "screens/field_window.h"
 #include "screens/message_box.h"
 #include "screens/text_window.h"
 #include "task/task_tables.h"
@@ -107,127 +108,102 @@ void blanksForNuls(_ZepHebrStrData* d) {
     d->String[d->Size] = '\0';
 }
 
-pm::MRESULT fieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, bool rtl) {
-    auto* d = fieldData<_ZepHebrStrData>(hwnd);
-    if (!d && msg != pm::WM_DESTROY && msg != pm::WM_CLOSE) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-    switch (msg) {
-        case interp::AM_CREATE_FIELDS:
-            measureFieldFont(hwnd, d);
-            if (rtl) {
-                d->kltIndex = static_cast<std::int16_t>(d->Size - 1);
-                pm::WindowPS ps(hwnd);
-                d->CursorPos[0] = static_cast<std::int16_t>(textArea(hwnd, ps.hps()).xRight);
-            }
-            return pm::MRESULT{};
-        case pm::WM_PAINT: {
-            pm::PaintPS ps(hwnd);
-            if (!ps) return pm::MRESULT{};
-            paintFieldGround(hwnd, ps.hps(), ps.rect(), d->Atr[1]);
-            if (rtl) {
-                HebStrDispCount(hwnd, ps.hps(), d, pm::WM_PAINT);
-            } else {
-                TxtStrDispCount(hwnd, ps.hps(), d, pm::WM_PAINT);
-                d->CursorPos[0] = 0;
-            }
-            return pm::MRESULT{};
-        }
-        case pm::WM_SETFOCUS:
-            fieldFocusChanged(hwnd, d, pm::SHORT1FROMMP(mp2) != 0);
-            return pm::MRESULT{};
-        case pm::WM_BUTTON1DOWN:
-        case pm::WM_BUTTON1DBLCLK:
-            d->CursorPos[0] = static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1));
-            d->CursorPos[1] = static_cast<std::int16_t>(pm::SHORT2FROMMP(mp1));
-            if (!hasFocus(hwnd)) {
-                if (!postToLineWindow(
-                        hwnd, interp::AM_ASKFOCUS,
-                        rtl ? "HebWndProc(): case WM_BUTTON1DOWN" : "TextWndProc(): case WM_BUTTON1DOWN"))
-                    return pm::MRFROMSHORT(1);
-                return pm::MRESULT{};
-            }
-            {
-                removeCaret(hwnd);
-                pm::WindowPS ps(hwnd);
-                if (rtl)
-                    HebCurs2Index(hwnd, ps.hps(), d);
-                else
-                    TxtCurs2Index(hwnd, ps.hps(), d);
-                placeFieldCaret(hwnd, d, rtl);
-            }
-            return pm::MRESULT{};
-        case pm::WM_BUTTON2DOWN:
-            // Both directions abandon the input on a right click: the line window decides whether
-            // the field lies in the active subscreen.
-            if (!postToLineWindow(hwnd, interp::AM_BUTTON2, "TextWndProc(): case WM_BUTTON2DOWN"))
-                return pm::MRFROMSHORT(1);
-            return pm::MRESULT{};
-        case pm::WM_CHAR: {
-            const pm::CHARMSG c = pm::charMsg(mp1, mp2);
-            if (c.fs & pm::KC_KEYUP) return keyReleased(hwnd, msg, mp1, mp2, c);
-            if ((c.fs & pm::KC_CHAR) && !(c.fs & pm::KC_VIRTUALKEY) && !typeAccepts(fieldType(d), c.chr))
-                return pm::MRESULT{};
-            pm::WinShowCursor(hwnd, pm::FALSE);
-            const short used =
-                rtl ? HebCharInput(hwnd, c.fs, c.chr, c.vkey, d) : TxtCharInput(hwnd, c.fs, c.chr, c.vkey, d);
-            pm::WinShowCursor(hwnd, pm::TRUE);
-            if (used) return pm::MRESULT{};
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
-        case interp::AM_GIVEFOCUS: {
-            pm::WinSetFocus(pm::HWND_DESKTOP, hwnd);
-            removeCaret(hwnd);
-            pm::WindowPS ps(hwnd);
-            if (rtl) {
-                HebCurs2Index(hwnd, ps.hps(), d);
-                HebStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
-            } else {
-                TxtCurs2Index(hwnd, ps.hps(), d);
-                TxtStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
-            }
-            placeFieldCaret(hwnd, d, rtl);
-            return pm::MRESULT{};
-        }
-        case interp::AM_SHOW_VALUE: {
-            char text[kStringCells + 2] = {};
-            values::TransField(text, static_cast<short>(d->sFieldID), values::TRANS_FIELD_TO_TEXT,
-                               sizeof text);
-            std::memcpy(d->String, text, static_cast<std::size_t>(d->Size));
-            blanksForNuls(d);
-            return pm::MRESULT{};
-        }
-        case interp::AM_INITIALIZE: {
-            const pm::MRESULT r = pm::WinSendMsg(hwnd, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
-            pm::WinInvalidateRect(hwnd, nullptr, pm::FALSE);
-            return r;
-        }
-        case interp::AM_CHECK_VALUE: {
-            resetView(d, rtl, false);
-            unsigned char scratch[kStringCells * 2] = {};
-            const task::_FldFormat& fmt = task::pFldStruct[d->sFieldID].Format;
-            if (values::TransText2Num(d->String, scratch, fmt, static_cast<std::size_t>(d->Size) + 1) != 0) {
-                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
-                return pm::MRFROMSHORT(1);
-            }
-            return pm::MRESULT{};
-        }
-        case interp::AM_STORE_VALUE:
-            resetView(d, rtl, true);
-            if (!rtl) blanksForNuls(d);
-            if (values::TransField(d->String, static_cast<short>(d->sFieldID), values::TRANS_TEXT_TO_FIELD,
-                                   static_cast<std::size_t>(d->Size) + 1) != 0) {
-                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
-                return pm::MRFROMSHORT(1);
-            }
-            return pm::MRESULT{};
-        case pm::WM_DESTROY:
-        case pm::WM_CLOSE:
-            return releaseField(hwnd, d, msg, mp1, mp2,
-                                rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt",
-                                rtl ? "HebWndProc" : "TextWndProc");
-        default:
-            return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
+template <bool rtl>
+void setUp(pm::HWND hwnd, _ZepHebrStrData* d) {
+    measureFieldFont(hwnd, d);
+    if (rtl) {
+        d->kltIndex = static_cast<std::int16_t>(d->Size - 1);
+        pm::WindowPS ps(hwnd);
+        d->CursorPos[0] = static_cast<std::int16_t>(textArea(hwnd, ps.hps()).xRight);
     }
 }
+
+void paintLeftToRight(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, _ZepHebrStrData* d) {
+    paintFieldGround(hwnd, hps, update, d->Atr[1]);
+    TxtStrDispCount(hwnd, hps, d, pm::WM_PAINT);
+    // A focus grant without a click starts at the first character.
+    d->CursorPos[0] = 0;
+}
+
+short load(pm::HWND, _ZepHebrStrData* d) {
+    char text[kStringCells + 2] = {};
+    values::TransField(text, static_cast<short>(d->sFieldID), values::TRANS_FIELD_TO_TEXT, sizeof text);
+    std::memcpy(d->String, text, static_cast<std::size_t>(d->Size));
+    blanksForNuls(d);
+    return 0;
+}
+
+template <bool rtl>
+short check(pm::HWND, _ZepHebrStrData* d) {
+    resetView(d, rtl, false);
+    unsigned char scratch[kStringCells * 2] = {};
+    const task::_FldFormat& fmt = task::pFldStruct[d->sFieldID].Format;
+    if (values::TransText2Num(d->String, scratch, fmt, static_cast<std::size_t>(d->Size) + 1) != 0) {
+        pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
+        return 1;
+    }
+    return 0;
+}
+
+template <bool rtl>
+short store(pm::HWND, _ZepHebrStrData* d) {
+    resetView(d, rtl, true);
+    if (!rtl) blanksForNuls(d);
+    if (values::TransField(d->String, static_cast<short>(d->sFieldID), values::TRANS_TEXT_TO_FIELD,
+                           static_cast<std::size_t>(d->Size) + 1) != 0) {
+        pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
+        return 1;
+    }
+    return 0;
+}
+
+template <bool rtl>
+short key(pm::HWND hwnd, _ZepHebrStrData* d, const pm::CHARMSG& c) {
+    // A character the field's type cannot hold is dropped before it reaches the editor.
+    if ((c.fs & pm::KC_CHAR) && !(c.fs & pm::KC_VIRTUALKEY) && !typeAccepts(fieldType(d), c.chr)) return 1;
+    pm::WinShowCursor(hwnd, pm::FALSE);
+    const short used =
+        rtl ? HebCharInput(hwnd, c.fs, c.chr, c.vkey, d) : TxtCharInput(hwnd, c.fs, c.chr, c.vkey, d);
+    pm::WinShowCursor(hwnd, pm::TRUE);
+    return used;
+}
+
+template <bool rtl>
+void caretToClick(pm::HWND hwnd, _ZepHebrStrData* d) {
+    pm::WindowPS ps(hwnd);
+    if (rtl)
+        HebCurs2Index(hwnd, ps.hps(), d);
+    else
+        TxtCurs2Index(hwnd, ps.hps(), d);
+    placeFieldCaret(hwnd, d, rtl);
+}
+
+template <bool rtl>
+void takeFocus(pm::HWND hwnd, _ZepHebrStrData* d) {
+    pm::WindowPS ps(hwnd);
+    if (rtl) {
+        HebCurs2Index(hwnd, ps.hps(), d);
+        HebStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
+    } else {
+        TxtCurs2Index(hwnd, ps.hps(), d);
+        TxtStrDispCount(hwnd, ps.hps(), d, interp::AM_GIVEFOCUS);
+    }
+    placeFieldCaret(hwnd, d, rtl);
+}
+
+template <bool rtl>
+constexpr FieldEditor<_ZepHebrStrData> kStringEditor{
+    .names = {rtl ? "HebWndProc" : "TextWndProc",
+              rtl ? "Error in releasing ZepHeb" : "Error in releasing ZepTxt"},
+    .setUp = setUp<rtl>,
+    .paint = rtl ? paintRightToLeft : paintLeftToRight,
+    .load = load,
+    .check = check<rtl>,
+    .store = store<rtl>,
+    .key = key<rtl>,
+    .showCaret = insertCaretAtCursor<_ZepHebrStrData>,
+    .caretToClick = caretToClick<rtl>,
+    .takeFocus = takeFocus<rtl>};
 
 }  // namespace
 
@@ -361,6 +337,42 @@ void HebCurs2Index(pm::HWND hwnd, pm::HPS hps, _ZepHebrStrData* d) {
     d->CursorWidth = static_cast<std::int16_t>(w);
 }
 
+LineKey ltrEditingKey(pm::USHORT vkey, char* s, int size, int& k, std::uint16_t& insertMode) {
+    switch (vkey) {
+        case pm::VK_BACKSPACE:
+            if (k == 0) break;
+            std::memmove(s + k - 1, s + k, static_cast<std::size_t>(size - k));
+            s[size - 1] = ' ';
+            --k;
+            return LineKey::Edited;
+        case pm::VK_DELETE:
+            std::memmove(s + k, s + k + 1, static_cast<std::size_t>(size - k - 1));
+            s[size - 1] = ' ';
+            return LineKey::Edited;
+        case pm::VK_HOME:
+            k = 0;
+            return LineKey::Edited;
+        case pm::VK_END:
+            k = size - 1;
+            return LineKey::Edited;
+        case pm::VK_LEFT:
+            if (k == 0) break;
+            --k;
+            return LineKey::Moved;
+        case pm::VK_RIGHT:
+            if (k == size - 1) break;
+            ++k;
+            return LineKey::Moved;
+        case pm::VK_INSERT:
+            insertMode = insertMode ? 0 : 1;
+            return LineKey::Edited;
+        default:
+            return LineKey::Other;
+    }
+    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
+    return vkey == pm::VK_BACKSPACE ? LineKey::Edited : LineKey::Moved;
+}
+
 short TxtCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey, _ZepHebrStrData* d) {
     const int size = d->Size;
     if (size <= 0) return 0;
@@ -368,53 +380,16 @@ short TxtCharInput(pm::HWND hwnd, pm::USHORT fs, pm::USHORT chr, pm::USHORT vkey
     short result = 0;
     char* s = d->String;
     if (isVirtualKey(fs, chr)) {
-        switch (vkey) {
-            case pm::VK_BACKSPACE:
-                if (k == 0) {
-                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
-                    break;
-                }
-                std::memmove(s + k - 1, s + k, static_cast<std::size_t>(size - k));
-                s[size - 1] = ' ';
-                --k;
-                if (k < d->LeftChar) d->LeftChar = static_cast<std::int16_t>(std::max(0, d->LeftChar - 1));
-                break;
-            case pm::VK_DELETE:
-                std::memmove(s + k, s + k + 1, static_cast<std::size_t>(size - k - 1));
-                s[size - 1] = ' ';
-                break;
-            case pm::VK_HOME:
-                k = 0;
-                break;
-            case pm::VK_END:
-                k = size - 1;
-                break;
-            case pm::VK_LEFT:
-                result = 1;
-                if (k == 0) {
-                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
-                    break;
-                }
-                --k;
-                if (k < d->LeftChar && d->LeftChar > 0) --d->LeftChar;
-                break;
-            case pm::VK_RIGHT:
-                result = 1;
-                if (k == size - 1) {
-                    pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
-                    break;
-                }
-                ++k;
-                if (k > d->RightChar) ++d->LeftChar;
-                break;
-            case pm::VK_INSERT:
-                d->kltInsMode = d->kltInsMode ? 0 : 1;
-                break;
-            case pm::VK_ESC:
-                break;
-            default:
-                return 0;
-        }
+        const int before = k;
+        const LineKey done = ltrEditingKey(vkey, s, size, k, d->kltInsMode);
+        // Esc is no edit, but the line is drawn before it goes on to the line window.
+        if (done == LineKey::Other && vkey != pm::VK_ESC) return 0;
+        if (done == LineKey::Moved) result = 1;
+        // The view follows a caret that steps out of it.
+        if ((vkey == pm::VK_BACKSPACE || vkey == pm::VK_LEFT) && k < before && k < d->LeftChar &&
+            d->LeftChar > 0)
+            --d->LeftChar;
+        if (vkey == pm::VK_RIGHT && k > before && k > d->RightChar) ++d->LeftChar;
     } else {
         const char c = static_cast<char>(chr & 0xFF);
         bool store = true;
@@ -549,12 +524,34 @@ void slideRightToLeft(pm::HWND hwnd, _ZepHebrStrData* d) {
     }
 }
 
+void paintRightToLeft(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, _ZepHebrStrData* d) {
+    paintFieldGround(hwnd, hps, update, d->Atr[1]);
+    HebStrDispCount(hwnd, hps, d, pm::WM_PAINT);
+}
+
+bool attachStringData(pm::HWND hwnd, const task::_WindowFields& record, char type, int width) {
+    auto* d = newFieldData<_ZepHebrStrData>(record, type);
+    if (!d) return false;
+    // The cells of the text buffer bound the field: a wider display is cut to them.
+    d->Size = static_cast<std::int16_t>(std::clamp(width, 1, kStringCells));
+    d->CursorPos[0] = 0;
+    d->CursorPos[1] = 2;
+    d->RightChar = static_cast<std::int16_t>(d->Size - 1);
+    d->LeftChar = 0;
+    d->kltInsMode = 1;
+    d->kltIndex = static_cast<std::int16_t>(d->Size - 1);
+    std::memset(d->String, ' ', static_cast<std::size_t>(d->Size) + 1);
+    d->String[d->Size] = '\0';
+    pm::WinSetWindowPtr(hwnd, 0, d);
+    return true;
+}
+
 pm::MRESULT TextWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-    return fieldProc(hwnd, msg, mp1, mp2, false);
+    return fieldWindowProc(kStringEditor<false>, hwnd, msg, mp1, mp2);
 }
 
 pm::MRESULT HebWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-    return fieldProc(hwnd, msg, mp1, mp2, true);
+    return fieldWindowProc(kStringEditor<true>, hwnd, msg, mp1, mp2);
 }
 
 }  // namespace screens

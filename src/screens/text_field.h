@@ -3,9 +3,12 @@
 // caret. They talk to field storage only when the line window asks (load, check, store).
 #pragma once
 
+#include <cstdint>
+
 #include "pm/core/types.h"
 #include "pm/gpi/gpi_types.h"
 #include "screens/field_data.h"
+#include "task/task_tables.h"
 
 namespace screens {
 
@@ -39,6 +42,16 @@ void rtlCaretLeft(_ZepHebrStrData* data, int& k);
 void rtlCaretRight(_ZepHebrStrData* data, int& k);
 void rtlCloseRightOfCaret(_ZepHebrStrData* data, int& k);
 void rtlCloseAtCaret(_ZepHebrStrData* data, int k);
+// The editing keys of a left-to-right line of `size` cells, k the caret's cell: Backspace, Delete,
+// Home, End, Left, Right and Insert (which toggles insertMode). A step past either end sounds the
+// warning alarm and changes nothing; Left and Right report Moved (consumed), the others Edited.
+enum class LineKey { Other, Edited, Moved };
+LineKey ltrEditingKey(pm::USHORT vkey, char* s, int size, int& k, std::uint16_t& insertMode);
+// WM_PAINT of a right-to-left line: the ground, then the text.
+void paintRightToLeft(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, _ZepHebrStrData* data);
+// Hands a new text, right-to-left or numeric window its private data (window word 0), `width`
+// cells wide; false when it cannot be allocated.
+bool attachStringData(pm::HWND hwnd, const task::_WindowFields& record, char type, int width);
 // A virtual key in the field editors' sense: KC_VIRTUALKEY with a character other than a blank.
 bool isVirtualKey(pm::USHORT fs, pm::USHORT chr);
 // The type letter of the field the window shows.

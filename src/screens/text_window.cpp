@@ -76,10 +76,6 @@ pm::HWND textWindowHandle() {
     return hwndEntry;
 }
 
-bool textWindowOn() {
-    return bStatus != 0;
-}
-
 void resetTextWindow() {
     hwndEntry = pm::NULLHANDLE;
     bStatus = 0;

@@ -16,7 +16,6 @@ void SetTextWinDimension();
 void ShowTextWin(const char* text, std::size_t length, short operation);
 // The text window, null when there is none.
 pm::HWND textWindowHandle();
-bool textWindowOn();
 // Forgets the window (the desktop that owned it is gone).
 void resetTextWindow();
 

@@ -11,8 +11,10 @@
 #include "pm/os/beep.h"
 #include "pm/resources/resources.h"
 #include "sql/sql_cursors.h"
+#include "sql/sql_io.h"
 #include "sql/sql_words.h"
 #include "task/field_storage.h"
+#include "task/opcode_table.h"
 #include "values/value_conversions.h"
 
 namespace sql {
@@ -153,9 +155,8 @@ void endSqlRun() {
     s.ResBuff = {};
 }
 
-void registerSqlCommands(SqlSettings settings) {
-    setSqlSettings(std::move(settings));
-    for (int op : {interp::OP_EXEC_SQL, interp::OP_FETCH}) interp::registerCommandHandler(op, RunSQL);
+void registerSqlCommands() {
+    for (int op : task::opcodesOf(task::OpFamily::Sql)) interp::registerCommandHandler(op, RunSQL);
 }
 
 }  // namespace sql

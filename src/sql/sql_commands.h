@@ -8,7 +8,6 @@
 #pragma once
 
 #include "pm/core/types.h"
-#include "sql/sql_io.h"
 #include "task/task_tables.h"
 
 namespace sql {
@@ -20,7 +19,8 @@ short FetchSQL(short offset, short nameField, short* returnValue, pm::HWND hwnd)
 // Closes the engines and frees every cursor and the buffers: the next SQL command starts a new run.
 void endSqlRun();
 
-// Registers opcodes 34 and 35 with the interpreter and takes the engine settings.
-void registerSqlCommands(SqlSettings settings);
+// Registers opcodes 34 and 35 with the interpreter. The engines' settings come from
+// setSqlSettings (sql/sql_io.h).
+void registerSqlCommands();
 
 }  // namespace sql

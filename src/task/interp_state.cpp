@@ -27,33 +27,33 @@ void setFlag(std::int16_t flag, std::int16_t value) {
     if (flag >= 0 && flag < kFlagCount) Metagim[flag] = value;
 }
 
-bool PushControlFrame(const _PcStackStruct& frame) {
+bool pushControlFrame(const _PcStackStruct& frame) {
     if (ControlStackPtr >= kControlStackSize - 1) return false;
     ControlStack[++ControlStackPtr] = frame;
     return true;
 }
 
-_PcStackStruct* TopControlFrame() {
+_PcStackStruct* topControlFrame() {
     return ControlStackPtr < 0 ? nullptr : &ControlStack[ControlStackPtr];
 }
 
-void PopControlFrame() {
+void popControlFrame() {
     if (ControlStackPtr < 0) return;
     ControlStack[ControlStackPtr] = _PcStackStruct{};
     --ControlStackPtr;
 }
 
-void ClearControlStack() {
+void clearControlStack() {
     while (ControlStackPtr >= 0) {
         delete[] ControlStack[ControlStackPtr].FlagsArr;
-        PopControlFrame();
+        popControlFrame();
     }
 }
 
-void ResetInterpState() {
+void resetInterpState() {
     std::memset(Metagim, 0, sizeof Metagim);
     ExecArea = _ExecArea{};
-    ClearControlStack();
+    clearControlStack();
     sTaskNum = 0;
     bRestartWasPerformed = 0;
     bIsCommandProcessed = 0;

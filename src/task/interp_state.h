@@ -60,13 +60,13 @@ extern std::int16_t ControlStackPtr;  // index of the top entry, -1 when empty
 
 // Pushes a frame; a push onto a full stack is skipped and reports false (the caller carries on as if
 // it had pushed).
-bool PushControlFrame(const _PcStackStruct& frame);
+bool pushControlFrame(const _PcStackStruct& frame);
 // The top frame, or nullptr when the stack is empty.
-_PcStackStruct* TopControlFrame();
+_PcStackStruct* topControlFrame();
 // Pops the top frame (nothing when empty). The frame's FlagsArr is the popper's to release.
-void PopControlFrame();
+void popControlFrame();
 // Empties the stack, releasing the flag copies of task-call frames.
-void ClearControlStack();
+void clearControlStack();
 
 // ---- Other interpreter state -----------------------------------------------------------------------
 
@@ -80,6 +80,6 @@ extern std::int16_t sArrayMetagim[kTaskFlagCount];  // flags saved by the restar
 extern std::uint16_t NewScr;                        // the task has declared its screen; cleared per run
 
 // Resets everything above to the state of a new run (flags 0, stack empty, ExecArea zero).
-void ResetInterpState();
+void resetInterpState();
 
 }  // namespace task

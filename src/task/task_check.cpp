@@ -294,7 +294,7 @@ class Checker {
                 fail("operation code " + std::to_string(op) + " names no command");
                 continue;
             }
-            Operands kinds = op > 0 ? operandTable()[op] : Operands{};
+            Operands kinds = opcodeOperands(op);
             if (op <= 0) {
                 ref("sCmdOpCode", -op, p_.extCommands.size(), "external command", false);
                 kinds = {Operand::Field, Operand::Field, Operand::Field};
@@ -303,7 +303,8 @@ class Checker {
             operand("sParam1", kinds.p1, c.sParam1);
             operand("sParam2", kinds.p2, c.sParam2);
             operand("sParam3", kinds.p3, c.sParam3);
-            if (op == 47 && c.sParam1 >= 0 && static_cast<std::size_t>(c.sParam1) < p_.extCommands.size()) {
+            if (op == OP_CALL_TASK && c.sParam1 >= 0 &&
+                static_cast<std::size_t>(c.sParam1) < p_.extCommands.size()) {
                 // The called task's number is the little-endian short at the start of acServer; 0 is the
                 // "not linked" case the command itself reports.
                 const auto* server =

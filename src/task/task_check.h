@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "task/command_operands.h"
+#include "task/opcode_table.h"
 #include "task/task_file_codec.h"
 
 namespace task {

@@ -190,24 +190,31 @@ std::vector<std::uint8_t> encodeTable(const std::vector<T>& records) {
     return bytes;
 }
 
-// Calls f(slot, bytes) for every used slot's encoded table of the program.
+// A byte block is its own encoding.
+void decodeTable(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out) {
+    out = bytes;
+}
+std::vector<std::uint8_t> encodeTable(const std::vector<std::uint8_t>& bytes) {
+    return bytes;
+}
+
+std::vector<std::uint8_t> encodedTable(const TaskProgram& p, int slot) {
+    switch (slot) {
+#define ZEPHON_SLOT_ENCODE(slot, kind, type, member, global) \
+    case slot:                                               \
+        return encodeTable(p.member);
+        ZEPHON_TASK_SLOTS(ZEPHON_SLOT_ENCODE)
+#undef ZEPHON_SLOT_ENCODE
+    }
+    return {};
+}
+
+// Calls f(slot, bytes) for every used slot's encoded table of the program, in slot order (the order
+// a fresh layout places them in).
 template <class F>
 void forEachEncodedTable(const TaskProgram& p, F&& f) {
-    f(SLOT_GENERAL, encodeTable(p.general));
-    f(SLOT_PRINTERS, encodeTable(p.printers));
-    f(SLOT_FILES, encodeTable(p.files));
-    f(SLOT_FIELDS, encodeTable(p.fields));
-    f(SLOT_WINDOWS, encodeTable(p.windows));
-    f(SLOT_WINDOW_FIELDS, encodeTable(p.windowFields));
-    f(SLOT_SQL_TEXT, p.sqlText);
-    f(SLOT_COMMANDS, encodeTable(p.commands));
-    f(SLOT_BREAKS, encodeTable(p.breaks));
-    f(SLOT_RANGES, encodeTable(p.ranges));
-    f(SLOT_EDIT_WINDOWS, encodeTable(p.editWindows));
-    f(SLOT_KEYS, encodeTable(p.keys));
-    f(SLOT_VAR_POOL, p.varPool);
-    f(SLOT_EDIT_OPS, encodeTable(p.editOps));
-    f(SLOT_EXT_COMMANDS, encodeTable(p.extCommands));
+    for (int slot = 0; slot < kDirectoryEntries; ++slot)
+        if (slotInfo(slot)) f(slot, encodedTable(p, slot));
 }
 
 std::string tableName(int slot) {
@@ -468,21 +475,9 @@ void decodeTaskProgram(const TaskFileImage& image, TaskProgram& p) {
     p = TaskProgram{};
     p.version = image.version;
     std::copy(std::begin(image.directory), std::end(image.directory), std::begin(p.directory));
-    decodeTable(image.slotBytes[SLOT_GENERAL], p.general);
-    decodeTable(image.slotBytes[SLOT_PRINTERS], p.printers);
-    decodeTable(image.slotBytes[SLOT_FILES], p.files);
-    decodeTable(image.slotBytes[SLOT_FIELDS], p.fields);
-    decodeTable(image.slotBytes[SLOT_WINDOWS], p.windows);
-    decodeTable(image.slotBytes[SLOT_WINDOW_FIELDS], p.windowFields);
-    p.sqlText = image.slotBytes[SLOT_SQL_TEXT];
-    decodeTable(image.slotBytes[SLOT_COMMANDS], p.commands);
-    decodeTable(image.slotBytes[SLOT_BREAKS], p.breaks);
-    decodeTable(image.slotBytes[SLOT_RANGES], p.ranges);
-    decodeTable(image.slotBytes[SLOT_EDIT_WINDOWS], p.editWindows);
-    decodeTable(image.slotBytes[SLOT_KEYS], p.keys);
-    p.varPool = image.slotBytes[SLOT_VAR_POOL];
-    decodeTable(image.slotBytes[SLOT_EDIT_OPS], p.editOps);
-    decodeTable(image.slotBytes[SLOT_EXT_COMMANDS], p.extCommands);
+#define ZEPHON_SLOT_DECODE(slot, kind, type, member, global) decodeTable(image.slotBytes[slot], p.member);
+    ZEPHON_TASK_SLOTS(ZEPHON_SLOT_DECODE)
+#undef ZEPHON_SLOT_DECODE
 }
 
 bool encodeTaskProgram(const TaskProgram& program, TaskFileImage& image,

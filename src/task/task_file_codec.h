@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "task/task_tables.h"
@@ -100,25 +101,18 @@ std::vector<std::uint8_t> encodeTaskFileImage(const TaskFileImage& image);
 
 // ---- Typed program ---------------------------------------------------------------------------------
 
-// The tables of a task file, one element per record (no spare record), byte blocks as read.
+// A slot's table in a TaskProgram: its records, or the bytes of a byte block.
+template <SlotKind K, class T>
+using SlotTable = std::conditional_t<K == SlotKind::Bytes, std::vector<std::uint8_t>, std::vector<T>>;
+
+// The tables of a task file, one element per record (no spare record), byte blocks as read; one
+// member per slot of ZEPHON_TASK_SLOTS.
 struct TaskProgram {
     _ZepVersion version;
     _DIRECTORY directory[kDirectoryEntries];
-    std::vector<_GnrlStruct> general;
-    std::vector<_PrinterStruct> printers;
-    std::vector<_FilStruct> files;
-    std::vector<_FldStruct> fields;
-    std::vector<_WindowStruct> windows;
-    std::vector<_WindowFields> windowFields;
-    std::vector<std::uint8_t> sqlText;
-    std::vector<_COMMANDSCTL> commands;
-    std::vector<_BREAKSTRUCT> breaks;
-    std::vector<_RANGES_STRUCTURE> ranges;
-    std::vector<_EditWindow> editWindows;
-    std::vector<_KeyStruct> keys;
-    std::vector<std::uint8_t> varPool;
-    std::vector<_EditOp> editOps;
-    std::vector<_ExternalCommand> extCommands;
+#define ZEPHON_SLOT_MEMBER(slot, kind, type, member, global) SlotTable<SlotKind::kind, type> member;
+    ZEPHON_TASK_SLOTS(ZEPHON_SLOT_MEMBER)
+#undef ZEPHON_SLOT_MEMBER
 };
 
 // Decodes the records of every used slot (as many whole records as its bytes hold).

@@ -16,21 +16,9 @@ namespace {
 
 // The storage behind the table pointers of the loaded program.
 struct LoadedProgram {
-    std::vector<_GnrlStruct> general;
-    std::vector<_PrinterStruct> printers;
-    std::vector<_FilStruct> files;
-    std::vector<_FldStruct> fields;
-    std::vector<_WindowStruct> windows;
-    std::vector<_WindowFields> windowFields;
-    std::vector<char> sqlText;
-    std::vector<_COMMANDSCTL> commands;
-    std::vector<_BREAKSTRUCT> breaks;
-    std::vector<_RANGES_STRUCTURE> ranges;
-    std::vector<_EditWindow> editWindows;
-    std::vector<_KeyStruct> keys;
-    std::vector<unsigned char> varPool;
-    std::vector<_EditOp> editOps;
-    std::vector<_ExternalCommand> extCommands;
+    TaskProgram tables;
+    std::size_t varPoolSize = 0;  // the bytes as read, without the spare ones
+    std::size_t sqlTextSize = 0;
     std::vector<_DSKTPWINCTL> desktopWin;
     std::vector<_DSKTPEDTCTL> desktopEdit;
     std::vector<_DSKTPSUBCTL> desktopSub;
@@ -43,74 +31,28 @@ std::string loadMessage;
 // A fixed-record table keeps room for one record more than it holds, so an empty table still has a
 // record to point at.
 template <class T>
-void takeTable(std::vector<T>& from, std::vector<T>& to) {
-    to = std::move(from);
-    to.emplace_back();
+void addSpare(std::vector<T>& table, const _DIRECTORY&) {
+    table.emplace_back();
 }
 
-// A byte block of usTimes blocks of usLen bytes, allocated with one spare byte per block.
-template <class Byte>
-void takeBlock(const std::vector<std::uint8_t>& from, const _DIRECTORY& entry, std::vector<Byte>& to) {
+// A byte block of usTimes blocks of usLen bytes keeps one spare byte per block.
+void addSpare(std::vector<std::uint8_t>& block, const _DIRECTORY& entry) {
     const std::size_t room = std::size_t{entry.usTimes} * (std::size_t{entry.usLen} + 1);
-    to.assign(std::max<std::size_t>(room, 1), Byte{0});
-    std::copy(from.begin(), from.end(), to.begin());
+    block.resize(std::max({room, block.size(), std::size_t{1}}), 0);
 }
 
-// Moves a checked program into loaded storage, in the slot order the tables have always been read in.
+// Moves a checked program into loaded storage with its spare records and the derived arrays.
 std::unique_ptr<LoadedProgram> build(TaskProgram& p) {
     auto out = std::make_unique<LoadedProgram>();
-    for (const SlotInfo& info : kSlotInfos) {
-        switch (info.slot) {
-            case SLOT_PRINTERS:
-                takeTable(p.printers, out->printers);
-                break;
-            case SLOT_FILES:
-                takeTable(p.files, out->files);
-                break;
-            case SLOT_FIELDS:
-                takeTable(p.fields, out->fields);
-                break;
-            case SLOT_KEYS:
-                takeTable(p.keys, out->keys);
-                break;
-            case SLOT_WINDOWS:
-                takeTable(p.windows, out->windows);
-                break;
-            case SLOT_WINDOW_FIELDS:
-                takeTable(p.windowFields, out->windowFields);
-                break;
-            case SLOT_EDIT_WINDOWS:
-                takeTable(p.editWindows, out->editWindows);
-                break;
-            case SLOT_EDIT_OPS:
-                takeTable(p.editOps, out->editOps);
-                break;
-            case SLOT_VAR_POOL:
-                takeBlock(p.varPool, p.directory[SLOT_VAR_POOL], out->varPool);
-                break;
-            case SLOT_COMMANDS:
-                takeTable(p.commands, out->commands);
-                break;
-            case SLOT_RANGES:
-                takeTable(p.ranges, out->ranges);
-                break;
-            case SLOT_SQL_TEXT:
-                takeBlock(p.sqlText, p.directory[SLOT_SQL_TEXT], out->sqlText);
-                break;
-            case SLOT_BREAKS:
-                takeTable(p.breaks, out->breaks);
-                break;
-            case SLOT_GENERAL:
-                takeTable(p.general, out->general);
-                break;
-            case SLOT_EXT_COMMANDS:
-                takeTable(p.extCommands, out->extCommands);
-                break;
-        }
-    }
-    const std::size_t windows =
-        std::size_t{p.directory[SLOT_WINDOWS].usTimes} + p.directory[SLOT_EDIT_WINDOWS].usTimes + 1;
-    const std::size_t subscreens = std::size_t{p.directory[SLOT_WINDOW_FIELDS].usTimes} + 1;
+    out->varPoolSize = p.varPool.size();
+    out->sqlTextSize = p.sqlText.size();
+#define ZEPHON_SLOT_SPARE(slot, kind, type, member, global) addSpare(p.member, p.directory[slot]);
+    ZEPHON_TASK_SLOTS(ZEPHON_SLOT_SPARE)
+#undef ZEPHON_SLOT_SPARE
+    out->tables = std::move(p);
+    const _DIRECTORY* d = out->tables.directory;
+    const std::size_t windows = std::size_t{d[SLOT_WINDOWS].usTimes} + d[SLOT_EDIT_WINDOWS].usTimes + 1;
+    const std::size_t subscreens = std::size_t{d[SLOT_WINDOW_FIELDS].usTimes} + 1;
     out->desktopWin.assign(windows, _DSKTPWINCTL{});
     out->desktopEdit.assign(windows, _DSKTPEDTCTL{});
     out->fieldNumArray.assign(subscreens, 0);
@@ -121,21 +63,9 @@ std::unique_ptr<LoadedProgram> build(TaskProgram& p) {
 void clearGlobals() {
     ZepVersion = {};
     std::fill(std::begin(Directory), std::end(Directory), _DIRECTORY{});
-    pGeneralStruct = nullptr;
-    pPrinterStruct = nullptr;
-    pFilStruct = nullptr;
-    pFldStruct = nullptr;
-    pWindowStruct = nullptr;
-    pWindowFields = nullptr;
-    pBinarySQLBuff = nullptr;
-    pCommandsCtl = nullptr;
-    pBreakStruct = nullptr;
-    pRangeStruct = nullptr;
-    pEditWindow = nullptr;
-    pKeyStruct = nullptr;
-    pVarPool = nullptr;
-    pEditOp = nullptr;
-    pExtCmnStruct = nullptr;
+#define ZEPHON_SLOT_CLEAR(slot, kind, type, member, global) global = nullptr;
+    ZEPHON_TASK_SLOTS(ZEPHON_SLOT_CLEAR)
+#undef ZEPHON_SLOT_CLEAR
     ulVarPoolSize = 0;
     ulSQLBuffSize = 0;
     MAX_WINDOWS = 0;
@@ -146,34 +76,38 @@ void clearGlobals() {
     sFieldNumArray = nullptr;
 }
 
-void install(std::unique_ptr<LoadedProgram> program, const TaskFileImage& image) {
+// Wipes what is installed, installs the program and rebuilds the subscreen map.
+void install(std::unique_ptr<LoadedProgram> program) {
+    sVirWipe();
     loaded = std::move(program);
     LoadedProgram& l = *loaded;
-    ZepVersion = image.version;
-    std::copy(std::begin(image.directory), std::end(image.directory), std::begin(Directory));
-    pGeneralStruct = l.general.data();
-    pPrinterStruct = l.printers.data();
-    pFilStruct = l.files.data();
-    pFldStruct = l.fields.data();
-    pWindowStruct = l.windows.data();
-    pWindowFields = l.windowFields.data();
-    pBinarySQLBuff = l.sqlText.data();
-    pCommandsCtl = l.commands.data();
-    pBreakStruct = l.breaks.data();
-    pRangeStruct = l.ranges.data();
-    pEditWindow = l.editWindows.data();
-    pKeyStruct = l.keys.data();
-    pVarPool = l.varPool.data();
-    pEditOp = l.editOps.data();
-    pExtCmnStruct = l.extCommands.data();
-    ulVarPoolSize = image.slotBytes[SLOT_VAR_POOL].size();
-    ulSQLBuffSize = image.slotBytes[SLOT_SQL_TEXT].size();
+    ZepVersion = l.tables.version;
+    std::copy(std::begin(l.tables.directory), std::end(l.tables.directory), std::begin(Directory));
+#define ZEPHON_SLOT_INSTALL(slot, kind, type, member, global) \
+    global = reinterpret_cast<type*>(l.tables.member.data());
+    ZEPHON_TASK_SLOTS(ZEPHON_SLOT_INSTALL)
+#undef ZEPHON_SLOT_INSTALL
+    ulVarPoolSize = l.varPoolSize;
+    ulSQLBuffSize = l.sqlTextSize;
     MAX_WINDOWS = static_cast<int>(l.desktopWin.size());
     MAX_SUBSCREENS = static_cast<int>(l.desktopSub.size());
     ctlDesktopWin = l.desktopWin.data();
     ctlDesktopEdit = l.desktopEdit.data();
     ctlDesktopSub = l.desktopSub.data();
     sFieldNumArray = l.fieldNumArray.data();
+    updSubScr();
+    loadMessage.clear();
+}
+
+// A directory entry's counts for a table built in memory: its records, or one block of its bytes.
+template <class T>
+void countTable(const std::vector<T>& table, _DIRECTORY& entry) {
+    entry.usTimes = static_cast<std::uint16_t>(table.size());
+    if (entry.usLen == 0) entry.usLen = static_cast<std::uint16_t>(T::kRecordSize);
+}
+void countTable(const std::vector<std::uint8_t>& block, _DIRECTORY& entry) {
+    entry.usLen = static_cast<std::uint16_t>(block.size());
+    entry.usTimes = block.empty() ? 0 : 1;
 }
 
 short fail(short result, std::string message) {
@@ -201,15 +135,19 @@ short sVirLoadImage(const std::uint8_t* data, std::size_t size, const char* name
                            (problems.size() > 2 ? "s" : "") + ")";
             return fail(kLoadDamaged, message);
         }
-        auto built = build(program);
-        sVirWipe();
-        install(std::move(built), image);
+        install(build(program));
     } catch (const std::bad_alloc&) {
         return fail(kLoadNoMemory, file + ": not enough memory for the task's tables");
     }
-    updSubScr();
-    loadMessage.clear();
     return kLoadOk;
+}
+
+void installProgram(TaskProgram program) {
+#define ZEPHON_SLOT_COUNT(slot, kind, type, member, global) \
+    countTable(program.member, program.directory[slot]);
+    ZEPHON_TASK_SLOTS(ZEPHON_SLOT_COUNT)
+#undef ZEPHON_SLOT_COUNT
+    install(build(program));
 }
 
 short sVirLoad(const char* path) {

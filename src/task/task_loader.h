@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "task/task_file_codec.h"
+
 namespace task {
 
 // Results of sVirLoad.
@@ -24,6 +26,12 @@ short sVirLoad(const char* path);
 
 // The same from a file image in memory; name is used in the message only.
 short sVirLoadImage(const std::uint8_t* data, std::size_t size, const char* name = "task file");
+
+// Installs a program built in memory as a load would (tables with their spare records, derived
+// arrays, subscreen map), for test fixtures and tools. Each used slot's directory counts are set from
+// its table: usTimes records (usLen the record size when 0), or one block of the byte block's size.
+// The program is not checked.
+void installProgram(TaskProgram program);
 
 // The message of the last failed load: the file, then the first problem (table, record and what is
 // wrong), e.g. "CUST.TSK: pFldStruct record 12: storage 100..140 lies outside the variable pool

@@ -5,21 +5,9 @@ namespace task {
 _ZepVersion ZepVersion;
 _DIRECTORY Directory[kDirectoryEntries];
 
-_GnrlStruct* pGeneralStruct = nullptr;
-_PrinterStruct* pPrinterStruct = nullptr;
-_FilStruct* pFilStruct = nullptr;
-_FldStruct* pFldStruct = nullptr;
-_WindowStruct* pWindowStruct = nullptr;
-_WindowFields* pWindowFields = nullptr;
-char* pBinarySQLBuff = nullptr;
-_COMMANDSCTL* pCommandsCtl = nullptr;
-_BREAKSTRUCT* pBreakStruct = nullptr;
-_RANGES_STRUCTURE* pRangeStruct = nullptr;
-_EditWindow* pEditWindow = nullptr;
-_KeyStruct* pKeyStruct = nullptr;
-unsigned char* pVarPool = nullptr;
-_EditOp* pEditOp = nullptr;
-_ExternalCommand* pExtCmnStruct = nullptr;
+#define ZEPHON_SLOT_GLOBAL(slot, kind, type, member, global) type* global = nullptr;
+ZEPHON_TASK_SLOTS(ZEPHON_SLOT_GLOBAL)
+#undef ZEPHON_SLOT_GLOBAL
 
 std::size_t ulVarPoolSize = 0;
 std::size_t ulSQLBuffSize = 0;

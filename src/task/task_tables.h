@@ -272,24 +272,44 @@ struct SlotInfo {
     SlotKind kind;
 };
 
-// The used slots, in the order the loader reads them.
+// The used slots, in the order the loader reads them: X(slot, kind, record type, member of
+// TaskProgram ("task/task_file_codec.h"), global table pointer). A byte block's record type is the
+// element type of its global. The globals, the program struct, its encoding and decoding, the
+// loader's install and its wipe are all generated from this list.
+// clang-format off
+#define ZEPHON_TASK_SLOTS(X)                                                                  \
+  X(SLOT_PRINTERS,      Records, _PrinterStruct,    printers,     pPrinterStruct)            \
+  X(SLOT_FILES,         Records, _FilStruct,        files,        pFilStruct)                \
+  X(SLOT_FIELDS,        Records, _FldStruct,        fields,       pFldStruct)                \
+  X(SLOT_KEYS,          Records, _KeyStruct,        keys,         pKeyStruct)                \
+  X(SLOT_WINDOWS,       Records, _WindowStruct,     windows,      pWindowStruct)             \
+  X(SLOT_WINDOW_FIELDS, Records, _WindowFields,     windowFields, pWindowFields)             \
+  X(SLOT_EDIT_WINDOWS,  Records, _EditWindow,       editWindows,  pEditWindow)               \
+  X(SLOT_EDIT_OPS,      Records, _EditOp,           editOps,      pEditOp)                   \
+  X(SLOT_VAR_POOL,      Bytes,   unsigned char,     varPool,      pVarPool)                  \
+  X(SLOT_COMMANDS,      Records, _COMMANDSCTL,      commands,     pCommandsCtl)              \
+  X(SLOT_RANGES,        Records, _RANGES_STRUCTURE, ranges,       pRangeStruct)              \
+  X(SLOT_SQL_TEXT,      Bytes,   char,              sqlText,      pBinarySQLBuff)            \
+  X(SLOT_BREAKS,        Records, _BREAKSTRUCT,      breaks,       pBreakStruct)              \
+  X(SLOT_GENERAL,       Records, _GnrlStruct,       general,      pGeneralStruct)            \
+  X(SLOT_EXT_COMMANDS,  Records, _ExternalCommand,  extCommands,  pExtCmnStruct)
+// clang-format on
+
+// The on-disk record size of a slot's records; 0 for a byte block (its usLen is the block length).
+template <SlotKind K, class T>
+constexpr std::size_t slotRecordSize() {
+    if constexpr (K == SlotKind::Records)
+        return T::kRecordSize;
+    else
+        return 0;
+}
+
 inline constexpr SlotInfo kSlotInfos[] = {
-    {SLOT_PRINTERS, "pPrinterStruct", "_PrinterStruct", _PrinterStruct::kRecordSize, SlotKind::Records},
-    {SLOT_FILES, "pFilStruct", "_FilStruct", _FilStruct::kRecordSize, SlotKind::Records},
-    {SLOT_FIELDS, "pFldStruct", "_FldStruct", _FldStruct::kRecordSize, SlotKind::Records},
-    {SLOT_KEYS, "pKeyStruct", "_KeyStruct", _KeyStruct::kRecordSize, SlotKind::Records},
-    {SLOT_WINDOWS, "pWindowStruct", "_WindowStruct", _WindowStruct::kRecordSize, SlotKind::Records},
-    {SLOT_WINDOW_FIELDS, "pWindowFields", "_WindowFields", _WindowFields::kRecordSize, SlotKind::Records},
-    {SLOT_EDIT_WINDOWS, "pEditWindow", "_EditWindow", _EditWindow::kRecordSize, SlotKind::Records},
-    {SLOT_EDIT_OPS, "pEditOp", "_EditOp", _EditOp::kRecordSize, SlotKind::Records},
-    {SLOT_VAR_POOL, "pVarPool", "bytes", 0, SlotKind::Bytes},
-    {SLOT_COMMANDS, "pCommandsCtl", "_COMMANDSCTL", _COMMANDSCTL::kRecordSize, SlotKind::Records},
-    {SLOT_RANGES, "pRangeStruct", "_RANGES_STRUCTURE", _RANGES_STRUCTURE::kRecordSize, SlotKind::Records},
-    {SLOT_SQL_TEXT, "pBinarySQLBuff", "bytes", 0, SlotKind::Bytes},
-    {SLOT_BREAKS, "pBreakStruct", "_BREAKSTRUCT", _BREAKSTRUCT::kRecordSize, SlotKind::Records},
-    {SLOT_GENERAL, "pGeneralStruct", "_GnrlStruct", _GnrlStruct::kRecordSize, SlotKind::Records},
-    {SLOT_EXT_COMMANDS, "pExtCmnStruct", "_ExternalCommand", _ExternalCommand::kRecordSize,
-     SlotKind::Records},
+#define ZEPHON_SLOT_INFO(slot, kind, type, member, global)               \
+    {slot, #global, SlotKind::kind == SlotKind::Bytes ? "bytes" : #type, \
+     slotRecordSize<SlotKind::kind, type>(), SlotKind::kind},
+    ZEPHON_TASK_SLOTS(ZEPHON_SLOT_INFO)
+#undef ZEPHON_SLOT_INFO
 };
 
 // The description of a used slot, or nullptr for an unused one.
@@ -303,21 +323,9 @@ const SlotInfo* slotInfo(int slot);
 extern _ZepVersion ZepVersion;
 extern _DIRECTORY Directory[kDirectoryEntries];
 
-extern _GnrlStruct* pGeneralStruct;
-extern _PrinterStruct* pPrinterStruct;
-extern _FilStruct* pFilStruct;
-extern _FldStruct* pFldStruct;
-extern _WindowStruct* pWindowStruct;
-extern _WindowFields* pWindowFields;
-extern char* pBinarySQLBuff;
-extern _COMMANDSCTL* pCommandsCtl;
-extern _BREAKSTRUCT* pBreakStruct;
-extern _RANGES_STRUCTURE* pRangeStruct;
-extern _EditWindow* pEditWindow;
-extern _KeyStruct* pKeyStruct;
-extern unsigned char* pVarPool;
-extern _EditOp* pEditOp;
-extern _ExternalCommand* pExtCmnStruct;
+#define ZEPHON_SLOT_GLOBAL(slot, kind, type, member, global) extern type* global;
+ZEPHON_TASK_SLOTS(ZEPHON_SLOT_GLOBAL)
+#undef ZEPHON_SLOT_GLOBAL
 
 // Bytes of the variable pool and of the SQL text as read from the file (usLen x usTimes).
 extern std::size_t ulVarPoolSize;

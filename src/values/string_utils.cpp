@@ -45,10 +45,6 @@ short sSize(const void* area, short sLen, short* psSize) {
     return result;
 }
 
-void sNull(void* area, short n) {
-    if (n > 0) std::memset(area, 0, static_cast<std::size_t>(n));
-}
-
 void sSpace(void* area, short n) {
     if (n > 0) std::memset(area, ' ', static_cast<std::size_t>(n));
 }

@@ -16,8 +16,7 @@ namespace values {
 // Bytes that count for `sLen`, by the convention above (clamped to 32767).
 short sSize(const void* area, short sLen, short* psSize);
 
-void sNull(void* area, short n);   // n zero bytes
-void sSpace(void* area, short n);  // n blanks
+void sSpace(void* area, short n);  // n blanks; nothing for n <= 0
 
 // Copies: a positive sLen is exactly that many bytes, otherwise sSize bytes. sMove copies forward,
 // sMover from the last byte to the first; both are safe for overlapping areas.

@@ -1,7 +1,6 @@
 #include "pm/backend/headless_display.h"
 
 #include "pm/core/window.h"
-#include "pm/gpi/display_frame.h"
 #include "pm/gpi/screen.h"
 
 namespace pm {
@@ -15,7 +14,6 @@ std::unique_ptr<HeadlessDisplay> HeadlessDisplay::open(int width, int height,
         return nullptr;
     }
     setDesktopSize(width, height);
-    installScreenScroller();
     if (!script) script = std::make_unique<ScriptDriver>();
     std::unique_ptr<HeadlessDisplay> display(new HeadlessDisplay(std::move(script)));
     setHostDriver(display.get());

@@ -18,11 +18,14 @@ namespace pm {
 
 namespace {
 
+std::map<std::string, ScriptCommand> builtinCommands();
+
 struct Registry {
-    std::map<std::string, ScriptCommand> commands;
+    std::map<std::string, ScriptCommand> commands = builtinCommands();
     OpenBoxFinder boxFinder;
     std::function<std::string()> waitDescriber;
     std::function<void()> endHook;
+    std::vector<ItemChooser> choosers;
 };
 
 Registry& registry() {
@@ -142,27 +145,87 @@ StepResult quitCommand(const ScriptStep& step) {
     return StepResult::input();
 }
 
-void registerBuiltins() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto& c = registry().commands;
-    c.emplace("key", keyCommand);
-    c.emplace("type", typeCommand);
-    c.emplace("click", [](const ScriptStep& s) { return clickCommand(s, 1, false); });
-    c.emplace("rclick", [](const ScriptStep& s) { return clickCommand(s, 2, false); });
-    c.emplace("dblclick", [](const ScriptStep& s) { return clickCommand(s, 1, true); });
-    c.emplace("answer", answerCommand);
-    c.emplace("expect-box", expectBoxCommand);
-    c.emplace("screenshot", screenshotCommand);
-    c.emplace("quit", quitCommand);
+// The first chooser (of a menu window, for `expect-menu`) that offers items now.
+struct Offer {
+    const ItemChooser* chooser = nullptr;
+    std::vector<std::string> items;
+};
+
+std::optional<Offer> currentOffer(bool menusOnly) {
+    for (const ItemChooser& c : registry().choosers) {
+        if (menusOnly && !c.isMenu) continue;
+        if (auto items = c.items()) return Offer{&c, std::move(*items)};
+    }
+    return std::nullopt;
+}
+
+// Items are matched as shown, trailing blanks and the mnemonic marker aside.
+std::string shownItem(std::string_view item) {
+    std::string s = withoutMnemonic(item);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+std::string offeredList(const std::vector<std::string>& items) {
+    std::string have;
+    for (const std::string& item : items)
+        have += (have.empty() ? "\"" : ", \"") + cp862ToUtf8(shownItem(item)) + "\"";
+    return have.empty() ? "no items" : have;
+}
+
+std::optional<std::size_t> findItem(const std::vector<std::string>& items, const std::string& utf8) {
+    const std::string wanted = shownItem(utf8ToCp862(utf8, '\0'));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (shownItem(items[i]) == wanted) return i;
+    return std::nullopt;
+}
+
+StepResult chooseCommand(const ScriptStep& step) {
+    if (step.args.size() != 1) return StepResult::fail("expected: choose \"ITEM TEXT\"");
+    const auto offer = currentOffer(false);
+    if (!offer) return StepResult::fail("no menu window or list offers items");
+    const auto index = findItem(offer->items, step.args[0]);
+    if (!index)
+        return StepResult::fail("no item \"" + step.args[0] + "\" (there are: " + offeredList(offer->items) +
+                                ")");
+    return offer->chooser->pick(*index);
+}
+
+StepResult expectMenuCommand(const ScriptStep& step) {
+    if (step.args.size() != 1) return StepResult::fail("expected: expect-menu \"ITEM TEXT\"");
+    const auto offer = currentOffer(true);
+    if (!offer) return StepResult::fail("no menu window is shown");
+    if (!findItem(offer->items, step.args[0]))
+        return StepResult::fail("the menu window has no item \"" + step.args[0] +
+                                "\" (it has: " + offeredList(offer->items) + ")");
+    return StepResult::done();
+}
+
+// The built-in commands are in the table from the start; the layers above add theirs.
+std::map<std::string, ScriptCommand> builtinCommands() {
+    return {
+        {"key", keyCommand},
+        {"type", typeCommand},
+        {"click", [](const ScriptStep& s) { return clickCommand(s, 1, false); }},
+        {"rclick", [](const ScriptStep& s) { return clickCommand(s, 2, false); }},
+        {"dblclick", [](const ScriptStep& s) { return clickCommand(s, 1, true); }},
+        {"answer", answerCommand},
+        {"expect-box", expectBoxCommand},
+        {"screenshot", screenshotCommand},
+        {"quit", quitCommand},
+        {"choose", chooseCommand},
+        {"expect-menu", expectMenuCommand},
+    };
 }
 
 }  // namespace
 
 void registerScriptCommand(const std::string& name, ScriptCommand command) {
-    registerBuiltins();
     registry().commands[name] = std::move(command);
+}
+
+void addItemChooser(ItemChooser chooser) {
+    registry().choosers.push_back(std::move(chooser));
 }
 
 void setOpenBoxFinder(OpenBoxFinder finder) {
@@ -201,7 +264,6 @@ void endScriptRun(int exitCode, const std::string& message) {
 }
 
 ScriptDriver::ScriptDriver(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {
-    registerBuiltins();
     endHandler_ = [](int code, const std::string& message) { endScriptRun(code, message); };
 }
 

@@ -5,8 +5,8 @@
 //
 // The window system's own commands are built in: key, type, click, rclick, dblclick, answer,
 // expect-box, screenshot, quit. Layers above add theirs (click-field, expect-field, dump-fields)
-// with registerScriptCommand, and the message boxes and dialogs tell `answer` and `expect-box` how to
-// find the open box with setOpenBoxFinder.
+// with registerScriptCommand; `answer` and `expect-box` find the open box through the finder that
+// WinInitialize installs.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,7 @@
 
 #include "pm/backend/script.h"
 #include "pm/core/types.h"
+#include "pm/dialogs/message_box.h"
 
 namespace pm {
 
@@ -37,20 +38,25 @@ using ScriptCommand = std::function<StepResult(const ScriptStep& step)>;
 // Adds (or replaces) a command. Built-in names can be replaced too.
 void registerScriptCommand(const std::string& name, ScriptCommand command);
 
-// The open message box or dialog, as the user sees it.
-struct OpenBox {
-    HWND hwnd;
-    std::string title;  // code page 862, as shown
-    std::string text;
-    struct Button {
-        std::string text;  // its label without the mnemonic marker
-        HWND hwnd;
-    };
-    std::vector<Button> buttons;
-};
+// How `answer` and `expect-box` find the open box (WinInitialize installs the dialogs' own,
+// pm::innermostOpenBox).
 using OpenBoxFinder = std::function<std::optional<OpenBox>()>;
 void setOpenBoxFinder(OpenBoxFinder finder);
 std::optional<OpenBox> findOpenBox();
+
+// Windows that offer items by their text (list boxes, combo lists, menu windows …) take part in
+// `choose "TEXT"` and `expect-menu "TEXT"` through a chooser each. The choosers are asked in the
+// order they were added; the first that offers items handles the step.
+struct ItemChooser {
+    // The items the window with the input offers, in their order (code page 862, as shown);
+    // nullopt when this chooser has nothing to offer now.
+    std::function<std::optional<std::vector<std::string>>()> items;
+    // Picks item `index` as a user would (a click or the keys).
+    std::function<StepResult(std::size_t index)> pick;
+    // A menu window's items are what `expect-menu` looks at.
+    bool isMenu = false;
+};
+void addItemChooser(ItemChooser chooser);
 
 // Says what the program waits for ("an Accept on subscreen 2", "the message box 'Saved'" …), for
 // the exit-4 message; without one the open box, else the window with the focus, is named.

@@ -11,9 +11,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace pm {
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int kAudioRate = 22050;
 constexpr Uint32 kBlinkMs = 500;
+constexpr std::chrono::milliseconds kStepPause{4};
 // Tones queued beyond this are dropped: a program beeping in a loop must not build up minutes.
 constexpr Uint32 kMaxQueuedAudioMs = 3000;
 
@@ -322,7 +325,6 @@ std::unique_ptr<SdlDisplay> SdlDisplay::open(const SdlSettings& settings, std::s
         return nullptr;
     }
     setDesktopSize(settings.width, settings.height);
-    installScreenScroller();
     SDL_StartTextInput();
     std::unique_ptr<SdlDisplay> display(new SdlDisplay(std::move(impl)));
     setHostDriver(display.get());  // beeps reach playTone through the window system's beep sink
@@ -352,6 +354,11 @@ bool SdlDisplay::waitForInput() {
 
 void SdlDisplay::present() {
     impl_->present(false);
+}
+
+void SdlDisplay::showStep() {
+    impl_->present(false);
+    std::this_thread::sleep_for(kStepPause);
 }
 
 void SdlDisplay::playTone(ULONG frequency, ULONG milliseconds) {

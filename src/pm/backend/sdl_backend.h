@@ -31,6 +31,9 @@ class SdlDisplay final : public HostDriver {
     void present() override;
     void playTone(ULONG frequency, ULONG milliseconds) override;
     void setPointer(HPOINTER pointer) override;
+    // Shows the step and holds it a few milliseconds, long enough to be seen, short enough not to
+    // slow typing.
+    void showStep() override;
 
     // The native window's id (for tests that drive it from outside).
     unsigned windowId() const;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -23,13 +24,16 @@ inline constexpr ULONG BS_DEFAULT = 0x0400;
 inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
 inline constexpr ULONG BS_NOBORDER = 0x1000;
 
-inline constexpr ULONG BM_CLICK = 0x0120;
-inline constexpr ULONG BM_QUERYCHECKINDEX = 0x0121;
-inline constexpr ULONG BM_QUERYHILITE = 0x0122;
-inline constexpr ULONG BM_SETHILITE = 0x0123;
-inline constexpr ULONG BM_QUERYCHECK = 0x0124;
-inline constexpr ULONG BM_SETCHECK = 0x0125;
-inline constexpr ULONG BM_SETDEFAULT = 0x0126;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_BUTTON_MESSAGES(X)                 \
+    X(BM_CLICK, 0x0120, UShort, None)         \
+    X(BM_QUERYCHECKINDEX, 0x0121, None, None) \
+    X(BM_QUERYHILITE, 0x0122, None, None)     \
+    X(BM_SETHILITE, 0x0123, UShort, None)     \
+    X(BM_QUERYCHECK, 0x0124, None, None)      \
+    X(BM_SETCHECK, 0x0125, UShort, None)      \
+    X(BM_SETDEFAULT, 0x0126, UShort, None)
+PM_BUTTON_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 // WM_CONTROL codes of check boxes and radio buttons.
 inline constexpr USHORT BN_CLICKED = 1;

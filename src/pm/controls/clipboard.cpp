@@ -1,26 +1,28 @@
 #include "pm/controls/clipboard.h"
 
+#include "pm/core/host_driver.h"
+
 namespace pm {
 
 namespace {
 
-ClipboardHost* host = nullptr;
 std::string local;
+
+HostDriver* hostClipboard() {
+    HostDriver* host = hostDriver();
+    return host && host->hasClipboard() ? host : nullptr;
+}
 
 }  // namespace
 
-void setClipboardHost(ClipboardHost* h) {
-    host = h;
-}
-
 bool clipboardSetText(const std::string& text) {
-    if (host) return host->setText(text);
+    if (HostDriver* host = hostClipboard()) return host->setClipboardText(text);
     local = text;
     return true;
 }
 
 std::string clipboardText() {
-    if (host) return host->text().value_or(std::string{});
+    if (HostDriver* host = hostClipboard()) return host->clipboardText();
     return local;
 }
 

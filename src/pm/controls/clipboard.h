@@ -1,22 +1,11 @@
-// The clipboard the editing controls cut, copy and paste through: the host's clipboard when a
-// display backend offers one, else one kept in the process.
+// The clipboard the editing controls cut, copy and paste through: the host's clipboard when the
+// display offers one (HostDriver::hasClipboard), else one kept in the process. Texts are code
+// page 862.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace pm {
-
-// What a backend with a real clipboard installs. Texts are code page 862.
-class ClipboardHost {
-  public:
-    virtual ~ClipboardHost() = default;
-    virtual bool setText(const std::string& text) = 0;
-    virtual std::optional<std::string> text() = 0;
-};
-
-// The host clipboard in use (not owned); null goes back to the in-process one.
-void setClipboardHost(ClipboardHost* host);
 
 bool clipboardSetText(const std::string& text);
 // The clipboard's text; empty when it holds none.

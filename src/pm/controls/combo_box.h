@@ -5,6 +5,7 @@
 // LM_ messages go to the list, EM_ messages to the entry field.
 #pragma once
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -13,9 +14,12 @@ inline constexpr ULONG CBS_SIMPLE = 0x0001;
 inline constexpr ULONG CBS_DROPDOWN = 0x0002;
 inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;
 
-inline constexpr ULONG CBM_SHOWLIST = 0x0170;
-inline constexpr ULONG CBM_HILITE = 0x0171;
-inline constexpr ULONG CBM_ISLISTSHOWING = 0x0172;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_COMBO_BOX_MESSAGES(X)          \
+    X(CBM_SHOWLIST, 0x0170, UShort, None) \
+    X(CBM_HILITE, 0x0171, UShort, None)   \
+    X(CBM_ISLISTSHOWING, 0x0172, None, None)
+PM_COMBO_BOX_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 // Identifiers of the children.
 inline constexpr USHORT CBID_LIST = 0x029a;

@@ -38,7 +38,7 @@ inline constexpr USHORT CMDSRC_MENU = 2;
 inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
 
 // Registers every standard control class with the window system and names their messages for
-// the trace. Idempotent; call after WinInitialize (classes are forgotten by WinTerminate).
+// the trace. WinInitialize does it, every time (WinTerminate forgets the classes).
 BOOL registerStandardControls(HAB hab);
 
 // Sends WM_CONTROL(id, code) with the control's handle to its owner.

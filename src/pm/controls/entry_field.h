@@ -3,6 +3,7 @@
 // clipboard keys Shift+Ins, Ctrl+Ins, Shift+Del and Ctrl+V / C / X.
 #pragma once
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -18,19 +19,22 @@ inline constexpr ULONG ES_COMMAND = 0x0040;
 inline constexpr ULONG ES_UNREADABLE = 0x0080;
 inline constexpr ULONG ES_AUTOSIZE = 0x0200;
 
-inline constexpr ULONG EM_QUERYCHANGED = 0x0140;
-inline constexpr ULONG EM_QUERYSEL = 0x0141;
-inline constexpr ULONG EM_SETSEL = 0x0142;
-inline constexpr ULONG EM_SETTEXTLIMIT = 0x0143;
-inline constexpr ULONG EM_CUT = 0x0144;
-inline constexpr ULONG EM_COPY = 0x0145;
-inline constexpr ULONG EM_CLEAR = 0x0146;
-inline constexpr ULONG EM_PASTE = 0x0147;
-inline constexpr ULONG EM_QUERYFIRSTCHAR = 0x0148;
-inline constexpr ULONG EM_SETFIRSTCHAR = 0x0149;
-inline constexpr ULONG EM_QUERYREADONLY = 0x014a;
-inline constexpr ULONG EM_SETREADONLY = 0x014b;
-inline constexpr ULONG EM_SETINSERTMODE = 0x014c;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_ENTRY_FIELD_MESSAGES(X)           \
+    X(EM_QUERYCHANGED, 0x0140, None, None)   \
+    X(EM_QUERYSEL, 0x0141, None, None)       \
+    X(EM_SETSEL, 0x0142, TwoShorts, None)    \
+    X(EM_SETTEXTLIMIT, 0x0143, UShort, None) \
+    X(EM_CUT, 0x0144, None, None)            \
+    X(EM_COPY, 0x0145, None, None)           \
+    X(EM_CLEAR, 0x0146, None, None)          \
+    X(EM_PASTE, 0x0147, None, None)          \
+    X(EM_QUERYFIRSTCHAR, 0x0148, None, None) \
+    X(EM_SETFIRSTCHAR, 0x0149, UShort, None) \
+    X(EM_QUERYREADONLY, 0x014a, None, None)  \
+    X(EM_SETREADONLY, 0x014b, UShort, None)  \
+    X(EM_SETINSERTMODE, 0x014c, UShort, None)
+PM_ENTRY_FIELD_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 // WM_CONTROL codes.
 inline constexpr USHORT EN_SETFOCUS = 0x0001;

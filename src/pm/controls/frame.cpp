@@ -298,7 +298,6 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, P
                         PCSZ pszTitle, ULONG flClientStyle, ULONG hmod, ULONG idResources,
                         HWND* phwndClient) {
     if (phwndClient) *phwndClient = NULLHANDLE;
-    if (!registerStandardControls(WinQueryAnchorBlock(hwndParent))) return NULLHANDLE;
     ULONG flags = pflCreateFlags ? *pflCreateFlags : 0;
     // No accelerator table is kept among the resources: reported back by clearing the flag.
     flags &= ~FCF_ACCELTABLE;

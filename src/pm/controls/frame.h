@@ -4,6 +4,7 @@
 // title bar. Frames may also be children of other windows.
 #pragma once
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -48,8 +49,11 @@ inline constexpr USHORT SC_NEXT = 0x8005;
 inline constexpr USHORT SC_RESTORE = 0x8008;
 inline constexpr USHORT SC_SYSMENU = 0x8007;
 
-inline constexpr ULONG TBM_SETHILITE = 0x01e3;
-inline constexpr ULONG TBM_QUERYHILITE = 0x01e4;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_TITLE_BAR_MESSAGES(X)           \
+    X(TBM_SETHILITE, 0x01e3, UShort, None) \
+    X(TBM_QUERYHILITE, 0x01e4, None, None)
+PM_TITLE_BAR_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 // Creates a frame (parent HWND_DESKTOP or any window) with the frame controls *pflCreateFlags
 // asks for and, when a client class is given, its client (identifier FID_CLIENT, owner the

@@ -3,6 +3,7 @@
 // items (WM_MEASUREITEM / WM_DRAWITEM to the owner).
 #pragma once
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -12,21 +13,24 @@ inline constexpr ULONG LS_OWNERDRAW = 0x0002;
 inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;
 inline constexpr ULONG LS_HORZSCROLL = 0x0008;
 
-inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
-inline constexpr ULONG LM_INSERTITEM = 0x0161;
-inline constexpr ULONG LM_SETTOPINDEX = 0x0162;
-inline constexpr ULONG LM_DELETEITEM = 0x0163;
-inline constexpr ULONG LM_SELECTITEM = 0x0164;
-inline constexpr ULONG LM_QUERYSELECTION = 0x0165;
-inline constexpr ULONG LM_SETITEMTEXT = 0x0166;
-inline constexpr ULONG LM_QUERYITEMTEXTLENGTH = 0x0167;
-inline constexpr ULONG LM_QUERYITEMTEXT = 0x0168;
-inline constexpr ULONG LM_SETITEMHANDLE = 0x0169;
-inline constexpr ULONG LM_QUERYITEMHANDLE = 0x016a;
-inline constexpr ULONG LM_SEARCHSTRING = 0x016b;
-inline constexpr ULONG LM_SETITEMHEIGHT = 0x016c;
-inline constexpr ULONG LM_QUERYTOPINDEX = 0x016d;
-inline constexpr ULONG LM_DELETEALL = 0x016e;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_LIST_BOX_MESSAGES(X)                     \
+    X(LM_QUERYITEMCOUNT, 0x0160, None, None)        \
+    X(LM_INSERTITEM, 0x0161, Short, String)         \
+    X(LM_SETTOPINDEX, 0x0162, Short, None)          \
+    X(LM_DELETEITEM, 0x0163, Short, None)           \
+    X(LM_SELECTITEM, 0x0164, Short, UShort)         \
+    X(LM_QUERYSELECTION, 0x0165, Short, None)       \
+    X(LM_SETITEMTEXT, 0x0166, Short, String)        \
+    X(LM_QUERYITEMTEXTLENGTH, 0x0167, Short, None)  \
+    X(LM_QUERYITEMTEXT, 0x0168, TwoShorts, Pointer) \
+    X(LM_SETITEMHANDLE, 0x0169, Short, ULong)       \
+    X(LM_QUERYITEMHANDLE, 0x016a, Short, None)      \
+    X(LM_SEARCHSTRING, 0x016b, TwoShorts, String)   \
+    X(LM_SETITEMHEIGHT, 0x016c, Short, None)        \
+    X(LM_QUERYTOPINDEX, 0x016d, None, None)         \
+    X(LM_DELETEALL, 0x016e, None, None)
+PM_LIST_BOX_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 // Item indices and positions (16-bit signed).
 inline constexpr SHORT LIT_MEMERROR = -2;

@@ -404,7 +404,6 @@ HACCEL queueAccel = 0;
 }  // namespace
 
 HWND createMenu(HWND parent, HWND owner, ULONG style, USHORT id) {
-    if (!registerStandardControls(WinQueryAnchorBlock(parent))) return NULLHANDLE;
     const bool pullDown = !(style & (MS_ACTIONBAR | MS_TITLEBUTTON));
     // A pull-down lies among its frame's controls: it must not take one of their identifiers
     // (the system menu's item is SC_SYSMENU, which is also FID_HORZSCROLL).

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -34,24 +35,27 @@ inline constexpr SHORT MIT_NONE = -1;
 inline constexpr SHORT MIT_ERROR = -1;
 inline constexpr SHORT MIT_MEMERROR = -1;
 
-inline constexpr ULONG MM_INSERTITEM = 0x0180;
-inline constexpr ULONG MM_DELETEITEM = 0x0181;
-inline constexpr ULONG MM_QUERYITEM = 0x0182;
-inline constexpr ULONG MM_SETITEM = 0x0183;
-inline constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
-inline constexpr ULONG MM_STARTMENUMODE = 0x0185;
-inline constexpr ULONG MM_ENDMENUMODE = 0x0186;
-inline constexpr ULONG MM_REMOVEITEM = 0x0188;
-inline constexpr ULONG MM_SELECTITEM = 0x0189;
-inline constexpr ULONG MM_QUERYSELITEMID = 0x018a;
-inline constexpr ULONG MM_QUERYITEMTEXT = 0x018b;
-inline constexpr ULONG MM_QUERYITEMTEXTLENGTH = 0x018c;
-inline constexpr ULONG MM_SETITEMTEXT = 0x018e;
-inline constexpr ULONG MM_ITEMPOSITIONFROMID = 0x018f;
-inline constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
-inline constexpr ULONG MM_QUERYITEMATTR = 0x0191;
-inline constexpr ULONG MM_SETITEMATTR = 0x0192;
-inline constexpr ULONG MM_ISITEMVALID = 0x0193;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_MENU_MESSAGES(X)                           \
+    X(MM_INSERTITEM, 0x0180, Pointer, String)         \
+    X(MM_DELETEITEM, 0x0181, TwoShorts, None)         \
+    X(MM_QUERYITEM, 0x0182, TwoShorts, Pointer)       \
+    X(MM_SETITEM, 0x0183, TwoShorts, Pointer)         \
+    X(MM_QUERYITEMCOUNT, 0x0184, None, None)          \
+    X(MM_STARTMENUMODE, 0x0185, UShort, UShort)       \
+    X(MM_ENDMENUMODE, 0x0186, None, None)             \
+    X(MM_REMOVEITEM, 0x0188, TwoShorts, None)         \
+    X(MM_SELECTITEM, 0x0189, TwoShorts, TwoShorts)    \
+    X(MM_QUERYSELITEMID, 0x018a, UShort, None)        \
+    X(MM_QUERYITEMTEXT, 0x018b, TwoShorts, Pointer)   \
+    X(MM_QUERYITEMTEXTLENGTH, 0x018c, UShort, None)   \
+    X(MM_SETITEMTEXT, 0x018e, UShort, String)         \
+    X(MM_ITEMPOSITIONFROMID, 0x018f, TwoShorts, None) \
+    X(MM_ITEMIDFROMPOSITION, 0x0190, Short, None)     \
+    X(MM_QUERYITEMATTR, 0x0191, TwoShorts, UShort)    \
+    X(MM_SETITEMATTR, 0x0192, TwoShorts, TwoShorts)   \
+    X(MM_ISITEMVALID, 0x0193, TwoShorts, None)
+PM_MENU_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 struct MENUITEM {
     SHORT iPosition = MIT_END;

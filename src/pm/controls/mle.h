@@ -4,6 +4,7 @@
 // with it) rather than into the text.
 #pragma once
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -19,35 +20,38 @@ inline constexpr ULONG MLS_IGNORETAB = 0x0020;
 using IPT = LONG;
 using PIPT = IPT*;
 
-inline constexpr ULONG MLM_SETTEXTLIMIT = 0x01b0;
-inline constexpr ULONG MLM_QUERYTEXTLIMIT = 0x01b1;
-inline constexpr ULONG MLM_SETWRAP = 0x01b4;
-inline constexpr ULONG MLM_QUERYWRAP = 0x01b5;
-inline constexpr ULONG MLM_SETREADONLY = 0x01b8;
-inline constexpr ULONG MLM_QUERYREADONLY = 0x01b9;
-inline constexpr ULONG MLM_QUERYCHANGED = 0x01ba;
-inline constexpr ULONG MLM_SETCHANGED = 0x01bb;
-inline constexpr ULONG MLM_QUERYLINECOUNT = 0x01bc;
-inline constexpr ULONG MLM_CHARFROMLINE = 0x01bd;
-inline constexpr ULONG MLM_LINEFROMCHAR = 0x01be;
-inline constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01c0;
-inline constexpr ULONG MLM_SETIMPORTEXPORT = 0x01c2;
-inline constexpr ULONG MLM_IMPORT = 0x01c3;
-inline constexpr ULONG MLM_EXPORT = 0x01c4;
-inline constexpr ULONG MLM_DELETE = 0x01c6;
-inline constexpr ULONG MLM_INSERT = 0x01c9;
-inline constexpr ULONG MLM_SETSEL = 0x01ca;
-inline constexpr ULONG MLM_QUERYSEL = 0x01cb;
-inline constexpr ULONG MLM_SETTEXTCOLOR = 0x01d2;
-inline constexpr ULONG MLM_QUERYTEXTCOLOR = 0x01d3;
-inline constexpr ULONG MLM_SETBACKCOLOR = 0x01d4;
-inline constexpr ULONG MLM_QUERYBACKCOLOR = 0x01d5;
-inline constexpr ULONG MLM_QUERYFIRSTCHAR = 0x01d6;
-inline constexpr ULONG MLM_SETFIRSTCHAR = 0x01d7;
-inline constexpr ULONG MLM_CUT = 0x01d8;
-inline constexpr ULONG MLM_COPY = 0x01d9;
-inline constexpr ULONG MLM_PASTE = 0x01da;
-inline constexpr ULONG MLM_CLEAR = 0x01db;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_MLE_MESSAGES(X)                         \
+    X(MLM_SETTEXTLIMIT, 0x01b0, Long, None)        \
+    X(MLM_QUERYTEXTLIMIT, 0x01b1, None, None)      \
+    X(MLM_SETWRAP, 0x01b4, ULong, None)            \
+    X(MLM_QUERYWRAP, 0x01b5, None, None)           \
+    X(MLM_SETREADONLY, 0x01b8, ULong, None)        \
+    X(MLM_QUERYREADONLY, 0x01b9, None, None)       \
+    X(MLM_QUERYCHANGED, 0x01ba, None, None)        \
+    X(MLM_SETCHANGED, 0x01bb, ULong, None)         \
+    X(MLM_QUERYLINECOUNT, 0x01bc, None, None)      \
+    X(MLM_CHARFROMLINE, 0x01bd, Long, None)        \
+    X(MLM_LINEFROMCHAR, 0x01be, Long, None)        \
+    X(MLM_QUERYTEXTLENGTH, 0x01c0, None, None)     \
+    X(MLM_SETIMPORTEXPORT, 0x01c2, Pointer, ULong) \
+    X(MLM_IMPORT, 0x01c3, Pointer, ULong)          \
+    X(MLM_EXPORT, 0x01c4, Pointer, Pointer)        \
+    X(MLM_DELETE, 0x01c6, Long, Long)              \
+    X(MLM_INSERT, 0x01c9, String, None)            \
+    X(MLM_SETSEL, 0x01ca, Long, Long)              \
+    X(MLM_QUERYSEL, 0x01cb, UShort, None)          \
+    X(MLM_SETTEXTCOLOR, 0x01d2, Long, None)        \
+    X(MLM_QUERYTEXTCOLOR, 0x01d3, None, None)      \
+    X(MLM_SETBACKCOLOR, 0x01d4, Long, None)        \
+    X(MLM_QUERYBACKCOLOR, 0x01d5, None, None)      \
+    X(MLM_QUERYFIRSTCHAR, 0x01d6, None, None)      \
+    X(MLM_SETFIRSTCHAR, 0x01d7, Long, None)        \
+    X(MLM_CUT, 0x01d8, None, None)                 \
+    X(MLM_COPY, 0x01d9, None, None)                \
+    X(MLM_PASTE, 0x01da, None, None)               \
+    X(MLM_CLEAR, 0x01db, None, None)
+PM_MLE_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 // MLM_QUERYSEL: which end.
 inline constexpr USHORT MLFQS_MINSEL = 0;

@@ -2,6 +2,7 @@
 // user did to its owner (WM_VSCROLL / WM_HSCROLL) and moves only when the owner sets its position.
 #pragma once
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -11,11 +12,14 @@ inline constexpr ULONG SBS_VERT = 0x0001;
 inline constexpr ULONG SBS_THUMBSIZE = 0x0002;
 inline constexpr ULONG SBS_AUTOTRACK = 0x0004;
 
-inline constexpr ULONG SBM_SETSCROLLBAR = 0x01a0;
-inline constexpr ULONG SBM_SETPOS = 0x01a1;
-inline constexpr ULONG SBM_QUERYPOS = 0x01a2;
-inline constexpr ULONG SBM_QUERYRANGE = 0x01a3;
-inline constexpr ULONG SBM_SETTHUMBSIZE = 0x01a6;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_SCROLL_BAR_MESSAGES(X)                 \
+    X(SBM_SETSCROLLBAR, 0x01a0, Short, TwoShorts) \
+    X(SBM_SETPOS, 0x01a1, Short, None)            \
+    X(SBM_QUERYPOS, 0x01a2, None, None)           \
+    X(SBM_QUERYRANGE, 0x01a3, None, None)         \
+    X(SBM_SETTHUMBSIZE, 0x01a6, TwoShorts, None)
+PM_SCROLL_BAR_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 // High word of WM_VSCROLL / WM_HSCROLL mp2; the low word is the slider position.
 inline constexpr USHORT SB_LINEUP = 1;

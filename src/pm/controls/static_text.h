@@ -2,6 +2,7 @@
 // boxes, rectangles and frames, and icons (SS_SYSICON: the text "#n" names a system pointer).
 #pragma once
 
+#include "pm/core/messages.h"
 #include "pm/core/types.h"
 
 namespace pm {
@@ -20,8 +21,11 @@ inline constexpr ULONG SS_SYSICON = 0x000b;
 inline constexpr ULONG SS_PRIMARYSTYLES = 0x000f;
 
 // Sets / queries the icon of an SS_ICON or SS_SYSICON static.
-inline constexpr ULONG SM_SETHANDLE = 0x0100;
-inline constexpr ULONG SM_QUERYHANDLE = 0x0101;
+// X(name, number, mp1 kind, mp2 kind): the constants and the names the trace and the spy print.
+#define PM_STATIC_MESSAGES(X)            \
+    X(SM_SETHANDLE, 0x0100, ULong, None) \
+    X(SM_QUERYHANDLE, 0x0101, None, None)
+PM_STATIC_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
 
 MRESULT StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

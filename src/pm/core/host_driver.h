@@ -1,6 +1,12 @@
-// The interface a display backend fills (headless, sdl): the window system calls it to wait for
-// input, to show the screen, to sound a tone and to change the pointer shape.
+// The interface a display fills (headless, sdl, and a web display alike): the window system calls
+// it to wait for input, to show the screen, to sound a tone, to change the pointer shape, to show
+// a step of a movement and to reach the host's clipboard. Input goes the other way, through
+// pm::injectKey / injectMouse / injectClick. A display also sizes the screen and the desktop
+// (screen().init, setDesktopSize) before it installs itself with setHostDriver, and uninstalls
+// itself when it closes.
 #pragma once
+
+#include <string>
 
 #include "pm/core/types.h"
 
@@ -20,9 +26,19 @@ class HostDriver {
     virtual void playTone(ULONG frequency, ULONG milliseconds) = 0;
     // A pointer shape (an SPTR_ value, 0 for none).
     virtual void setPointer(HPOINTER pointer) = 0;
+
+    // One drawn step of a movement a user should see happen (a text sliding a character at a
+    // time): a display someone watches shows it and pauses briefly. Nothing by default.
+    virtual void showStep() {}
+
+    // The host's clipboard, for a display that shares one with other programs; texts are code
+    // page 862. By default there is none and the window system keeps a clipboard of its own.
+    virtual bool hasClipboard() const { return false; }
+    virtual bool setClipboardText(const std::string& /*text*/) { return false; }
+    virtual std::string clipboardText() { return {}; }
 };
 
-// The driver in use; null until a backend installs one. The window system does not own it.
+// The driver in use; null until a display installs one. The window system does not own it.
 void setHostDriver(HostDriver* driver);
 HostDriver* hostDriver();
 

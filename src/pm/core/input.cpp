@@ -178,10 +178,6 @@ bool inputPending() {
     return !input().events.empty();
 }
 
-ULONG pendingInputCount() {
-    return static_cast<ULONG>(input().events.size());
-}
-
 BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
     if (!pptl) return FALSE;
     *pptl = input().pointer;

@@ -122,6 +122,5 @@ void injectMouse(const MouseEvent& mouse);
 // Move, press and release at a point.
 void injectClick(POINTL pt, int button = 1);
 bool inputPending();
-ULONG pendingInputCount();
 
 }  // namespace pm

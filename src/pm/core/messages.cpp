@@ -8,12 +8,7 @@
 namespace pm {
 namespace {
 
-constexpr MessageInfo kSystemMessages[] = {
-#define PM_MESSAGE_ENTRY(name, number, kind1, kind2) \
-    MessageInfo{number, #name, ParamKind::kind1, ParamKind::kind2, ParamKind::None, false},
-    PM_SYSTEM_MESSAGES(PM_MESSAGE_ENTRY)
-#undef PM_MESSAGE_ENTRY
-};
+constexpr MessageInfo kSystemMessages[] = {PM_SYSTEM_MESSAGES(PM_MESSAGE_INFO)};
 
 struct Registered {
     MessageInfo info;

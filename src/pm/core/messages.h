@@ -88,9 +88,10 @@ enum class ParamKind : unsigned char { None, UShort, Short, Long, ULong, TwoShor
     X(WM_CHAR, 0x007a, ULong, TwoShorts)              \
     X(WM_VIOCHAR, 0x007b, ULong, TwoShorts)
 
+// Every message list (this one and each control header's) expands into its constants with this and
+// into its entries of the name table with PM_MESSAGE_INFO, so a constant never lacks its name.
 #define PM_DEFINE_MESSAGE_CONSTANT(name, number, kind1, kind2) inline constexpr ULONG name = number;
 PM_SYSTEM_MESSAGES(PM_DEFINE_MESSAGE_CONSTANT)
-#undef PM_DEFINE_MESSAGE_CONSTANT
 
 inline constexpr ULONG WM_MOUSEFIRST = WM_MOUSEMOVE;
 inline constexpr ULONG WM_MOUSELAST = WM_BUTTON3DBLCLK;
@@ -105,6 +106,8 @@ struct MessageInfo {
     ParamKind result = ParamKind::None;
     bool application = false;  // registered by the program: these are traced
 };
+#define PM_MESSAGE_INFO(name, number, kind1, kind2) \
+    MessageInfo{number, #name, ParamKind::kind1, ParamKind::kind2, ParamKind::None, false},
 
 // Data type codes of WinRegisterUserMsg; a negative code is a pointer to that type.
 inline constexpr LONG DTYP_SHORT = 23;

@@ -118,26 +118,11 @@ BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeDescendants) {
     return TRUE;
 }
 
-BOOL WinValidateRegion(HWND hwnd, HRGN hrgn, BOOL fIncludeDescendants) {
-    Window* w = lookup(hwnd);
-    if (!w) return FALSE;
-    removeUpdate(*w, hrgn, fIncludeDescendants != 0);
-    return TRUE;
-}
-
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
     const Window* w = lookup(hwnd);
     if (!w) return FALSE;
     if (prcl) *prcl = w->update.bounds();
     return w->update.empty() ? FALSE : TRUE;
-}
-
-LONG WinQueryUpdateRegion(HWND hwnd, HRGN hrgn) {
-    const Window* w = lookup(hwnd);
-    if (!w || !hrgn) return RGN_ERROR;
-    *hrgn = w->update;
-    if (w->update.empty()) return RGN_NULL;
-    return w->update.rects().size() == 1 ? RGN_RECT : RGN_COMPLEX;
 }
 
 BOOL WinUpdateWindow(HWND hwnd) {
@@ -177,10 +162,6 @@ Region visibleRegion(HWND hwnd, bool forceClipChildren) {
         }
     }
     return r;
-}
-
-HWND nextWindowToPaint() {
-    return detail::firstInvalidUnder(HWND_DESKTOP);
 }
 
 HWND detail::firstInvalidUnder(HWND root) {

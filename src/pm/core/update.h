@@ -16,14 +16,12 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeDescendants);
 BOOL WinInvalidateRegion(HWND hwnd, HRGN hrgn, BOOL fIncludeDescendants);
 // Removes from the update region (null rectangle: all of it).
 BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeDescendants);
-BOOL WinValidateRegion(HWND hwnd, HRGN hrgn, BOOL fIncludeDescendants);
 // The bounding rectangle of the update region; TRUE when it is not empty.
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
 inline constexpr LONG RGN_ERROR = 0;
 inline constexpr LONG RGN_NULL = 1;
 inline constexpr LONG RGN_RECT = 2;
 inline constexpr LONG RGN_COMPLEX = 3;
-LONG WinQueryUpdateRegion(HWND hwnd, HRGN hrgn);
 // Sends WM_PAINT at once to the window and each of its invalid descendants, back to front.
 BOOL WinUpdateWindow(HWND hwnd);
 
@@ -33,8 +31,6 @@ const Region& updateRegion(HWND hwnd);
 // ancestor, minus the siblings above it and above each ancestor, minus its own children when it has
 // WS_CLIPCHILDREN (or when clipChildren is forced). Empty when it or an ancestor is hidden.
 Region visibleRegion(HWND hwnd, bool forceClipChildren = false);
-// The first window, back to front, whose update region is not empty; null when none.
-HWND nextWindowToPaint();
 
 // Scrolls the contents of prclScroll (null: the whole window) by dx, dy and invalidates what is
 // uncovered (SW_INVALIDATERGN) or reports it in hrgnUpdate / prclUpdate.

@@ -175,7 +175,7 @@ void destroyAllWindows() {
 
 }  // namespace detail
 
-HAB WinInitialize(ULONG) {
+HAB openWindowTable() {
     detail::ensureRoots();
     return kHab;
 }
@@ -421,18 +421,6 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd, BOOL) {
     }
 }
 
-BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
-    Window* w = lookup(hwnd);
-    Window* np = lookup(hwndNewParent);
-    if (!w || !np || isRoot(hwnd) || WinIsChild(hwndNewParent, hwnd)) return FALSE;
-    if (fRedraw) exposeUnder(*w);
-    if (Window* old = lookup(w->parent)) removeChild(*old, hwnd);
-    w->parent = hwndNewParent;
-    insertChild(*np, hwnd, HWND_TOP);
-    if (fRedraw && WinIsWindowVisible(hwnd)) WinInvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-}
-
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
     Window* w = lookup(hwnd);
     if (!w || isRoot(hwnd) || (hwndNewOwner && !lookup(hwndNewOwner))) return FALSE;
@@ -481,13 +469,6 @@ HWND WinWindowFromPoint(HWND hwnd, const POINTL* pptl, BOOL fChildren, BOOL) {
         found = hit;
         if (!fChildren) return found;
     }
-}
-
-HWND WinQueryDesktopWindow(HAB, ULONG) {
-    return HWND_DESKTOP;
-}
-HWND WinQueryObjectWindow(HWND) {
-    return HWND_OBJECT;
 }
 
 std::vector<HWND> childWindows(HWND hwnd) {

@@ -133,10 +133,11 @@ inline constexpr ULONG PP_BORDERCOLOR = 13;
 inline constexpr ULONG PP_BORDERCOLORINDEX = 14;
 inline constexpr ULONG PP_FONTNAMESIZE = 15;
 
-// Initialisation and the anchor block. WinInitialize creates the desktop (default 800 x 600);
-// WinTerminate destroys every window and forgets classes, registered messages and the queue, so
-// each test can start afresh (handles of the old windows stay invalid).
-HAB WinInitialize(ULONG flOptions);
+// Initialisation and the anchor block. WinInitialize (pm/backend/window_system.h) starts the whole
+// window system; its core part creates the desktop (default 800 x 600) and the object window and
+// returns the anchor block. WinTerminate destroys every window and forgets classes, registered
+// messages and the queue, so each test can start afresh (handles of the old windows stay invalid).
+HAB openWindowTable();
 BOOL WinTerminate(HAB hab);
 HAB WinQueryAnchorBlock(HWND hwnd);
 // Sets the desktop's size: the screen the backend shows.
@@ -179,7 +180,6 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
 
 // The tree. Children are kept in z-order, topmost first.
 HWND WinQueryWindow(HWND hwnd, LONG cmd, BOOL fLock = FALSE);
-BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw);
 // Refuses an owner that hwnd owns, directly or not (an owner chain must end).
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner);
 BOOL WinIsChild(HWND hwnd, HWND hwndParent);  // hwnd is hwndParent or one of its descendants
@@ -187,8 +187,6 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id);
 // The child (fChildren: the deepest descendant) of hwnd under a point given in hwnd's
 // coordinates, visible windows only; hwnd itself when no child is there, null when outside.
 HWND WinWindowFromPoint(HWND hwnd, const POINTL* pptl, BOOL fChildren, BOOL fLock = FALSE);
-HWND WinQueryDesktopWindow(HAB hab, ULONG hdc);
-HWND WinQueryObjectWindow(HWND hwndDesktop);
 // The children of hwnd in z-order, topmost first (what painting walks back to front, reversed).
 std::vector<HWND> childWindows(HWND hwnd);
 

@@ -213,7 +213,6 @@ void setDialogTemplateSource(DialogTemplateSource source) {
 
 HWND createDialogFrame(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, PCSZ title, ULONG frameFlags,
                        LONG cx, LONG cy) {
-    if (!registerStandardControls(WinQueryAnchorBlock(hwndParent))) return NULLHANDLE;
     if (!(frameFlags & (FCF_BORDER | FCF_SIZEBORDER))) frameFlags |= FCF_DLGBORDER;
     ULONG flags = frameFlags;
     const HWND frame = WinCreateStdWindow(hwndParent, WS_CLIPSIBLINGS | WS_SAVEBITS, &flags, nullptr, title,
@@ -279,7 +278,6 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, ULONG hmod, U
 ULONG WinProcessDlg(HWND hwndDlg) {
     DialogState* d = dialogOf(hwndDlg);
     if (!d) return DID_ERROR;
-    installDialogBoxFinder();
     const std::string title = windowText(hwndDlg);
     const bool traced = d->traced;
     if (traced) traceLine("dialog open " + std::to_string(d->templateId) + " " + traceQuoted(title));

@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pm/backend/script_driver.h"
 #include "pm/controls/button.h"
 #include "pm/controls/control_paint.h"
 #include "pm/controls/controls.h"
@@ -178,8 +177,9 @@ std::string withoutMnemonic(const std::string& s) {
     return out;
 }
 
-// What `answer` and `expect-box` of a script see: the innermost open box or dialog.
-std::optional<OpenBox> innermostBox() {
+}  // namespace
+
+std::optional<OpenBox> innermostOpenBox() {
     const std::vector<HWND> open = openModalDialogs();
     if (open.empty()) return std::nullopt;
     const HWND dlg = open.back();
@@ -199,15 +199,8 @@ std::optional<OpenBox> innermostBox() {
     return box;
 }
 
-}  // namespace
-
-void installDialogBoxFinder() {
-    setOpenBoxFinder(innermostBox);
-}
-
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                     ULONG flStyle) {
-    installDialogBoxFinder();
     const std::string text = pszText ? pszText : "";
     const std::string caption = pszCaption ? pszCaption : "";
     if (!hwndParent) hwndParent = HWND_DESKTOP;

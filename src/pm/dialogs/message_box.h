@@ -2,6 +2,10 @@
 // default button chosen by the style, movable on request, application- or system-modal.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "pm/core/types.h"
 
 namespace pm {
@@ -49,9 +53,20 @@ inline constexpr USHORT MBID_HELP = 8;
 inline constexpr USHORT MBID_ENTER = 9;
 inline constexpr USHORT MBID_ERROR = 0xffff;
 
-// Tells the script driver (`answer`, `expect-box`) how to find the innermost open box or dialog.
-// Done by every modal run; call it to make an empty finder report "no box" before any has run.
-void installDialogBoxFinder();
+// The open message box or dialog, as the user sees it (what a script's `answer` and `expect-box`
+// address).
+struct OpenBox {
+    HWND hwnd;
+    std::string title;  // code page 862, as shown
+    std::string text;
+    struct Button {
+        std::string text;  // its label without the mnemonic marker
+        HWND hwnd;
+    };
+    std::vector<Button> buttons;
+};
+// The innermost open box or dialog; none when no modal loop runs.
+std::optional<OpenBox> innermostOpenBox();
 
 // Shows the box on hwndParent (HWND_DESKTOP normally), owned by hwndOwner, and waits for the
 // answer. Esc answers Cancel when the box has it, and the only button of a one-button box. The

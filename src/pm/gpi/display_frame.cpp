@@ -57,9 +57,6 @@ bool writeScreenshot(const std::string& path) {
 }
 
 void installScreenScroller() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     setScreenScroller([](const RECTL& area, LONG dx, LONG dy) {
         Screen& s = screen();
         const PixelRect bounds{area.xLeft, area.yBottom, area.xRight, area.yTop};

@@ -13,7 +13,7 @@ void drawCaretOver(unsigned char* frame, int stride, int width, int height, bool
 // Writes the screen with the caret (steady) as a PNG; false when it cannot be written.
 bool writeScreenshot(const std::string& path);
 
-// Lets WinScrollWindow move screen pixels (installed by the first window space, and by displays).
+// Lets WinScrollWindow move screen pixels (WinInitialize installs it).
 void installScreenScroller();
 
 }  // namespace pm

@@ -74,15 +74,4 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color) {
     return TRUE;
 }
 
-BOOL GpiErase(HPS hps) {
-    PresentationSpace* ps = presentationSpace(hps);
-    if (!ps || !ps->target()) return FALSE;
-    {
-        Raster r(ps->target());
-        r.fill(ps->clip, r.bounds(), *rgbOfColorIndex(CLR_BACKGROUND, true));
-    }
-    noteDrawn(*ps);
-    return TRUE;
-}
-
 }  // namespace pm

@@ -14,7 +14,5 @@ LONG GpiPolyLine(HPS hps, LONG count, const POINTL* points);
 LONG GpiBox(HPS hps, LONG control, const POINTL* corner, LONG hRound, LONG vRound);
 // Fills the rectangle with a colour index (clipped like any drawing).
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
-// Fills the whole space with CLR_BACKGROUND.
-BOOL GpiErase(HPS hps);
 
 }  // namespace pm

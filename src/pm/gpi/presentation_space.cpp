@@ -91,13 +91,6 @@ BOOL GpiDestroyPS(HPS hps) {
     return destroyPresentationSpace(hps) ? TRUE : FALSE;
 }
 
-BOOL GpiAssociate(HPS hps, HDC hdc) {
-    PresentationSpace* ps = presentationSpace(hps);
-    if (!ps || ps->window || (hdc && !memoryDeviceContextExists(hdc))) return FALSE;
-    ps->dc = hdc;
-    return TRUE;
-}
-
 BOOL GpiSetColor(HPS hps, LONG color) {
     PresentationSpace* ps = presentationSpace(hps);
     if (!ps || !rgbOfColorIndex(color)) return FALSE;
@@ -117,21 +110,11 @@ BOOL GpiSetBackColor(HPS hps, LONG color) {
     return TRUE;
 }
 
-LONG GpiQueryBackColor(HPS hps) {
-    PresentationSpace* ps = presentationSpace(hps);
-    return ps ? ps->backColor : CLR_DEFAULT;
-}
-
 BOOL GpiSetMix(HPS hps, LONG mix) {
     PresentationSpace* ps = presentationSpace(hps);
     if (!ps || !knownMix(mix)) return FALSE;
     ps->mix = mix;
     return TRUE;
-}
-
-LONG GpiQueryMix(HPS hps) {
-    PresentationSpace* ps = presentationSpace(hps);
-    return ps ? ps->mix : FM_DEFAULT;
 }
 
 BOOL GpiSetBackMix(HPS hps, LONG mix) {
@@ -141,11 +124,6 @@ BOOL GpiSetBackMix(HPS hps, LONG mix) {
         return FALSE;
     ps->backMix = mix;
     return TRUE;
-}
-
-LONG GpiQueryBackMix(HPS hps) {
-    PresentationSpace* ps = presentationSpace(hps);
-    return ps ? ps->backMix : BM_DEFAULT;
 }
 
 BOOL GpiMove(HPS hps, const POINTL* point) {

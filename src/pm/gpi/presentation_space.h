@@ -55,16 +55,12 @@ bool destroyPresentationSpace(HPS hps);
 // accepted and ignored: the space takes the size of the bitmap selected into it.
 HPS GpiCreatePS(HAB hab, HDC hdc, const SIZEL* size, ULONG options);
 BOOL GpiDestroyPS(HPS hps);
-BOOL GpiAssociate(HPS hps, HDC hdc);
 
 BOOL GpiSetColor(HPS hps, LONG color);
 LONG GpiQueryColor(HPS hps);
 BOOL GpiSetBackColor(HPS hps, LONG color);
-LONG GpiQueryBackColor(HPS hps);
 BOOL GpiSetMix(HPS hps, LONG mix);
-LONG GpiQueryMix(HPS hps);
 BOOL GpiSetBackMix(HPS hps, LONG mix);
-LONG GpiQueryBackMix(HPS hps);
 BOOL GpiMove(HPS hps, const POINTL* point);
 BOOL GpiQueryCurrentPosition(HPS hps, POINTL* point);
 

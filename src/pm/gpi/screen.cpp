@@ -1,7 +1,6 @@
 #include "pm/gpi/screen.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 namespace pm {
@@ -39,17 +38,6 @@ std::uint32_t Screen::pixel(int x, int y) const {
     return v & 0xFFFFFFu;
 }
 
-void Screen::setPixel(int x, int y, std::uint32_t rgb) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    cairo_surface_flush(surface_);
-    unsigned char* row =
-        cairo_image_surface_get_data(surface_) + static_cast<std::ptrdiff_t>(height_ - 1 - y) * stride();
-    std::uint32_t v = rgb & 0xFFFFFFu;
-    std::memcpy(row + 4 * x, &v, 4);
-    cairo_surface_mark_dirty_rectangle(surface_, x, height_ - 1 - y, 1, 1);
-    touch();
-}
-
 void Screen::clear(std::uint32_t rgb) {
     cairo_t* cr = cairo_create(surface_);
     cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
@@ -66,21 +54,6 @@ const unsigned char* Screen::data() const {
 
 int Screen::stride() const {
     return cairo_image_surface_get_stride(surface_);
-}
-
-bool Screen::writePng(const std::string& path) const {
-    // Write beside the target and rename, so a failed write never leaves a truncated image.
-    const std::string tmp = path + ".tmp";
-    cairo_surface_flush(surface_);
-    if (cairo_surface_write_to_png(surface_, tmp.c_str()) != CAIRO_STATUS_SUCCESS) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 Screen& screen() {

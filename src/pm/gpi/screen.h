@@ -8,7 +8,6 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <string>
 
 namespace pm {
 
@@ -29,9 +28,8 @@ class Screen {
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Pixel in bottom-left coordinates as 0xRRGGBB; outside the screen reads 0 and writes nothing.
+    // Pixel in bottom-left coordinates as 0xRRGGBB; outside the screen reads 0.
     std::uint32_t pixel(int x, int y) const;
-    void setPixel(int x, int y, std::uint32_t rgb);
     // Fills the whole screen with one colour.
     void clear(std::uint32_t rgb);
 
@@ -45,9 +43,6 @@ class Screen {
     // A counter bumped by every change; displays present the frame only when it moved.
     std::uint64_t version() const { return version_; }
     void touch() { ++version_; }
-
-    // Writes the frame as a PNG; false (with nothing half-written left under the name) on failure.
-    bool writePng(const std::string& path) const;
 
   private:
     cairo_surface_t* surface_ = nullptr;

@@ -74,12 +74,6 @@ LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text)
     return charStringAt(*ps, *point, nullptr, 0, count, text, nullptr);
 }
 
-LONG GpiCharString(HPS hps, LONG count, const char* text) {
-    PresentationSpace* ps = presentationSpace(hps);
-    if (!ps) return GPI_ERROR;
-    return charStringAt(*ps, ps->current, nullptr, 0, count, text, nullptr);
-}
-
 LONG GpiCharStringPosAt(HPS hps, const POINTL* start, const RECTL* rect, ULONG options, LONG count,
                         const char* text, const LONG* advances) {
     PresentationSpace* ps = presentationSpace(hps);

@@ -11,7 +11,6 @@ namespace pm {
 // point. Character cells are filled in the background colour unless the background mix is
 // BM_LEAVEALONE / BM_DEFAULT.
 LONG GpiCharStringAt(HPS hps, const POINTL* point, LONG count, const char* text);
-LONG GpiCharString(HPS hps, LONG count, const char* text);
 // As GpiCharStringAt with options: CHS_OPAQUE fills `rect` with the background colour first,
 // CHS_CLIP draws only inside `rect`, CHS_VECTOR takes each character's advance from `advances`,
 // CHS_LEAVEPOS keeps the current position.

@@ -3,7 +3,6 @@
 #include "pm/core/region.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
-#include "pm/gpi/display_frame.h"
 #include "pm/gpi/presentation_space.h"
 #include "pm/gpi/screen.h"
 
@@ -35,7 +34,6 @@ std::unique_ptr<PresentationSpace> windowSpace(HWND hwnd) {
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, RECTL* paintRect) {
     if (!hwnd || !WinIsWindow(0, hwnd)) return 0;
-    installScreenScroller();
     const POINTL origin = windowScreenOrigin(hwnd);
     Region update = updateRegion(hwnd);
     if (paintRect) *paintRect = update.bounds();
@@ -69,7 +67,6 @@ BOOL WinEndPaint(HPS hps) {
 
 HPS WinGetPS(HWND hwnd) {
     if (!hwnd || !WinIsWindow(0, hwnd)) return 0;
-    installScreenScroller();
     return createPresentationSpace(windowSpace(hwnd));
 }
 

@@ -45,7 +45,7 @@ const MenuTemplate* findMenuTemplate(ULONG hmod, ULONG id);
 HWND WinLoadMenu(HWND hwndFrame, ULONG hmod, ULONG idMenu);
 
 // Makes WinLoadDlg find these templates, WinCreateStdWindow these menus and icons, and icon
-// statics draw these icons. Idempotent.
+// statics draw these icons (WinInitialize does it).
 void installResources();
 
 }  // namespace pm

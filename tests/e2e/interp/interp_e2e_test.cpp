@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "process_runner.h"
+#include "support/process_runner.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "pm/backend/sdl_backend.h"
 
+#include "pm/backend/window_system.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"

@@ -10,16 +10,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "process_runner.h"
+#include "pm/backend/window_system.h"
+#include "pm/controls/controls.h"
+#include "pm/core/queue.h"
+#include "pm/core/window.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
 #include "runtime/string_table.h"
+#include "runtime/task_run.h"
 #include "runtime/window_ids.h"
+#include "support/process_runner.h"
 #include "task/field_storage.h"
 #include "task/interp_state.h"
 #include "task/task_loader.h"
-#include "zephon/task_text.h"
+#include "toolbox/task_text.h"
 
 namespace {
 
@@ -33,7 +38,7 @@ class FieldDump : public ::testing::Test {
         const std::vector<std::uint8_t> image = toolbox::assembleTask(text);
         ASSERT_EQ(task::sVirLoadImage(image.data(), image.size(), "DUMP.TSK"), task::kLoadOk)
             << task::sVirLoadMessage();
-        task::ResetInterpState();
+        task::resetInterpState();
     }
     void TearDown() override { task::sVirWipe(); }
 
@@ -158,6 +163,27 @@ TEST(Session, MissingProcessorIsReported) {
     runtime::setSessionSettings({});
 }
 
+// ---- Task run ------------------------------------------------------------------------------------------
+
+// The menu road owns the window system across its runs: a run that ends, even one whose task is
+// rejected, leaves the caller's windows and queue alone.
+TEST(TaskRun, AWindowSystemTheCallerOwnsOutlivesTheRun) {
+    const pm::HAB hab = runtime::hab = pm::WinInitialize(0);
+    const pm::HMQ hmq = runtime::hmq = pm::WinCreateMsgQueue(hab, 0);
+    const pm::HWND kept = pm::WinCreateWindow(pm::HWND_DESKTOP, pm::WC_FRAME, "menu", 0, 0, 0, 10, 10,
+                                              pm::NULLHANDLE, pm::HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(kept);
+    runtime::SetQmgCreate(1);
+    runtime::develop.szTskFile = "/nonexistent/NONE.TSK";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runtime::main1(), runtime::kExitTaskFile);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(pm::WinIsWindow(hab, kept));
+    runtime::SetQmgCreate(0);
+    pm::WinDestroyMsgQueue(hmq);
+    pm::WinTerminate(hab);
+}
+
 // ---- Run record, strings, identifiers ------------------------------------------------------------------
 
 TEST(RunRecord, HelpLibraryByLanguage) {
@@ -192,6 +218,30 @@ TEST(StringTable, NumberedTextsAndUnknownNumbers) {
     EXPECT_STREQ(buffer, "Illegal calculation");
     runtime::GetString(9999, buffer);
     EXPECT_STREQ(buffer, "");
+}
+
+// ---- Task run inside a caller's window system ------------------------------------------------------
+
+// The menu road owns the anchor block, the queue and its own windows while it runs tasks: with the
+// flag set a run leaves them alone, without it a run sets the window system up and tears it down.
+TEST(TaskRun, CallerOwnsTheWindowSystemWhileTheFlagIsSet) {
+    e2e::TempDir dir;
+    runtime::develop.szTskFile = (dir.path() / "MISSING.TSK").string();
+    for (const std::uint16_t callerOwns : {1, 0}) {
+        runtime::hab = pm::WinInitialize(0);
+        runtime::hmq = pm::WinCreateMsgQueue(runtime::hab, 0);
+        ASSERT_TRUE(pm::WinRegisterClass(runtime::hab, "CALLER", pm::WinDefWindowProc, 0, 0));
+        const pm::HWND own = pm::WinCreateWindow(pm::HWND_DESKTOP, "CALLER", "", 0, 0, 0, 10, 10,
+                                                 pm::NULLHANDLE, pm::HWND_TOP, 1, nullptr, nullptr);
+        ASSERT_NE(own, pm::NULLHANDLE);
+        runtime::SetQmgCreate(callerOwns);
+        EXPECT_EQ(runtime::main1(), runtime::kExitTaskFile);
+        EXPECT_EQ(pm::WinIsWindow(runtime::hab, own) != pm::FALSE, callerOwns == 1) << callerOwns;
+        runtime::SetQmgCreate(0);
+        pm::WinDestroyMsgQueue(runtime::hmq);
+        pm::WinTerminate(runtime::hab);
+    }
+    runtime::develop.szTskFile.clear();
 }
 
 TEST(WindowIds, StartAtThousandAndNeverRepeat) {

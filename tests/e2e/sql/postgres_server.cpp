@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "process_runner.h"
+#include "support/process_runner.h"
 
 namespace e2e {
 

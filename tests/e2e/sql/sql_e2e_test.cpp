@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "postgres_server.h"
-#include "process_runner.h"
+#include "support/process_runner.h"
 #include "support/sql_statement_text.h"
 
 namespace {

@@ -185,7 +185,7 @@ class DataTest : public ::testing::Test {
         };
     }
     void TearDown() override {
-        if (task::pFilStruct) data::CloseTaskFiles(pm::HWND{});
+        if (task::pFilStruct) data::closeTaskFiles(pm::HWND{});
         task::sVirWipe();
         interp::resetRunServices();
         task::Zepenviron.fPath = savedPath_;

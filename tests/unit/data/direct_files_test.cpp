@@ -30,7 +30,7 @@ class DirectFileTest : public DataTest {
         recno_ = t_.field('L');
         ASSERT_TRUE(t_.load());
         if (organization == 'S') c_.file(name, "");
-        ASSERT_EQ(data::OpenTaskFiles(pm::HWND{}), 0);
+        ASSERT_EQ(data::openTaskFiles(pm::HWND{}), 0);
     }
     short ref() const { return static_cast<short>(250 + unit_); }
     void write(int n, int qty, const char* note) {
@@ -147,7 +147,7 @@ TEST_F(DirectFileTest, WorkFilesGetUniqueNamesAndAreRemovedAtClose) {
     t_.field('X', 4);
     t_.field('L');
     ASSERT_TRUE(t_.load());
-    ASSERT_EQ(data::OpenTaskFiles(pm::HWND{}), 0);
+    ASSERT_EQ(data::openTaskFiles(pm::HWND{}), 0);
     const std::string a = data::fileNameOf(data::DircFile[unit_].FileHandle);
     const std::string b = data::fileNameOf(data::DircFile[second].FileHandle);
     EXPECT_NE(a, b);
@@ -156,7 +156,7 @@ TEST_F(DirectFileTest, WorkFilesGetUniqueNamesAndAreRemovedAtClose) {
     EXPECT_EQ(a.substr(8), ".SEQ");
     EXPECT_TRUE(fs::exists(c_.root() / a));
     EXPECT_TRUE(fs::exists(c_.root() / b));
-    EXPECT_EQ(data::CloseTaskFiles(pm::HWND{}), 0);
+    EXPECT_EQ(data::closeTaskFiles(pm::HWND{}), 0);
     EXPECT_FALSE(fs::exists(c_.root() / a));
     EXPECT_FALSE(fs::exists(c_.root() / b));
 }
@@ -195,7 +195,7 @@ TEST_F(DirectFileTest, OpenFailuresOfOtherOrganizationsAreShownByName) {
     t_.field('X', 4);
     t_.field('L');
     ASSERT_TRUE(t_.load());
-    EXPECT_NE(data::OpenTaskFiles(pm::HWND{}), 0);
+    EXPECT_NE(data::openTaskFiles(pm::HWND{}), 0);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, "Can Not Open NOFILE.DAT File");
     setNumber(recno_, 1);

@@ -37,7 +37,7 @@ class KeyedFileTest : public DataTest {
     }
     void openWith(std::initializer_list<std::tuple<int, const char*, const char*>> customers) {
         createKeyed(unit_, "CUST.DAT");
-        ASSERT_EQ(data::OpenTaskFiles(pm::HWND{}), 0) << data::keyedLastError(unit_);
+        ASSERT_EQ(data::openTaskFiles(pm::HWND{}), 0) << data::keyedLastError(unit_);
         for (const auto& [n, who, city] : customers) put(n, who, city, n * 10.0);
     }
     void put(int n, const char* who, const char* city, double balance) {
@@ -76,7 +76,7 @@ TEST_F(KeyedFileTest, TheRecordImageHoldsEachFieldInItsStoreFormTextZeroTerminat
     EXPECT_EQ(d.layout.keys[0].segments[0].fldoff, 1);
 
     createKeyed(unit, "IMG.DAT");
-    ASSERT_EQ(data::OpenTaskFiles(pm::HWND{}), 0);
+    ASSERT_EQ(data::openTaskFiles(pm::HWND{}), 0);
     std::vector<std::uint8_t> buffer(22, 'a');
     buffer[20] = 5;
     buffer[21] = 0;
@@ -234,7 +234,7 @@ TEST_F(KeyedFileTest, OpenFailuresAreShownAndLeaveTheUnitFailingWithMinusOne) {
         if (c.created) createKeyed(unit_, c.created);
         boxes_.clear();
         pm::clearRecordedBeeps();
-        EXPECT_NE(data::OpenTaskFiles(pm::HWND{}), 0);
+        EXPECT_NE(data::openTaskFiles(pm::HWND{}), 0);
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].text, c.text);
         EXPECT_EQ(boxes_[0].caption, c.caption);
@@ -242,7 +242,7 @@ TEST_F(KeyedFileTest, OpenFailuresAreShownAndLeaveTheUnitFailingWithMinusOne) {
         setNumber(num_, 1);
         EXPECT_EQ(run(command(OP_FIND, byNumber_)), -1);
         EXPECT_EQ(run(command(OP_ADD_RECORD, fileRef())), -1);
-        data::CloseTaskFiles(pm::HWND{});
+        data::closeTaskFiles(pm::HWND{});
         task::sVirWipe();
         if (c.created) std::filesystem::remove(c_.root() / c.created);
     }
@@ -257,7 +257,7 @@ TEST_F(KeyedFileTest, FilesAreFoundAlongTheSearchPathAndTheBufferIsClearedAtOpen
     ASSERT_EQ(isam::createFile((c_.root() / "DATA" / "CUST.DAT").string(), d.layout, error), 0) << error;
     task::Zepenviron.fPath = "C:\\NONE\\-C:\\DATA\\";
     setText(name_, "LEFT OVER");
-    ASSERT_EQ(data::OpenTaskFiles(pm::HWND{}), 0) << data::keyedLastError(unit_);
+    ASSERT_EQ(data::openTaskFiles(pm::HWND{}), 0) << data::keyedLastError(unit_);
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(text(name_), std::string(20, ' '));
     EXPECT_EQ(number(num_), 0.0);

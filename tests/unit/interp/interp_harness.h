@@ -11,6 +11,7 @@
 #include "interp/app_messages.h"
 #include "interp/exec_window.h"
 #include "interp/interp_services.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
@@ -40,7 +41,7 @@ class InterpRun {
         pm::WinTerminate(0);
         hab_ = pm::WinInitialize(0);
         pm::WinCreateMsgQueue(hab_, 0);
-        interp::RegisterAppMessages(hab_);
+        interp::registerAppMessages(hab_);
         pm::WinRegisterClass(hab_, "TESTTOP", TopProc, 0, 0);
         pm::WinRegisterClass(hab_, interp::kExecWindowClass, interp::ExecWinProc, 0, interp::kExecWindowData);
         pm::WinRegisterClass(hab_, "TESTDESK", DeskProc, 0, 0);
@@ -107,7 +108,7 @@ class InterpRun {
   private:
     static pm::MRESULT TopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
         if (msg == interp::AM_NEXT_STEP) {
-            interp::NextStep(instance_->exec);
+            interp::nextStep(instance_->exec);
             instance_->executed.push_back(task::ExecArea.sPrgCount);
             // A runaway program must not hang a test.
             if (instance_->executed.size() > 100000)

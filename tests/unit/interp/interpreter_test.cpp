@@ -330,6 +330,46 @@ TEST(Interpreter, RegisteredHandlersRunAndTheirResultEndsTheCommand) {
     EXPECT_TRUE(contains(run.boxes, "EXEC-SQL/FETCH|ZEPHON ERROR !!."));
 }
 
+TEST(Interpreter, ExternalRoutinesRunTheHandlerTheirLayerRegistered) {
+    TaskBuilder b;
+    b.cmd(command(-3, 1, 2, -1, 5));    // 0 external command 3
+    b.cmd(command(-1, -1, -1, -1, 6));  // 1 external command 1
+    b.cmd(command(Opcode::OP_END));     // 2
+    InterpRun run(b);
+    std::vector<std::pair<short, short>> seen;  // (opcode, pc)
+    interp::registerExternalHandler([&](const task::_COMMANDSCTL& c, short pc, pm::HWND) {
+        seen.emplace_back(c.sCmdOpCode, pc);
+        task::setFlag(c.GotoMtg, 1);
+        return interp::kNext;
+    });
+    EXPECT_TRUE(run.start());
+    EXPECT_EQ(seen, (std::vector<std::pair<short, short>>{{-3, 0}, {-1, 1}}));
+    EXPECT_EQ(task::Metagim[5], 1);
+    EXPECT_EQ(task::Metagim[6], 1);
+    EXPECT_EQ(run.executed, (std::vector<short>{0, 1, 2}));
+    interp::clearCommandHandlers();
+    EXPECT_EQ(interp::registeredHandler(-3), nullptr);
+}
+
+TEST(Interpreter, OnlyTheFamiliesThatRegisterLaterTakeAHandler) {
+    const interp::CommandHandler h = [](const task::_COMMANDSCTL&, short, pm::HWND) { return interp::kNext; };
+    interp::clearCommandHandlers();
+    for (int op = -2; op <= interp::kHighestOpcode + 1; ++op) {
+        const auto family = interp::opcodeFamily(op);
+        const bool later = family && *family != interp::OpFamily::Interpreter && op != Opcode::OP_BREAK;
+        EXPECT_EQ(interp::registerCommandHandler(op, h), later) << op;
+        if (op >= 1 && op <= interp::kHighestOpcode) {
+            EXPECT_EQ(interp::registeredHandler(op) != nullptr, later) << op;
+        }
+    }
+    EXPECT_EQ(interp::registeredHandler(0), nullptr);  // no external layer yet
+    interp::registerExternalHandler(h);
+    for (int op : {0, -7, interp::kHighestOpcode + 1})
+        EXPECT_NE(interp::registeredHandler(op), nullptr) << op;
+    interp::clearCommandHandlers();
+    for (int op : {0, 11, 34, 51}) EXPECT_EQ(interp::registeredHandler(op), nullptr) << op;
+}
+
 TEST(Interpreter, BadProgramsGetAMessageAndNeverHang) {
     struct Case {
         const char* what;
@@ -467,13 +507,21 @@ TEST(Opcodes, OneTableNamesEveryCommand) {
     EXPECT_EQ(interp::opcodeFromName("OP_CALL_TASK"), Opcode::OP_CALL_TASK);
     EXPECT_EQ(interp::opcodeFromName("NOPE"), std::nullopt);
     int named = 0;
-    for (int op = 1; op <= interp::kMaxOpcode; ++op)
+    for (int op = 1; op <= interp::kHighestOpcode; ++op)
         if (const char* n = interp::opcodeName(op)) {
             ++named;
             EXPECT_EQ(interp::opcodeFromName(n), op) << n;
         }
     EXPECT_EQ(named, 75);
     EXPECT_EQ(interp::opcodeFamily(Opcode::OP_LOCK_SHARED), interp::OpFamily::Lock);
+    EXPECT_EQ(task::opcodesOf(interp::OpFamily::Lock),
+              (std::vector<Opcode>{Opcode::OP_LOCK_EXCLUSIVE, Opcode::OP_LOCK_SHARED, Opcode::OP_UNLOCK}));
+    EXPECT_EQ(task::opcodesOf(interp::OpFamily::Sql),
+              (std::vector<Opcode>{Opcode::OP_EXEC_SQL, Opcode::OP_FETCH}));
+    // The operand kinds the loader checks come from the same rows.
+    EXPECT_TRUE(task::opcodeOperands(Opcode::OP_GOTO).needsTarget);
+    EXPECT_EQ(task::opcodeOperands(Opcode::OP_REOPEN).p1, task::Operand::KeyOrFile);
+    EXPECT_EQ(task::opcodeOperands(17).p1, task::Operand::None);
 }
 
 }  // namespace

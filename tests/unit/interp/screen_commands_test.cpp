@@ -5,6 +5,7 @@
 #include "interp/desktop_link.h"
 #include "interp/opcodes.h"
 #include "interp_harness.h"
+#include "pm/dialogs/message_box.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(ScreenCommands, RequestsGoToTheDesktopAndResumeWithItsAnswers) {
     b.cmd(command(Opcode::OP_END));                   // 13
     InterpRun run(b);
     run.script.acceptEnds = {{-1, 1}};
-    run.script.boxAnswers = {6, 2};
+    run.script.boxAnswers = {static_cast<short>(pm::MBID_YES), static_cast<short>(pm::MBID_CANCEL)};
     task::Metagim[7] = -1;
 
     EXPECT_FALSE(run.start());  // waiting in the edit
@@ -67,7 +68,8 @@ TEST(ScreenCommands, RequestsGoToTheDesktopAndResumeWithItsAnswers) {
     EXPECT_EQ(run.received(interp::AM_DISPLAY), 1);
     EXPECT_EQ(run.received(interp::AM_ZEP_MSG), 2);
     EXPECT_EQ(run.received(interp::AM_EDIT), 1);
-    EXPECT_EQ(task::ControlStackPtr, 0);  // the edit frame
+    EXPECT_EQ(task::ControlStackPtr, 0);               // the edit frame
+    EXPECT_EQ(interp::AreMandatorySectionsFull(), 1);  // the desktop may save whenever it asks
 
     run.resume(interp::RESUME_RUN_ROUTINE, pm::MPFROMSHORT(12));  // the routine returns into the edit
     EXPECT_EQ(TaskBuilder::getNum(x), 1);
@@ -100,7 +102,7 @@ TEST(ScreenCommands, EditEndWithoutAnEditFrameEndsTheRunWithAMessage) {
     b.cmd(command(Opcode::OP_END));
     InterpRun run(b);
     EXPECT_FALSE(run.start());
-    task::PopControlFrame();  // something unbalanced the stack
+    task::popControlFrame();  // something unbalanced the stack
     run.resume(interp::RESUME_EDIT_END, pm::MPFROMSHORT(1));
     EXPECT_TRUE(run.quit);
     EXPECT_EQ(pm::recordedBeeps(), (std::vector<pm::Beep>{{250, 250}, {350, 350}, {450, 450}, {550, 550}}));

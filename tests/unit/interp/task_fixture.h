@@ -14,6 +14,7 @@
 #include "interp/interp_services.h"
 #include "task/field_storage.h"
 #include "task/interp_state.h"
+#include "task/task_loader.h"
 #include "task/task_tables.h"
 #include "values/value_conversions.h"
 
@@ -95,58 +96,29 @@ class TaskBuilder {
 
     // Installs the program into the task tables and resets the interpreter for a new run.
     void install() {
-        fieldTable.assign(fields.begin(), fields.end());
-        fieldTable.emplace_back();
-        commandTable.assign(commands.begin(), commands.end());
-        commandTable.emplace_back();
-        rangeTable.assign(ranges.begin(), ranges.end());
-        rangeTable.emplace_back();
-        generalTable.assign(general.begin(), general.end());
-        generalTable.emplace_back();
-        extTable.assign(externals.begin(), externals.end());
-        extTable.emplace_back();
-        poolBytes = pool;
-        poolBytes.resize(pool.size() + 1);
-        subs.assign(static_cast<std::size_t>(subscreenCount) + 1, task::_DSKTPSUBCTL{});
-        wins.assign(static_cast<std::size_t>(windowCount) + 1, task::_DSKTPWINCTL{});
-        for (std::size_t i = 0; i < subscreenWindows.size(); ++i) subs[i].sWinID = subscreenWindows[i];
-
-        for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
-        task::Directory[task::SLOT_FIELDS].usTimes = static_cast<std::uint16_t>(fields.size());
-        task::Directory[task::SLOT_COMMANDS].usTimes = static_cast<std::uint16_t>(commands.size());
-        task::Directory[task::SLOT_RANGES].usTimes = static_cast<std::uint16_t>(ranges.size());
-        task::Directory[task::SLOT_GENERAL].usTimes = static_cast<std::uint16_t>(general.size());
-        task::Directory[task::SLOT_EXT_COMMANDS].usTimes = static_cast<std::uint16_t>(externals.size());
-        task::Directory[task::SLOT_VAR_POOL].usLen = static_cast<std::uint16_t>(pool.size());
-        task::Directory[task::SLOT_VAR_POOL].usTimes = 1;
-        task::pFldStruct = fieldTable.data();
-        task::pCommandsCtl = commandTable.data();
-        task::pRangeStruct = rangeTable.data();
-        task::pGeneralStruct = generalTable.data();
-        task::pExtCmnStruct = extTable.data();
-        task::pVarPool = poolBytes.data();
-        task::ulVarPoolSize = pool.size();
-        task::MAX_SUBSCREENS = subscreenCount;
-        task::MAX_WINDOWS = windowCount;
-        task::ctlDesktopSub = subs.data();
-        task::ctlDesktopWin = wins.data();
-
-        interp::ResetInterpreter();
+        task::TaskProgram p;
+        p.windows.resize(static_cast<std::size_t>(windowCount));
+        // Subscreen s shows window subscreenWindows[s] (none past the list).
+        p.windowFields.resize(static_cast<std::size_t>(subscreenCount));
+        for (std::size_t s = 0; s < p.windowFields.size(); ++s) {
+            p.windowFields[s].sSubScreen = static_cast<std::uint16_t>(s);
+            p.windowFields[s].sWindowID =
+                static_cast<std::uint16_t>(s < subscreenWindows.size() ? subscreenWindows[s] : -1);
+        }
+        p.varPool.assign(pool.begin(), pool.end());
+        p.fields = fields;
+        p.commands = commands;
+        p.ranges = ranges;
+        p.general = general;
+        p.extCommands = externals;
+        task::installProgram(std::move(p));
+        interp::resetInterpreter();
         for (const auto& [f, v] : initial) setNum(f, v);
     }
 
     static void uninstall() {
-        interp::ResetInterpreter();
-        for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
-        task::pFldStruct = nullptr;
-        task::pCommandsCtl = nullptr;
-        task::pRangeStruct = nullptr;
-        task::pGeneralStruct = nullptr;
-        task::pExtCmnStruct = nullptr;
-        task::pVarPool = nullptr;
-        task::MAX_SUBSCREENS = task::MAX_WINDOWS = 0;
-        task::ctlDesktopSub = nullptr;
-        task::ctlDesktopWin = nullptr;
+        interp::resetInterpreter();
+        task::sVirWipe();
     }
 
     // A task-call external command for task `number`.
@@ -183,16 +155,6 @@ class TaskBuilder {
     int subscreenCount = 0;
     int windowCount = 0;
     std::vector<std::int16_t> subscreenWindows;  // window of subscreen i
-
-  private:
-    std::vector<task::_FldStruct> fieldTable;
-    std::vector<task::_COMMANDSCTL> commandTable;
-    std::vector<task::_RANGES_STRUCTURE> rangeTable;
-    std::vector<task::_GnrlStruct> generalTable;
-    std::vector<task::_ExternalCommand> extTable;
-    std::vector<unsigned char> poolBytes;
-    std::vector<task::_DSKTPSUBCTL> subs;
-    std::vector<task::_DSKTPWINCTL> wins;
 };
 
 // Runs one command function as if command `pc` were executing (its GotoMtg receives the flag).

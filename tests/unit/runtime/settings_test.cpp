@@ -75,3 +75,29 @@ TEST(Settings, UnusableValuesAreRefusedByName) {
 }
 
 }  // namespace
+
+TEST(Settings, DesktopDirectoriesFollowTheBaseDirectoryDefaults) {
+    struct Case {
+        std::map<std::string, std::string> vars;
+        const char* data;
+        const char* config;
+    } const cases[] = {
+        {{{"HOME", "/home/ann"}}, "/home/ann/.local/share", "/home/ann/.config"},
+        {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}, "/d", "/c"},
+        // A relative value is no directory: the default applies.
+        {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "rel"}, {"XDG_CONFIG_HOME", ""}},
+         "/home/ann/.local/share",
+         "/home/ann/.config"},
+        {{}, "", ""},
+        {{{"HOME", "relative"}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto s = settingsFrom(c.vars, error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(s->xdgDataHome, c.data);
+        EXPECT_EQ(s->xdgConfigHome, c.config);
+    }
+    std::string error;
+    EXPECT_EQ(settingsFrom({{"PATH", "/usr/bin:/bin"}}, error)->executableSearchPath, "/usr/bin:/bin");
+}

@@ -2,6 +2,8 @@
 // Tab, refused checks, the two passes of storing, abandoning the input, and clicks.
 #include "screen_fixture.h"
 
+#include "pm/dialogs/message_box.h"
+
 namespace {
 
 using screens_test::resumes;
@@ -212,3 +214,34 @@ TEST_F(FocusProtocol, FieldKindsNotBuiltYetShowReadOnlyAndPassTheKeysOn) {
 }
 
 }  // namespace
+
+// A post that cannot be delivered sounds the tone of its place and shows that place's box, owned by
+// the window that posted; the run goes on.
+TEST_F(FocusProtocol, AFailedPostIsReportedWithTheToneAndBoxOfItsPlace) {
+    build();
+    accept(1);
+    std::vector<std::string> boxes;
+    interp::runServices().messageBox = [&](pm::HWND owner, const std::string& text,
+                                           const std::string& caption, pm::ULONG style) {
+        const std::string by = owner == line()                   ? "line"
+                               : owner == interp::hwndZepDesktop ? "desktop"
+                                                                 : "other";
+        boxes.push_back(caption + "|" + text + "|" + by + (style == pm::MB_OK ? "" : "|icon"));
+        return pm::MBID_OK;
+    };
+    // Tab past the last field while the desktop cannot take the end of the input.
+    const pm::HWND desktop = interp::hwndZepDesktop;
+    interp::hwndZepDesktop = interpWindow_;
+    pm::WinDestroyWindow(interpWindow_);
+    EXPECT_EQ(run("click-field " + std::to_string(c_)), "");
+    EXPECT_EQ(run("key Tab"), "");
+    interp::hwndZepDesktop = desktop;
+    // The desktop cannot resume the interpreter.
+    pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_DISPLAY_END, pm::MPVOID, pm::MPVOID);
+    session_.runUntilIdle();
+    interp::runServices().messageBox = nullptr;
+    EXPECT_EQ(boxes, (std::vector<std::string>{"LineWndProc(): case WM_TAB|POST Failure\n|line",
+                                               "case: AM_DISPLAY_END|POST Failure !!.\n|desktop"}));
+    EXPECT_EQ(traceCount("beep 300 250"), 1);
+    EXPECT_EQ(traceCount("beep 200 500"), 1);
+}

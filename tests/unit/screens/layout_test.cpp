@@ -2,13 +2,16 @@
 // geometry, and the colour of the input frames.
 #include <gtest/gtest.h>
 
-#include "pm/backend/testing.h"
+#include <vector>
+
 #include "pm/gpi/font.h"
 #include "pm/gpi/presentation_space.h"
 #include "pm/gpi/window_paint.h"
 #include "screens/display_services.h"
+#include "screens/field_kinds.h"
 #include "screens/line_window.h"
 #include "screens_test_support.h"
+#include "support/pm_session.h"
 
 namespace {
 
@@ -35,6 +38,15 @@ TEST(DisplayServices, CellsToPixelsTruncateEachEdgeFromTheTruncatedOrigin) {
     screens::Char2IconDimension(&icon, 0, 0, 4.9f, 4);
     EXPECT_EQ(icon, (pm::RECTL{40, 50, 72, 82}));
     EXPECT_EQ(screens::ZepSingleLineHight(ps.hps()), 16);  // baseline extent 13 + descender 3
+    // An edit window's text area: its height in cells read as text lines, truncated.
+    std::vector<task::_WindowStruct> windows(1);
+    windows[0].Dimensions = {40, 2.7f};
+    task::pWindowStruct = windows.data();
+    task::Directory[task::SLOT_WINDOWS].usTimes = 1;
+    EXPECT_EQ(screens::ZepLineHight(ps.hps(), 0), 43);
+    EXPECT_EQ(screens::ZepLineHight(ps.hps(), 1), 0);  // no such window
+    task::pWindowStruct = nullptr;
+    task::Directory[task::SLOT_WINDOWS] = task::_DIRECTORY{};
 }
 
 TEST(DisplayServices, TextAreaShrinksByHalfTheAverageWidthAndHalfTheXHeight) {

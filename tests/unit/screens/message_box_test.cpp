@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(ZepBoxStyle, ProgramCodesGiveThePlatformStyle) {
+TEST(ProgramBoxStyle, ProgramCodesGiveThePlatformStyle) {
     struct Case {
         short buttons, icon, def;
         pm::ULONG style;
@@ -23,16 +23,16 @@ TEST(ZepBoxStyle, ProgramCodesGiveThePlatformStyle) {
         {9, 0, 0, pm::MB_YESNOCANCEL},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(screens::ZepBoxStyle(c.buttons, c.icon, c.def), c.style) << c.buttons;
+        EXPECT_EQ(screens::zepBoxStyle(c.buttons, c.icon, c.def), c.style) << c.buttons;
 }
 
-TEST(ZepAnswerCode, PlatformAnswersMapToTheProgramsCodes) {
+TEST(ProgramAnswerCode, PlatformAnswersMapToTheProgramsCodes) {
     const std::pair<pm::ULONG, short> cases[] = {
         {pm::MBID_ENTER, 1}, {pm::MBID_OK, 2},     {pm::MBID_CANCEL, 3}, {pm::MBID_ABORT, 4},
         {pm::MBID_RETRY, 5}, {pm::MBID_IGNORE, 6}, {pm::MBID_YES, 7},    {pm::MBID_NO, 8},
         {pm::MBID_HELP, 9},  {pm::MBID_ERROR, 9},
     };
-    for (auto [mbid, code] : cases) EXPECT_EQ(screens::ZepAnswerCode(mbid), code) << mbid;
+    for (auto [mbid, code] : cases) EXPECT_EQ(screens::zepAnswerCode(mbid), code) << mbid;
 }
 
 class MessageBoxes : public screens_test::ScreenTest {};

@@ -15,7 +15,6 @@
 #include "interp/desktop_link.h"
 #include "interp/exec_window.h"
 #include "interp/interp_services.h"
-#include "pm/backend/testing.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"
@@ -29,6 +28,7 @@
 #include "screens/line_window.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
+#include "support/pm_session.h"
 #include "task/environment.h"
 #include "task/field_storage.h"
 #include "task/interp_state.h"
@@ -60,9 +60,9 @@ class ScreenTest : public ::testing::Test {
         pm::setDefaultFont(pm::makeFixedTestFont());
         trace_ = std::tmpfile();
         pm::setTraceFile(trace_);
-        interp::RegisterAppMessages(session_.hab());
-        screens::RegisterScreenClasses(session_.hab());
-        screens::InstallScreenServices();
+        interp::registerAppMessages(session_.hab());
+        screens::registerScreenClasses(session_.hab());
+        screens::installScreenServices();
         pm::WinRegisterClass(session_.hab(), "TEST INTERP", recordingInterpProc, 0, 0);
         interpWindow_ = pm::WinCreateWindow(pm::HWND_OBJECT, "TEST INTERP", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
                                             pm::HWND_TOP, 1, nullptr, nullptr);
@@ -73,7 +73,7 @@ class ScreenTest : public ::testing::Test {
         std::fclose(trace_);
         interp::hwndZepDesktop = pm::HWND_DESKTOP;
         interp::hwndCONTROL1Client = pm::NULLHANDLE;
-        interp::ResetDesktopFocus();
+        interp::resetDesktopFocus();
         task::AcceptIsOn = 0;
         for (task::_DIRECTORY& d : task::Directory) d = task::_DIRECTORY{};
         task::pFldStruct = nullptr;
@@ -162,7 +162,7 @@ class ScreenTest : public ::testing::Test {
     // The screen declaration and a Put-Win of window `w`, as the interpreter asks for them.
     void declareAndShow(short w) {
         ASSERT_TRUE(screens::New_Scrn(-1, -1, -1, interpWindow_));
-        interp::ResetDesktopFocus();
+        interp::resetDesktopFocus();
         pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_PUT_WIN,
                        pm::MPFROMSHORT(static_cast<pm::USHORT>(w)), pm::MPVOID);
         session_.runUntilIdle();

@@ -15,6 +15,7 @@
 #include "interp/opcodes.h"
 #include "pm/os/beep.h"
 #include "sql/sql_commands.h"
+#include "sql/sql_io.h"
 #include "support/sql_statement_text.h"
 #include "task/environment.h"
 #include "task/field_storage.h"

@@ -389,6 +389,73 @@ TEST_F(TaskLoader, WipeReportsMissingDerivedArrays) {
     EXPECT_EQ(ctlDesktopWin, nullptr);
 }
 
+// Every table pointer and derived array of the task layer, null or not.
+std::vector<std::pair<const char*, const void*>> tablePointers() {
+    std::vector<std::pair<const char*, const void*>> out;
+#define TABLE_POINTER(slot, kind, type, member, global) out.emplace_back(#global, global);
+    ZEPHON_TASK_SLOTS(TABLE_POINTER)
+#undef TABLE_POINTER
+    out.emplace_back("ctlDesktopWin", ctlDesktopWin);
+    out.emplace_back("ctlDesktopEdit", ctlDesktopEdit);
+    out.emplace_back("ctlDesktopSub", ctlDesktopSub);
+    out.emplace_back("sFieldNumArray", sFieldNumArray);
+    return out;
+}
+
+TEST_F(TaskLoader, HundredTasksLoadAndWipeInOneProcessLeavingNoTableBehind) {
+    for (int t = 0; t < 100; ++t) {
+        SCOPED_TRACE(t);
+        // Each task has tables of its own sizes, so a stale pointer would point at the wrong task.
+        TaskProgram p = screenProgram();
+        for (int i = 0; i < t % 7; ++i) p.commands.insert(p.commands.begin(), command(OP_END));
+        p.varPool.resize(64 + static_cast<std::size_t>(t), ' ');
+        p.varPool[63 + static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(t);
+        if (t % 2) p.sqlText.assign(static_cast<std::size_t>(t), 'S');
+        if (t % 3 == 0) p.windows.resize(2 + static_cast<std::size_t>(t % 5));
+        ASSERT_EQ(load(p), kLoadOk) << sVirLoadMessage();
+        EXPECT_EQ(tableCount(SLOT_COMMANDS), 1 + t % 7);
+        EXPECT_EQ(ulVarPoolSize, 64u + static_cast<std::size_t>(t));
+        EXPECT_EQ(pVarPool[63 + t], t);
+        EXPECT_EQ(ulSQLBuffSize, t % 2 ? static_cast<std::size_t>(t) : 0u);
+        EXPECT_EQ(MAX_WINDOWS, static_cast<int>(p.windows.size()) + 1 + 1);
+        for (const auto& [name, pointer] : tablePointers()) EXPECT_NE(pointer, nullptr) << name;
+
+        EXPECT_EQ(sVirWipe(), 0);
+        for (const auto& [name, pointer] : tablePointers()) EXPECT_EQ(pointer, nullptr) << name;
+        EXPECT_EQ(ulVarPoolSize + ulSQLBuffSize, 0u);
+        EXPECT_EQ(MAX_WINDOWS + MAX_SUBSCREENS, 0);
+        for (int slot = 0; slot < kDirectoryEntries; ++slot) EXPECT_EQ(tableCount(slot), 0) << slot;
+    }
+}
+
+TEST_F(TaskLoader, InstallProgramCountsTheTablesAndReplacesWhatWasLoaded) {
+    ASSERT_EQ(load(screenProgram()), kLoadOk);
+    TaskProgram p;
+    p.fields.push_back(field("A", 'X', 0, 3));
+    p.commands = {command(OP_ADD, 0, 0, 0), command(OP_END)};
+    p.varPool.assign({'a', 'b', 'c'});
+    p.windows.resize(1);
+    _WindowFields w;
+    w.sSubScreen = 0;
+    w.sWindowID = 0;
+    p.windowFields.push_back(w);
+    installProgram(p);
+    EXPECT_EQ(tableCount(SLOT_FIELDS), 1);
+    EXPECT_EQ(tableCount(SLOT_COMMANDS), 2);
+    EXPECT_EQ(Directory[SLOT_COMMANDS].usLen, _COMMANDSCTL::kRecordSize);
+    EXPECT_EQ(tableCount(SLOT_EDIT_WINDOWS), 0);  // nothing of the loaded task stays
+    EXPECT_EQ(Directory[SLOT_VAR_POOL].usLen, 3);
+    EXPECT_EQ(tableCount(SLOT_VAR_POOL), 1);
+    EXPECT_EQ(ulVarPoolSize, 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pVarPool), 3), "abc");
+    EXPECT_EQ(pCommandsCtl[2].sCmdOpCode, _COMMANDSCTL{}.sCmdOpCode);  // the spare record
+    EXPECT_EQ(MAX_WINDOWS, 2);
+    EXPECT_EQ(MAX_SUBSCREENS, 2);
+    EXPECT_EQ(ctlDesktopSub[0].sWinID, 0);
+    EXPECT_EQ(ctlDesktopSub[1].sWinID, -1);
+    EXPECT_EQ(sVirWipe(), 0);
+}
+
 TEST_F(TaskLoader, LoadsAFileByItsNameInAnyCaseAndReportsAMissingOne) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("task_loader_test_" + std::to_string(::getpid()));

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "zephon/file_io.h"
+#include "toolbox/file_io.h"
 
 namespace toolbox {
 namespace {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <fstream>
 
 #include "runtime/menu_file.h"
-#include "zephon/menu_text.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/menu_text.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 namespace {
@@ -50,6 +52,29 @@ TEST(MenuFile, TextFileTextRoundTrip) {
     EXPECT_EQ(decoded->lines[5].sGoToLabel, 12);  // NIGHT
     EXPECT_EQ(decoded->lines[0].sCheckVar, -1);
     EXPECT_TRUE(runtime::checkMenu(*decoded).empty());
+}
+
+TEST(MenuFile, ReadsAFileAndNamesItInEveryFailure) {
+    const std::string dir = ::testing::TempDir();
+    const std::string good = dir + "menu_read_test.mnu", cut = dir + "menu_read_cut.mnu";
+    std::vector<std::uint8_t> bytes = runtime::encodeMenuFile(assembleMenu(kMenu));
+    const auto write = [](const std::string& path, const std::vector<std::uint8_t>& b) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    };
+    write(good, bytes);
+    bytes.resize(bytes.size() - 1);  // the last record is cut short
+    write(cut, bytes);
+    std::string error;
+    const auto menu = runtime::readMenuFile(good, error);
+    ASSERT_TRUE(menu) << error;
+    EXPECT_EQ(menu->lines.size(), 15u);
+    EXPECT_FALSE(runtime::readMenuFile(cut, error));
+    EXPECT_EQ(error.rfind(cut + ": ", 0), 0u) << error;
+    EXPECT_FALSE(runtime::readMenuFile(dir + "no_such_menu.mnu", error));
+    EXPECT_EQ(error, dir + "no_such_menu.mnu: cannot open the menu file");
+    std::remove(good.c_str());
+    std::remove(cut.c_str());
 }
 
 TEST(MenuFile, WorkingBytesAndTrailerAreKept) {

@@ -2,9 +2,9 @@
 
 #include "print/printer_detail_file.h"
 #include "task/environment_file.h"
-#include "zephon/detail_text.h"
-#include "zephon/env_text.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/detail_text.h"
+#include "toolbox/env_text.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 namespace {

@@ -1,4 +1,4 @@
-#include "zephon/task_text.h"
+#include "toolbox/task_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "task/little_endian.h"
 #include "task/task_check.h"
 #include "task/task_file_codec.h"
-#include "zephon/file_io.h"
-#include "zephon/text_syntax.h"
+#include "toolbox/file_io.h"
+#include "toolbox/text_syntax.h"
 
 namespace toolbox {
 namespace {

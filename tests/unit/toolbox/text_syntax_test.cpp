@@ -1,4 +1,4 @@
-#include "zephon/text_syntax.h"
+#include "toolbox/text_syntax.h"
 
 #include <gtest/gtest.h>
 

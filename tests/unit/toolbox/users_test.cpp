@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "runtime/users_file.h"
-#include "zephon/file_io.h"
-#include "zephon/users_tool.h"
+#include "toolbox/file_io.h"
+#include "toolbox/users_tool.h"
 
 namespace toolbox {
 namespace {

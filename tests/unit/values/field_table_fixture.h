@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "task/task_loader.h"
 #include "task/task_tables.h"
 
 namespace values::fixture {
@@ -30,21 +31,19 @@ class FieldTable : public ::testing::Test {
         return static_cast<short>(fields_.size() - 1);
     }
 
-    std::uint8_t* storage(short field) { return pool_.data() + fields_[field].lBufPtr; }
+    std::uint8_t* storage(short field) { return task::pVarPool + fields_[field].lBufPtr; }
 
-    void TearDown() override {
-        task::pFldStruct = nullptr;
-        task::pVarPool = nullptr;
-        task::Directory[task::SLOT_FIELDS].usTimes = 0;
-        task::ulVarPoolSize = 0;
-    }
+    void TearDown() override { task::sVirWipe(); }
 
   private:
+    // Installs the fields so far; what the test wrote into the pool stays.
     void install() {
-        task::pFldStruct = fields_.data();
-        task::Directory[task::SLOT_FIELDS].usTimes = static_cast<std::uint16_t>(fields_.size());
-        task::pVarPool = pool_.data();
-        task::ulVarPoolSize = pool_.size();
+        if (task::pVarPool && task::ulVarPoolSize == pool_.size())
+            std::memcpy(pool_.data(), task::pVarPool, pool_.size());
+        task::TaskProgram program;
+        program.fields = fields_;
+        program.varPool = pool_;
+        task::installProgram(std::move(program));
     }
 
     std::vector<task::_FldStruct> fields_ = std::vector<task::_FldStruct>();

@@ -58,6 +58,15 @@ TEST(StringMove, MoverShiftsRightWithinOneArea) {
     EXPECT_EQ(std::string(left, 5), "BCDEE");
 }
 
+TEST(StringSpace, BlanksExactlyNBytesAndNothingForNoLength) {
+    char area[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    sSpace(area + 1, 3);
+    EXPECT_EQ(std::string(area, 6), "a   ef");
+    sSpace(area, 0);
+    sSpace(area, -4);
+    EXPECT_EQ(area[0], 'a');
+}
+
 TEST(StringCompare, LengthDecidesWhetherTheTerminatorTakesPart) {
     struct Case {
         const char* a;

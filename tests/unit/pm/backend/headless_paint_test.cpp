@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
-#include "pm/backend/testing.h"
+#include "support/pm_session.h"
 
 #include <filesystem>
 

@@ -10,7 +10,7 @@
 
 #include "pm/backend/display.h"
 #include "pm/backend/headless_display.h"
-#include "pm/backend/testing.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
 #include "pm/core/messages.h"
@@ -18,6 +18,7 @@
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "pm/os/beep.h"
+#include "support/pm_session.h"
 
 namespace pm {
 namespace {
@@ -122,6 +123,42 @@ TEST_F(ScriptDriverTest, RegisteredCommandsAndUnknownOnes) {
     EXPECT_EQ(seen, (std::vector<std::string>{"3", "  42"}));
     EXPECT_EQ(session.run("expect-field 3"), "expected: expect-field N \"text\"");
     EXPECT_EQ(session.run("klick 1 2"), "unknown command 'klick'");
+}
+
+// A list and a menu window that offer items while they are "open"; the menu is asked after the list.
+TEST_F(ScriptDriverTest, ChooseAndExpectMenuAskTheChoosersThatOfferItems) {
+    static bool listOpen = false, menuOpen = false;
+    static std::vector<std::size_t> picked;
+    addItemChooser(
+        {[] {
+             return listOpen ? std::optional(std::vector<std::string>{"ABC.TSK", "~Exit  "}) : std::nullopt;
+         },
+         [](std::size_t i) {
+             picked.push_back(i);
+             return StepResult::input();
+         },
+         false});
+    addItemChooser({[] {
+                        return menuOpen ? std::optional(std::vector<std::string>{"Customers", "\x80\x81"})
+                                        : std::nullopt;
+                    },
+                    [](std::size_t i) {
+                        picked.push_back(100 + i);
+                        return StepResult::input();
+                    },
+                    true});
+    EXPECT_EQ(session.run("choose \"Exit\""), "no menu window or list offers items");
+    EXPECT_EQ(session.run("expect-menu \"Customers\""), "no menu window is shown");
+    listOpen = menuOpen = true;
+    EXPECT_EQ(session.run("choose \"Exit\""), "") << "the mnemonic marker and trailing blanks aside";
+    EXPECT_EQ(session.run("choose \"XYZ\""), "no item \"XYZ\" (there are: \"ABC.TSK\", \"Exit\")");
+    EXPECT_EQ(session.run("expect-menu \"אב\""), "") << "the menu, not the list, answers expect-menu";
+    EXPECT_EQ(session.run("expect-menu \"ABC.TSK\""),
+              "the menu window has no item \"ABC.TSK\" (it has: \"Customers\", \"אב\")");
+    listOpen = false;
+    EXPECT_EQ(session.run("choose \"Customers\""), "");
+    EXPECT_EQ(picked, (std::vector<std::size_t>{1, 100}));
+    menuOpen = false;
 }
 
 TEST_F(ScriptDriverTest, TheSpySeesSentAndPostedMessagesOfAnyWindowClass) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "pm/backend/headless_display.h"
-#include "pm/backend/testing.h"
 #include "pm/controls/controls.h"
 #include "pm/core/focus.h"
 #include "pm/core/input.h"
@@ -19,6 +18,7 @@
 #include "pm/core/update.h"
 #include "pm/core/window.h"
 #include "pm/gpi/font.h"
+#include "support/pm_session.h"
 
 namespace pm::test {
 
@@ -58,7 +58,6 @@ class ControlsTest : public ::testing::Test {
     // A screen of another size (the golden images are small), the owner still covering it.
     ControlsTest(int width, int height) : session(width, height) {
         setDefaultFont(makeFixedTestFont());
-        registerStandardControls(session.hab());
         WinRegisterClass(session.hab(), "TestOwner", OwnerProc, 0, 0);
         owner = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE,
                                 HWND_TOP, 1, nullptr, nullptr);

@@ -1,9 +1,12 @@
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "controls_fixture.h"
 #include "pm/controls/clipboard.h"
 #include "pm/controls/entry_field.h"
 #include "pm/core/caret.h"
+#include "pm/core/host_driver.h"
 
 namespace pm::test {
 namespace {
@@ -114,6 +117,39 @@ TEST_F(EntryFieldTest, ClipboardKeysCutCopyAndPaste) {
         EXPECT_EQ(clipboardText(), c.clipboard);
         WinDestroyWindow(ef);
     }
+}
+
+// A display that shares the host's clipboard: cut, copy and paste go through it.
+class ClipboardDisplay final : public HostDriver {
+  public:
+    explicit ClipboardDisplay(HostDriver& inner) : inner_(inner) {}
+    bool waitForInput() override { return inner_.waitForInput(); }
+    void present() override { inner_.present(); }
+    void playTone(ULONG frequency, ULONG milliseconds) override { inner_.playTone(frequency, milliseconds); }
+    void setPointer(HPOINTER pointer) override { inner_.setPointer(pointer); }
+    bool hasClipboard() const override { return true; }
+    bool setClipboardText(const std::string& text) override {
+        host = text;
+        return true;
+    }
+    std::string clipboardText() override { return host; }
+    std::string host = "from the host";
+
+  private:
+    HostDriver& inner_;
+};
+
+TEST_F(EntryFieldTest, ADisplayWithAClipboardOfItsOwnTakesTheCopiesAndGivesThePastes) {
+    clipboardSetText("in the process");
+    ClipboardDisplay display(session.display());
+    setHostDriver(&display);
+    const HWND ef = field(ES_MARGIN, 200, "abc");
+    EXPECT_EQ(session.run({"key End", "key Shift+Insert"}), "");
+    EXPECT_EQ(text(ef), "abcfrom the host");
+    EXPECT_EQ(session.run({"key Home", "key Shift+Right", "key Ctrl+C"}), "");
+    EXPECT_EQ(display.host, "a");
+    setHostDriver(&session.display());
+    EXPECT_EQ(clipboardText(), "in the process") << "the process's own clipboard is untouched";
 }
 
 TEST_F(EntryFieldTest, PastingTakesOneLineAndRespectsTheLimit) {

@@ -128,6 +128,7 @@ TEST_F(GeometryTest, ZOrderChangesWithSetWindowPos) {
 
 TEST_F(GeometryTest, ScrollWithoutPixelMoverInvalidatesTheWholeArea) {
     runUntilIdle();
+    setScreenScroller({});  // WinInitialize installed the framebuffer's
     RECTL update;
     const LONG kind = WinScrollWindow(field, 0, 5, nullptr, nullptr, nullptr, &update, SW_INVALIDATERGN);
     EXPECT_EQ(kind, RGN_RECT);

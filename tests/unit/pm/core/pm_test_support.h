@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pm/backend/window_system.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
 #include "pm/core/self_check.h"

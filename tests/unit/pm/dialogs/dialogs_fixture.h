@@ -7,7 +7,6 @@
 #include <string>
 
 #include "pm/backend/script_driver.h"
-#include "pm/backend/testing.h"
 #include "pm/controls/controls.h"
 #include "pm/core/focus.h"
 #include "pm/core/messages.h"
@@ -17,6 +16,7 @@
 #include "pm/dialogs/message_box.h"
 #include "pm/gpi/font.h"
 #include "pm/resources/resources.h"
+#include "support/pm_session.h"
 
 namespace pm::test {
 
@@ -26,8 +26,6 @@ class DialogsTest : public ::testing::Test {
     // A screen of another size (the golden images are small), the main window still covering it.
     DialogsTest(int width, int height) : session(width, height) {
         setDefaultFont(makeFixedTestFont());
-        registerStandardControls(session.hab());
-        installResources();
         WinRegisterClass(session.hab(), "TestMain", WinDefWindowProc, 0, 0);
         main = WinCreateWindow(HWND_DESKTOP, "TestMain", "", WS_VISIBLE, 0, 0, width, height, NULLHANDLE,
                                HWND_TOP, 1, nullptr, nullptr);

@@ -1,4 +1,5 @@
 #include "pm/gpi/window_paint.h"
+#include "pm/backend/window_system.h"
 #include "pm/core/caret.h"
 #include "pm/core/focus.h"
 #include "pm/core/update.h"

@@ -1,0 +1,62 @@
+#include "runtime/wiring.h"
+
+#include <string>
+
+#include "data/file_commands.h"
+#include "pm/backend/script_driver.h"
+#include "pm/core/host_driver.h"
+#include "pm/core/trace.h"
+#include "runtime/config.h"
+#include "runtime/field_dump.h"
+#include "runtime/string_table.h"
+#include "runtime/task_run.h"
+#include "runtime/window_ids.h"
+#include "screens/field_common.h"
+#include "screens/screen_hooks.h"
+#include "screens/screens.h"
+#include "sql/sql_commands.h"
+
+namespace runtime {
+
+namespace {
+
+// The command families that carry out the interpreter's other opcodes: each registers its handlers
+// with the interpreter and fills the run services it owns. A new family's registerXxx() call goes
+// here, and nowhere else.
+void registerCommandFamilies() {
+    data::registerDataCommands();  // files and locks; the lock release at the end of a run
+    sql::registerSqlCommands();    // execute and fetch
+}
+
+}  // namespace
+
+void wireLayers() {
+    // The desktop's creation, message boxes, help and the conversions' messages; click-field.
+    screens::installScreenServices();
+
+    // What the screens take from the run: its identifier counter and its string table. (The help
+    // library and the document name are settings, handed down once the environment is read.)
+    screens::ScreenHooks& hooks = screens::screenHooks();
+    hooks.generateWinId = [] { return ZepGenerateWinId(); };
+    hooks.getString = [](short id) {
+        char text[kStringBufferSize];
+        GetString(id, text);
+        return std::string(text);
+    };
+    // A text that slides after the caret shows each step on a display someone watches.
+    screens::setScrollStepHook([] {
+        if (pm::HostDriver* host = pm::hostDriver()) host->showStep();
+    });
+
+    // The run's script commands, and what a stalled script run says it waits for.
+    registerRuntimeScriptCommands();
+    pm::setWaitDescriber(describeInterpreterWait);
+
+    // The configuration is read before any window exists: its boxes go to the trace.
+    setConfigMessageHook(
+        [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
+
+    registerCommandFamilies();
+}
+
+}  // namespace runtime

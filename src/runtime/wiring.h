@@ -1,0 +1,17 @@
+// The one place where the layers above the window system are connected. Start-up calls
+// wireLayers() once, before the configuration is read; no other code installs a service, a hook or
+// a command handler of another layer, and nothing is installed later or on the way.
+#pragma once
+
+namespace runtime {
+
+// Connects the interpreter's run services and the command families' handlers
+// (interp/interp_services.h), the screens' services and hooks (screens/screens.h,
+// screens/screen_hooks.h), the script commands of the run and start-up's own messages.
+//
+// A new command family (SQL, external routines, printing …) adds its registerXxx() call to
+// registerCommandFamilies() in wiring.cpp; that call registers the family's opcode handlers
+// (interp::registerCommandHandler) and fills the run services the family carries out.
+void wireLayers();
+
+}  // namespace runtime
