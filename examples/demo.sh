@@ -1,8 +1,8 @@
 #!/bin/sh
 # The demonstration run by `make demo`, given the build directory as $1: the tool box on a first
-# task, a task that computes a loan table, a price list in an SQLite database, the window system's own demonstrations, and the
-# order-entry application — in a real window when a display is available, otherwise driven
-# headless by its script with screenshots.
+# task, a task that computes a loan table, a price list in an SQLite database, the window system's
+# own demonstrations, and the order-entry application — in a real window when a display is
+# available, otherwise driven headless by its script with screenshots.
 set -e
 build=$(cd "${1:-build}" && pwd)
 zephon=$build/apps/zephon/zephon
