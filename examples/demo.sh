@@ -1,8 +1,8 @@
 #!/bin/sh
 # The demonstration run by `make demo`, given the build directory as $1: the tool box on a first
-# task, a task that computes a loan table, the window system's own demonstrations, and the
-# order-entry application — in a real window when a display is available, otherwise driven
-# headless by its script with screenshots.
+# task, a task that computes a loan table, a price list in an SQLite database, the window system's
+# own demonstrations, and the order-entry application — in a real window when a display is
+# available, otherwise driven headless by its script with screenshots.
 set -e
 build=$(cd "${1:-build}" && pwd)
 zephon=$build/apps/zephon/zephon
@@ -23,6 +23,10 @@ section "A task without screens: the loan table, its fields dumped when the run 
 
 section "External routines: a task calls the example routine server udrdemo, which the runtime starts"
 (cd "$build/examples/udr_server" && "$rzephon" --display=headless --dump-fields /dev/stdout UDRDEMO.TSK)
+
+section "SQL: a price list in its embedded SQLite database (the statements, the trace, the fields)"
+(cd "$build/examples/price_list" && "$zephon" sql dis PRICES.TSK &&
+  "$rzephon" --display=headless --dump-fields /dev/stdout --trace sql-trace.txt PRICES.TSK && grep '^sql' sql-trace.txt)
 
 section "The window system: a demonstration and the standard controls, headless with screenshots"
 "$build/examples/pm_demo/pm_demo" --display=headless --screenshot "$build/examples/pm_demo/pm-demo.png"

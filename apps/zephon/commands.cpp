@@ -25,6 +25,7 @@
 #include "toolbox/locks_command.h"
 #include "toolbox/menu_text.h"
 #include "toolbox/pgmlst_command.h"
+#include "toolbox/sql_command.h"
 #include "toolbox/task_text.h"
 #include "toolbox/text_syntax.h"
 #include "toolbox/users_tool.h"
@@ -291,7 +292,8 @@ void printOverview(std::ostream& out) {
            "  pgmlst asm|dis ...            the program list pelnar installs\n"
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
-           "  locks list|clear ...          record locks held in the lock file\n\n"
+           "  locks list|clear ...          record locks held in the lock file\n"
+           "  sql dis TASK.TSK              the task's SQL statements in each dialect\n\n"
            "A text source given as - is read from standard input.\n"
            "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
            "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
@@ -462,6 +464,7 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
             if (words[1] == "isam") return runIsamCommand({"isam", "--help"}, in, out, err);
             if (words[1] == "locks") return runLocksCommand({"locks", "--help"}, out, err);
             if (words[1] == "pgmlst") return runPgmlstCommand({"pgmlst", "--help"}, in, out, err);
+            if (words[1] == "sql") return runSqlCommand({"sql", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }
@@ -472,6 +475,7 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
         if (command == "isam") return runIsamCommand(words, in, out, err);
         if (command == "locks") return runLocksCommand(words, out, err);
         if (command == "pgmlst") return runPgmlstCommand(words, in, out, err);
+        if (command == "sql") return runSqlCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
             simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};

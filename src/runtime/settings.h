@@ -19,6 +19,7 @@ struct Settings {
     pm::DriveMap drives;                       // ZEPHON_DRIVES ("C=/srv/app;D=/mnt/shared"; C defaults to /)
     std::string trace;                         // ZEPHON_TRACE: trace file, empty for none
     std::string sqlI, sqlO, sqlQ;              // ZEPHON_SQL_I/O/Q: connection strings, empty for none
+    int sqlTimeout = 5;                        // ZEPHON_SQL_TIMEOUT: seconds to wait for a database (1-600)
     std::string commandProcessor = "/bin/sh";  // ZEPHON_SHELL: runs operating-system command lines with -c
     std::string display;                       // ZEPHON_DISPLAY: "headless" or "sdl"; empty chooses
     bool hostDisplayAvailable = false;         // DISPLAY or WAYLAND_DISPLAY is set

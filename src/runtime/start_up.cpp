@@ -16,6 +16,7 @@
 #include "runtime/task_run.h"
 #include "runtime/wiring.h"
 #include "screens/screen_hooks.h"
+#include "sql/sql_commands.h"
 #include "task/environment.h"
 
 namespace runtime {
@@ -130,6 +131,7 @@ int zephonMain(const StartOptions& options) {
     }
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
+    sql::endSqlRun();
     setRunSettings({});
     return trace.close(status);
 }

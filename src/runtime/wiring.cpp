@@ -16,6 +16,8 @@
 #include "screens/field_common.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
+#include "sql/sql_commands.h"
+#include "sql/sql_io.h"
 
 namespace runtime {
 
@@ -26,6 +28,10 @@ namespace {
 // here, and nowhere else.
 void registerCommandFamilies(const Settings& settings, int traceFd) {
     data::registerDataCommands();  // files and locks; the lock release at the end of a run
+    // Execute and fetch; the engines behind the server letters.
+    sql::setSqlSettings(
+        {{{'I', settings.sqlI}, {'O', settings.sqlO}, {'Q', settings.sqlQ}}, settings.sqlTimeout});
+    sql::registerSqlCommands();
     // Routine servers and the reserved routines; the client-ends message at the end of a run.
     data::registerExternalRoutines({settings.runtimeDirectory, settings.commandProcessor, traceFd,
                                     settings.udrStartTimeout, settings.udrReplyTimeout, ZepStartSession});

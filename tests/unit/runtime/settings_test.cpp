@@ -24,6 +24,7 @@ TEST(Settings, DefaultsWithNothingSet) {
     EXPECT_EQ(s->commandProcessor, "/bin/sh");
     EXPECT_TRUE(s->trace.empty());
     EXPECT_TRUE(s->sqlQ.empty());
+    EXPECT_EQ(s->sqlTimeout, 5);
     EXPECT_FALSE(s->hostDisplayAvailable);
     EXPECT_EQ(s->runtimeDirectory.parent_path(), "/tmp");
     EXPECT_EQ(s->udrStartTimeout, std::chrono::seconds(25));
@@ -37,6 +38,7 @@ TEST(Settings, TakesEveryZephonVariable) {
                                  {"ZEPHON_SQL_I", "host=db1"},
                                  {"ZEPHON_SQL_O", "host=db2"},
                                  {"ZEPHON_SQL_Q", "dbname=app"},
+                                 {"ZEPHON_SQL_TIMEOUT", "12"},
                                  {"ZEPHON_SHELL", "/bin/bash"},
                                  {"ZEPHON_DISPLAY", "headless"},
                                  {"XDG_RUNTIME_DIR", "/run/user/1000"},
@@ -50,6 +52,7 @@ TEST(Settings, TakesEveryZephonVariable) {
     EXPECT_EQ(s->sqlI, "host=db1");
     EXPECT_EQ(s->sqlO, "host=db2");
     EXPECT_EQ(s->sqlQ, "dbname=app");
+    EXPECT_EQ(s->sqlTimeout, 12);
     EXPECT_EQ(s->commandProcessor, "/bin/bash");
     EXPECT_EQ(s->display, "headless");
     EXPECT_TRUE(s->hostDisplayAvailable);
@@ -70,7 +73,10 @@ TEST(Settings, UnusableValuesAreRefusedByName) {
                                                      {"ZEPHON_DISPLAY", "x11"},
                                                      {"ZEPHON_RUNTIME_DIR", "relative/dir"},
                                                      {"ZEPHON_UDR_START_TIMEOUT", "soon"},
-                                                     {"ZEPHON_UDR_REPLY_TIMEOUT", "0"}}) {
+                                                     {"ZEPHON_UDR_REPLY_TIMEOUT", "0"},
+                                                     {"ZEPHON_SQL_TIMEOUT", "0"},
+                                                     {"ZEPHON_SQL_TIMEOUT", "601"},
+                                                     {"ZEPHON_SQL_TIMEOUT", "5s"}}) {
         std::string error;
         EXPECT_FALSE(settingsFrom({{t.name, t.value}}, error)) << t.name;
         EXPECT_NE(error.find(t.value), std::string::npos) << error;
