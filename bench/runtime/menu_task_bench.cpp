@@ -32,7 +32,7 @@ std::string largeScreenTask() {
 void BM_MenuItemToFirstScreen(benchmark::State& state) {
     pm::testing::Session session(800, 600);
     e2e::TempDir dir;
-    runtime::wireLayers();
+    runtime::wireLayers(runtime::Settings{}, -1);
     runtime::hab = session.hab();
     runtime::SetQmgCreate(1);
     const auto bytes = toolbox::assembleTask(largeScreenTask());

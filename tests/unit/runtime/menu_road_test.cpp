@@ -50,7 +50,7 @@ class MenuRoadInProcess : public ::testing::Test {
     e2e::TempDir dir;
 
     void SetUp() override {
-        runtime::wireLayers();
+        runtime::wireLayers(runtime::Settings{}, -1);
         runtime::hab = session.hab();
         runtime::SetQmgCreate(1);
         std::string dos = "C:" + dir.path().string() + "/";
