@@ -249,6 +249,16 @@ pm::MRESULT NewMenuClientProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+std::string describeMenuWait() {
+    const MenuRoadState& s = menuRoadState();
+    const pm::HWND list = currentList();
+    if (!list || !s.hwndWelcomeFrame || !pm::WinIsWindowVisible(s.hwndWelcomeFrame) ||
+        !pm::openModalDialogs().empty() || pm::findOpenBox())
+        return {};
+    const _MenuStruct& header = s.lines[static_cast<std::size_t>(s.sCurrMnuStart)];
+    return "a choice in the menu window \"" + trimmed(header.cRemarks, sizeof header.cRemarks) + "\"";
+}
+
 void addMenuWindowChooser() {
     pm::ItemChooser chooser;
     chooser.isMenu = true;

@@ -6,6 +6,8 @@
 // next and the previous menu window.
 #pragma once
 
+#include <string>
+
 #include "pm/core/types.h"
 #include "runtime/menu_file.h"
 
@@ -29,6 +31,10 @@ void InsertMenuLine(int n, int* position);
 void focusCurrentMenu();
 
 pm::MRESULT NewMenuClientProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2);
+
+// What a stalled headless run waits for while a menu window is the input ("a choice in the menu
+// window \"Main\""); empty when no menu window is shown or a box or dialog is open.
+std::string describeMenuWait();
 
 // `choose` and `expect-menu` of scripts: the items of the current menu window while it is shown.
 void addMenuWindowChooser();

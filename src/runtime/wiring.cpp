@@ -65,7 +65,10 @@ void wireLayers(const Settings& settings, int traceFd) {
     addMenuWindowChooser();
     // The user-name command reads who signed on at the menu's password line.
     interp::runServices().signedOnUser = signedOnUser;
-    pm::setWaitDescriber(describeInterpreterWait);
+    pm::setWaitDescriber([] {
+        const std::string task = describeInterpreterWait();
+        return task.empty() ? describeMenuWait() : task;
+    });
 
     // The configuration is read before any window exists: its boxes go to the trace.
     setConfigMessageHook(

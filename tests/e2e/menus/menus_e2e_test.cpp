@@ -197,7 +197,8 @@ TEST_F(Menus, BatchesGoTosAndCommands) {
 }
 
 // Six menus in the welcome window: each opened from the one before, the last in a second column,
-// every one of them offering its items.
+// every one of them offering its items, the keyboard going from one to the next; a run whose script
+// is through says which menu waits.
 TEST_F(Menus, SixMenuWindowsOpenOneAfterAnother) {
     std::string text = "        menu text=\"M0\"\n        open text=\"to 1\" goto=M1\n        end-menu\n";
     for (int i = 1; i < 6; ++i) {
