@@ -24,12 +24,6 @@ namespace {
 
 constexpr short kTextTaskMissing = 3;
 
-std::string trimmed(const char* field, std::size_t size) {
-    std::string s(field, size);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
 const _MenuStruct* lineAt(int n) {
     const auto& lines = menuRoadState().lines;
     return n >= 0 && static_cast<std::size_t>(n) < lines.size() ? &lines[static_cast<std::size_t>(n)]
@@ -40,9 +34,9 @@ void traceLine(int n, const _MenuStruct& line) {
     const char* kind = menuKindName(line.sCmndOpcode);
     std::string text =
         "menu line " + std::to_string(n) + ": " + (kind ? kind : std::to_string(line.sCmndOpcode));
-    const std::string param = trimmed(line.cParameter, sizeof line.cParameter);
+    const std::string param = paddedText(line.cParameter, sizeof line.cParameter);
     if (!param.empty()) text += " " + param;
-    const std::string remark = trimmed(line.cRemarks, sizeof line.cRemarks);
+    const std::string remark = paddedText(line.cRemarks, sizeof line.cRemarks);
     if (!remark.empty()) text += " \"" + remark + "\"";
     pm::traceLine(text);
 }
@@ -226,7 +220,7 @@ short ExecBatch(const _MenuStruct&, int* n) {
 
 short CallSystem(const _MenuStruct& line) {
     const short result =
-        static_cast<short>(ZepStartSession(trimmed(line.cParameter, sizeof line.cParameter)));
+        static_cast<short>(ZepStartSession(paddedText(line.cParameter, sizeof line.cParameter)));
     if (line.sResult >= 0 && line.sResult < kMenuCommandResults)
         menuRoadState().aMenComExRslt[static_cast<std::size_t>(line.sResult)] = result;
     return result;
@@ -234,7 +228,7 @@ short CallSystem(const _MenuStruct& line) {
 
 short ExecTask(const _MenuStruct& line) {
     MenuRoadState& s = menuRoadState();
-    std::string name = trimmed(line.cParameter, sizeof line.cParameter) + ".TSK";
+    std::string name = paddedText(line.cParameter, sizeof line.cParameter) + ".TSK";
     interp::sExitValue = 0;
     if (task::FIndPath(name, name.size()) != 0) {
         char text[kStringBufferSize];

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "task/little_endian.h"
+#include "values/string_utils.h"
 
 namespace runtime {
 
@@ -30,6 +31,10 @@ void addRangeProblems(std::size_t i, const _MenuStruct& m, std::vector<std::stri
 }
 
 }  // namespace
+
+std::string paddedText(const char* field, std::size_t size) {
+    return std::string(field, static_cast<std::size_t>(values::strim(field, static_cast<short>(size)) + 1));
+}
 
 const char* menuKindName(std::int16_t kind) {
     switch (kind) {

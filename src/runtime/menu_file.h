@@ -55,6 +55,9 @@ struct MenuFile {
     std::vector<std::uint8_t> trailer;  // bytes after the last record (ignored by the runtime, kept)
 };
 
+// A blank-padded field's text without its trailing blanks and zero bytes (an item's text, a task name).
+std::string paddedText(const char* field, std::size_t size);
+
 // The name of a line kind ("task", "menu" ...) or nullptr for a number that is no kind.
 const char* menuKindName(std::int16_t kind);
 

@@ -34,15 +34,9 @@ constexpr pm::LONG kFirstX = 10;
 // The header whose window is being created: its client's WM_CREATE records it.
 int gCreatingHeader = -1;
 
-std::string trimmed(const char* field, std::size_t size) {
-    std::string s(field, size);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
 // The icon a header names by number; the welcome window's when it names none (or one we lack).
 pm::ULONG headerIcon(const _MenuStruct& header) {
-    const std::string text = trimmed(header.sIconIDRes, sizeof header.sIconIDRes);
+    const std::string text = paddedText(header.sIconIDRes, sizeof header.sIconIDRes);
     std::size_t start = 0;
     while (start < text.size() && text[start] == ' ') ++start;
     pm::ULONG id = 0;
@@ -107,7 +101,7 @@ void drawItem(pm::OWNERITEM& item) {
     // The square at the left is the item's bitmap's; the text follows it.
     pm::RECTL text = item.rclItem;
     text.xLeft += 3 + kMenuBitmapSize + 6;
-    const std::string label = m ? trimmed(m->cRemarks, sizeof m->cRemarks) : std::string();
+    const std::string label = m ? paddedText(m->cRemarks, sizeof m->cRemarks) : std::string();
     pm::WinDrawText(item.hps, static_cast<pm::LONG>(label.size()), label.data(), &text, fore, back,
                     pm::DT_LEFT | pm::DT_VCENTER);
 }
@@ -167,7 +161,7 @@ void xNewMenu(const _MenuStruct& header, int n) {
     pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_SIZEBORDER | pm::FCF_MINMAX | pm::FCF_ICON;
     pm::HWND client;
     gCreatingHeader = n;
-    const std::string title = trimmed(header.cRemarks, sizeof header.cRemarks);
+    const std::string title = paddedText(header.cRemarks, sizeof header.cRemarks);
     live.hMenuFrame = pm::WinCreateStdWindow(s.hwndWelcome, 0, &flags, kMenuClientClass, title.c_str(), 0,
                                              ZepHmod, headerIcon(header), &client);
     gCreatingHeader = -1;
@@ -185,7 +179,7 @@ void InsertMenuLine(int n, int* position) {
     const _MenuStruct& line = s.lines[static_cast<std::size_t>(n)];
     const bool applies = IsInsertMenuLine(line);
     if (applies && !live.bIsLineInserted) {
-        const std::string text = trimmed(line.cRemarks, sizeof line.cRemarks);
+        const std::string text = paddedText(line.cRemarks, sizeof line.cRemarks);
         pm::WinSendMsg(list, pm::LM_INSERTITEM, pm::MPFROMSHORT(static_cast<pm::USHORT>(*position)),
                        pm::MPFROMP(text.c_str()));
         live.bIsLineInserted = true;
@@ -256,7 +250,7 @@ std::string describeMenuWait() {
         !pm::openModalDialogs().empty() || pm::findOpenBox())
         return {};
     const _MenuStruct& header = s.lines[static_cast<std::size_t>(s.sCurrMnuStart)];
-    return "a choice in the menu window \"" + trimmed(header.cRemarks, sizeof header.cRemarks) + "\"";
+    return "a choice in the menu window \"" + paddedText(header.cRemarks, sizeof header.cRemarks) + "\"";
 }
 
 void addMenuWindowChooser() {

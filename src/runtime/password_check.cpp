@@ -67,12 +67,6 @@ void readPassword(pm::HWND dialog, pm::USHORT field, char (&out)[9]) {
     std::fill(std::begin(typed), std::end(typed), '\0');
 }
 
-std::string trimmedRemark(const _Record& r) {
-    std::string s(r.cRemark, sizeof r.cRemark);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 void TextInBoxEntryField(pm::HWND dialog, pm::USHORT field, short limit, char* text, short operation) {
@@ -119,12 +113,14 @@ short CheckWorkCode(_Password& entered) {
         lookupUser(bytes, std::span<const char, kPasswordSize>(entered.cUser, kPasswordSize),
                    std::span<const char, kPasswordSize>(entered.cGenerl, kPasswordSize));
     switch (found.outcome) {
-        case UserLookup::Match:
+        case UserLookup::Match: {
             entered.sWorkCode = found.sWorkCode;
-            entered.userName = trimmedRemark(decodeUserRecord(std::span<const std::uint8_t>(bytes)
-                                                                  .subspan(found.record * kUserRecordSize)
-                                                                  .first<kUserRecordSize>()));
+            const _Record r = decodeUserRecord(std::span<const std::uint8_t>(bytes)
+                                                   .subspan(found.record * kUserRecordSize)
+                                                   .first<kUserRecordSize>());
+            entered.userName = paddedText(r.cRemark, sizeof r.cRemark);
             return 0;
+        }
         case UserLookup::NoMatch:
             return 1;
         case UserLookup::InputError:
@@ -175,8 +171,7 @@ pm::MRESULT PASSWORDDLGBOX(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
 
 short ExecPassWrd(const _MenuStruct& line) {
     MenuRoadState& s = menuRoadState();
-    std::string bitmap(line.sIconIDRes, sizeof line.sIconIDRes);
-    while (!bitmap.empty() && (bitmap.back() == ' ' || bitmap.back() == '\0')) bitmap.pop_back();
+    const std::string bitmap = paddedText(line.sIconIDRes, sizeof line.sIconIDRes);
     if (!bitmap.empty()) {
         DrawBitmap(true);
         SaveMnuBmpFile(bitmap);
