@@ -11,6 +11,7 @@
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
 #include "pm/os/dos_path.h"
+#include "runtime/field_dump.h"
 #include "runtime/menu_exec.h"
 #include "runtime/menu_windows.h"
 #include "runtime/run_record.h"
@@ -47,18 +48,17 @@ std::vector<std::uint8_t> readOpenMenuFile() {
     return bytes;
 }
 
-void writeLastDump(const std::string& path) {
+// False when the dump cannot be written.
+bool writeLastDump(const std::string& path) {
     const std::optional<std::string> dump = takeLastFieldDump();
     if (!dump) {
         std::fprintf(stderr, "rzephon: no task ran from the menu: %s is not written\n", path.c_str());
-        return;
+        return true;
     }
-    std::FILE* out = path == "-" || path == "/dev/stdout" ? stdout : std::fopen(path.c_str(), "w");
-    if (!out || std::fwrite(dump->data(), 1, dump->size(), out) != dump->size()) {
-        std::fprintf(stderr, "rzephon: cannot write the field dump %s\n", path.c_str());
-        endMenuRoad(kExitConfiguration, "");
-    }
-    if (out && out != stdout) std::fclose(out);
+    std::string error;
+    if (writeFieldDumpText(path, *dump, &error)) return true;
+    std::fprintf(stderr, "rzephon: %s\n", error.c_str());
+    return false;
 }
 
 }  // namespace
@@ -194,7 +194,8 @@ int MenuRoad(const MenuRoadSettings& settings) {
     pm::WinDestroyMsgQueue(hmq);
     pm::WinTerminate(hab);
     SetQmgCreate(0);
-    if (!settings.dumpFieldsPath.empty()) writeLastDump(settings.dumpFieldsPath);
+    if (!settings.dumpFieldsPath.empty() && !writeLastDump(settings.dumpFieldsPath) && s.exitCode == kExitOk)
+        s.exitCode = kExitConfiguration;
     if (!s.endMessage.empty()) std::fprintf(stderr, "%s\n", s.endMessage.c_str());
     return s.exitCode;
 }
