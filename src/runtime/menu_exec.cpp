@@ -16,6 +16,7 @@
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "screens/message_box.h"
+#include "sql/sql_commands.h"
 #include "task/environment.h"
 
 namespace runtime {
@@ -240,6 +241,7 @@ short ExecTask(const _MenuStruct& line) {
     develop.szTskFile = name;
     pm::WinShowWindow(s.hwndWelcomeFrame, pm::FALSE);
     const int status = main1();
+    sql::endSqlRun();  // the task's cursors and engines go with its run, as its files do
     pm::WinShowWindow(s.hwndWelcomeFrame, pm::TRUE);
     pm::WinSetActiveWindow(pm::HWND_DESKTOP, s.hwndWelcomeFrame);
     reclaimMenuRoadScript();
