@@ -130,30 +130,37 @@ TEST_F(Menus, AMissingTaskSaysSoAndTheMenuGoesOn) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+enum class Users { Made, Missing, Damaged };
+
 struct PasswordCase {
     const char* name;
-    bool usersFile;
+    Users users;
     std::string script;
     int exitCode;
     const char* traceHas;
 };
 
-// A wrong pair asks again, CANCEL ends the program, a missing users file refuses (exit 1).
+// A wrong pair asks again, CANCEL ends the program, a missing or damaged users file refuses (exit 1).
 TEST_F(Menus, PasswordRefusedCancelledOrWithoutUsersFile) {
     const PasswordCase cases[] = {
-        {"wrong then cancel", true,
+        {"wrong then cancel", Users::Made,
          "type \"ann\"\nkey Tab\ntype \"wrong\"\nkey Enter\nexpect-box \"Try to input again.\"\nanswer OK\n"
          "answer CANCEL\n",
          0, "password: not given"},
-        {"cancel", true, "answer CANCEL\n", 0, "dialog end 4120"},
-        {"no users file", false,
+        {"cancel", Users::Made, "answer CANCEL\n", 0, "dialog end 4120"},
+        {"damaged users file", Users::Damaged,
+         std::string(kSignOn) + "expect-box \"Input error in the file of users.\"\nanswer OK\n", 1,
+         "dialog end 4120"},
+        {"no users file", Users::Missing,
          std::string(kSignOn) + "expect-box \"File of users is not exist.\"\nanswer OK\n", 1,
          "dialog end 4120"},
     };
     menu(kMainMenu);
     for (const PasswordCase& c : cases) {
         fs::remove(dir.path() / "pass.usr");
-        if (c.usersFile) addUser("ann", "general", 5, "Ann");
+        if (c.users != Users::Missing) addUser("ann", "general", 5, "Ann");
+        if (c.users == Users::Damaged)  // the last record broken off before its end mark
+            writeFile(dir.path() / "pass.usr", readFile(dir.path() / "pass.usr").substr(0, 60));
         const auto r = run(c.script);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
         const std::string t = trace();
@@ -194,6 +201,19 @@ TEST_F(Menus, BatchesGoTosAndCommands) {
     for (int i = 0; i < 100 && !fs::exists(dir.path() / "b1"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(fs::exists(dir.path() / "b1"));
+}
+
+// A go-to that leads only to itself is stopped and said, and the menu goes on.
+TEST_F(Menus, GoToLoopsAreStopped) {
+    menu(
+        "        menu      text=\"Main\"\n"
+        "        goto      text=\"Loop\" goto=LOOP\n"
+        "        task      param=\"PLAIN\" text=\"Plain\"\n"
+        "        end-menu\n"
+        "LOOP:   goto      goto=LOOP\n");
+    const auto r = run(
+        "choose \"Loop\"\nexpect-box \"the go-to lines form a loop\"\nanswer OK\nchoose \"Plain\"\nquit\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 // Six menus in the welcome window: each opened from the one before, the last in a second column,
