@@ -270,9 +270,11 @@ TEST_F(Menus, AMenuFileShorterThanItsCountIsIgnored) {
     EXPECT_NE(trace().find("ignored"), std::string::npos) << trace();
 }
 
-// Without an argument the welcome window opens; an argument that names no file ends a headless run.
+// Without an argument the welcome window opens (File -> Open says the open dialog is missing from
+// this build); an argument that names no file ends a headless run.
 TEST_F(Menus, WelcomeWindowWithoutArgument) {
-    const auto r = run("quit\n", "");
+    const auto r =
+        run("key Alt+F\nkey o\nexpect-box \"The open dialog is not available\"\nanswer OK\nquit\n", "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find("no task ran from the menu"), std::string::npos) << r.err;
     const auto missing = run("quit\n", "nosuch.tsk");
