@@ -42,16 +42,21 @@ void traceLine(int n, const _MenuStruct& line) {
     pm::traceLine(text);
 }
 
+// A line that cannot be carried out: the trace and a box say which and why.
+void showLineProblem(int n, const std::string& problem) {
+    const std::string text = "menu line " + std::to_string(n) + ": " + problem;
+    pm::traceLine(text);
+    screens::showMessageBox(pm::HWND_DESKTOP, menuRoadState().hwndWelcomeFrame, text, "NOTE", 0,
+                            pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+}
+
 // Go-to lines that only lead to other go-to lines would run for ever: after more hops than there
 // are lines without executing anything, the chain is a loop.
 class HopGuard {
   public:
     bool hop(int n) {
         if (++hops_ <= menuRoadState().lines.size()) return true;
-        const std::string text = "menu line " + std::to_string(n) + ": the go-to lines form a loop";
-        pm::traceLine(text);
-        screens::showMessageBox(pm::HWND_DESKTOP, menuRoadState().hwndWelcomeFrame, text, "NOTE", 0,
-                                pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
+        showLineProblem(n, "the go-to lines form a loop");
         return false;
     }
     void executed() { hops_ = 0; }
@@ -135,12 +140,19 @@ short ExecMenuLine(int n) {
                 MakeStamMenu(*line, n);
                 focusCurrentMenu();
                 return 0;
-            case MENU_OPEN:
-                if (const _MenuStruct* header = lineAt(line->sGoToLabel)) {
-                    MakeStamMenu(*header, line->sGoToLabel);
-                    focusCurrentMenu();
+            case MENU_OPEN: {
+                // Items after a line that is no header would land in the current menu's window,
+                // where choosing them would run other lines than they show.
+                const _MenuStruct* header = lineAt(line->sGoToLabel);
+                if (!header || header->sCmndOpcode != MENU_HEADER) {
+                    showLineProblem(n, "open names line " + std::to_string(line->sGoToLabel) +
+                                           ", which is no menu header");
+                    return 1;
                 }
+                MakeStamMenu(*header, line->sGoToLabel);
+                focusCurrentMenu();
                 return 0;
+            }
             case MENU_GOTO:
                 if (!guard.hop(n)) return 1;
                 n = line->sGoToLabel;

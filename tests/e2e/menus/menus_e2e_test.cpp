@@ -203,15 +203,19 @@ TEST_F(Menus, BatchesGoTosAndCommands) {
     EXPECT_TRUE(fs::exists(dir.path() / "b1"));
 }
 
-// A go-to that leads only to itself is stopped and said, and the menu goes on.
-TEST_F(Menus, GoToLoopsAreStopped) {
+// A go-to that leads only to itself is stopped and said, so is an open line naming no menu header,
+// and the menu goes on.
+TEST_F(Menus, GoToLoopsAndOpenLinesWithoutAHeaderAreStopped) {
     menu(
         "        menu      text=\"Main\"\n"
         "        goto      text=\"Loop\" goto=LOOP\n"
         "        task      param=\"PLAIN\" text=\"Plain\"\n"
+        "        open      text=\"Open\" goto=LOOP\n"
         "        end-menu\n"
         "LOOP:   goto      goto=LOOP\n");
     const auto r = run(
+        "choose \"Open\"\nexpect-box \"open names line 5, which is no menu header\"\nanswer OK\n"
+
         "choose \"Loop\"\nexpect-box \"the go-to lines form a loop\"\nanswer OK\nchoose \"Plain\"\nquit\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
