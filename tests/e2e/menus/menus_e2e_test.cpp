@@ -215,7 +215,6 @@ TEST_F(Menus, GoToLoopsAndOpenLinesWithoutAHeaderAreStopped) {
         "LOOP:   goto      goto=LOOP\n");
     const auto r = run(
         "choose \"Open\"\nexpect-box \"open names line 5, which is no menu header\"\nanswer OK\n"
-
         "choose \"Loop\"\nexpect-box \"the go-to lines form a loop\"\nanswer OK\nchoose \"Plain\"\nquit\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
