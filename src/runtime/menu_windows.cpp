@@ -65,6 +65,20 @@ pm::HWND currentList() {
     return m ? m->handle : pm::NULLHANDLE;
 }
 
+pm::HWND frameOfList(pm::HWND list) {
+    return pm::WinQueryWindow(pm::WinQueryWindow(list, pm::QW_OWNER), pm::QW_PARENT);
+}
+
+// Menu windows are children of the welcome window, which stays the active one: the title bar of
+// the menu window with the input is lit, so that the user sees where the keys go.
+void lightTitleOf(const _NewMenuHandles& current) {
+    for (const _NewMenuHandles& m : menuRoadState().menus) {
+        if (!m.handle) continue;
+        const pm::HWND title = pm::WinWindowFromID(frameOfList(m.handle), pm::FID_TITLEBAR);
+        pm::WinSendMsg(title, pm::TBM_SETHILITE, pm::MPFROMSHORT(&m == &current ? 1 : 0), pm::MPVOID);
+    }
+}
+
 // A window the user picks becomes the current menu, its items evaluated again.
 void becomeCurrent(const _NewMenuHandles& menu) {
     MenuRoadState& s = menuRoadState();
@@ -84,8 +98,7 @@ void switchMenuWindow(pm::HWND client, bool forward) {
         const std::ptrdiff_t j = ((i + (forward ? step : -step)) % n + n) % n;
         if (!menus[static_cast<std::size_t>(j)].handle) continue;
         const pm::HWND list = menus[static_cast<std::size_t>(j)].handle;
-        const pm::HWND frame = pm::WinQueryWindow(pm::WinQueryWindow(list, pm::QW_OWNER), pm::QW_PARENT);
-        pm::WinSetWindowPos(frame, pm::HWND_TOP, 0, 0, 0, 0, pm::SWP_ZORDER | pm::SWP_ACTIVATE);
+        pm::WinSetWindowPos(frameOfList(list), pm::HWND_TOP, 0, 0, 0, 0, pm::SWP_ZORDER | pm::SWP_ACTIVATE);
         pm::WinSetFocus(pm::HWND_DESKTOP, list);
         return;
     }
@@ -120,6 +133,7 @@ pm::MRESULT onControl(pm::HWND hwnd, pm::MPARAM mp1) {
             break;
         }
         case pm::LN_SETFOCUS:
+            lightTitleOf(*menu);
             becomeCurrent(*menu);
             break;
         default:
