@@ -8,6 +8,7 @@
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
 #include "pm/dialogs/message_box.h"
+#include "pm/dialogs/trace_text.h"
 #include "runtime/menu_road.h"
 #include "runtime/menu_windows.h"
 #include "runtime/password_check.h"
@@ -38,7 +39,7 @@ void traceLine(int n, const _MenuStruct& line) {
     const std::string param = paddedText(line.cParameter, sizeof line.cParameter);
     if (!param.empty()) text += " " + param;
     const std::string remark = paddedText(line.cRemarks, sizeof line.cRemarks);
-    if (!remark.empty()) text += " \"" + remark + "\"";
+    if (!remark.empty()) text += " " + pm::traceQuoted(remark);  // code page 862 to UTF-8
     pm::traceLine(text);
 }
 
