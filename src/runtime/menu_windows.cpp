@@ -20,12 +20,12 @@
 #include "runtime/menu_exec.h"
 #include "runtime/menu_road.h"
 #include "runtime/task_run.h"
+#include "runtime/welcome_window.h"
 
 namespace runtime {
 
 namespace {
 
-constexpr pm::ULONG kWelcomeIcon = 80;
 constexpr pm::LONG kCascadeTop = 232;  // the first window's y is the welcome height less this
 constexpr pm::LONG kCascadeX = 40;
 constexpr pm::LONG kCascadeY = 20;
@@ -41,9 +41,9 @@ pm::ULONG headerIcon(const _MenuStruct& header) {
     while (start < text.size() && text[start] == ' ') ++start;
     pm::ULONG id = 0;
     const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), id);
-    if (ec != std::errc() || end != text.data() + text.size() || id == 0) return kWelcomeIcon;
+    if (ec != std::errc() || end != text.data() + text.size() || id == 0) return kWelcomeResources;
     const pm::HPOINTER icon = pm::WinLoadPointer(pm::HWND_DESKTOP, ZepHmod, id);
-    if (!icon) return kWelcomeIcon;
+    if (!icon) return kWelcomeResources;
     pm::WinDestroyPointer(icon);
     return id;
 }
