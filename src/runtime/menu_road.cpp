@@ -93,7 +93,12 @@ MenuLoad ProcessMNU(const std::string& fileName, std::string* message) {
         return MenuLoad::Ignored;
     }
     const std::vector<std::uint8_t> bytes = readOpenMenuFile();
+    const bool unreadable = std::ferror(gMenuFile) != 0;
     CloseFiles();
+    if (unreadable) {
+        pm::traceLine("menu file " + fileName + " cannot be read: ignored");
+        return MenuLoad::Ignored;
+    }
     std::string error;
     std::optional<MenuFile> menu = decodeMenuFile(bytes, error);
     if (!menu) {
