@@ -13,6 +13,7 @@
 #include "runtime/config.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
+#include "runtime/session_recording.h"
 #include "runtime/task_run.h"
 #include "runtime/wiring.h"
 #include "screens/screen_hooks.h"
@@ -129,8 +130,18 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: %s\n", error.c_str());
         return kExitConfiguration;
     }
+    std::unique_ptr<SessionRecording> recording;
+    if (!options.recordPath.empty()) {
+        recording =
+            SessionRecording::start(options.recordPath, *options.argument, options.dumpFieldsPath, &error);
+        if (!recording) {
+            std::fprintf(stderr, "rzephon: %s\n", error.c_str());
+            return kExitConfiguration;
+        }
+    }
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
+    if (recording) recording->finish();
     sql::endSqlRun();
     setRunSettings({});
     return trace.close(status);
