@@ -35,6 +35,9 @@ class Runtime : public ::testing::Test {
         writeFile(dir.path() / "quorell.cfg", "ZEPHON configuration\n\n\n\n FPATH=" + dosDir() + "TASKS\\-" +
                                                   dosDir() + "OTHER\\ \n VARN=" + dosDir() +
                                                   " \n ZEPENV=" + envFile + " \n");
+        // Help is installed (both languages): no "Help Not Available" box when a screen starts.
+        writeFile(dir.path() / "rzepe.hlp", "");
+        writeFile(dir.path() / "rzeph.hlp", "");
     }
 
     void writeEnvironment(const std::string& language = "ENGLISH") {
