@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "runtime/task_run.h"
 #include "runtime/wiring.h"
 #include "screens/screen_hooks.h"
+#include "sql/sql_commands.h"
 #include "task/environment.h"
 
 namespace runtime {
@@ -34,18 +36,28 @@ class TraceFile {
             ::close(fd);
             return false;
         }
+        path_ = path;
         pm::setTraceFile(file_);
         return true;
     }
     int fd() const { return file_ ? ::fileno(file_) : -1; }
-    ~TraceFile() {
-        if (!file_) return;
+    // The run's exit code, unless the trace could not be written whole (a full disk, /dev/full):
+    // a trace with holes must not pass for the record of the run.
+    int close(int status) {
+        if (!file_) return status;
         pm::setTraceFile(nullptr);
-        std::fclose(file_);
+        const bool written = std::ferror(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (written && closed) return status;
+        std::fprintf(stderr, "rzephon: cannot write the trace file %s\n", path_.c_str());
+        return status == 0 ? kExitConfiguration : status;
     }
+    ~TraceFile() { close(0); }
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
 };
 
 std::string upperCase(std::string s) {
@@ -122,7 +134,7 @@ int zephonMain(const StartOptions& options) {
                       std::string(1, workingDrive) + ": (" + pm::driveMap().at(workingDrive).string() +
                       ") for this run");
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
-    wireLayers();
+    wireLayers(options.settings, trace.fd());
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;
@@ -145,8 +157,9 @@ int zephonMain(const StartOptions& options) {
     }
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
+    sql::endSqlRun();
     setRunSettings({});
-    return status;
+    return trace.close(status);
 }
 
 }  // namespace runtime

@@ -261,6 +261,15 @@ TEST_F(Runtime, TraceRecordsTheBoxesOfTheRun) {
     EXPECT_NE(trace.find("AM_NEXT_STEP"), std::string::npos) << trace;
 }
 
+// A trace that could not be written is not the record of the run: the run says so and fails.
+TEST_F(Runtime, TraceThatCannotBeWrittenFailsTheRun) {
+    install();
+    assemble("calc", "CALC.TSK");
+    const auto r = rzephon(answeringBox({"--trace", "/dev/full", "calc.tsk"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write the trace file /dev/full"), std::string::npos) << r.err;
+}
+
 TEST_F(Runtime, HebrewLanguageNamesTheWeekdayInHebrew) {
     writeConfig();
     writeEnvironment("HEBREW");
