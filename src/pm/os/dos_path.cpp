@@ -187,7 +187,9 @@ char mapWorkingDirectory() {
 std::optional<std::string> dosNameOfLinuxPath(const std::filesystem::path& path, char* mappedDrive) {
     if (mappedDrive) *mappedDrive = 0;
     std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+    // Without symbolic links, as the drive roots are compared.
+    fs::path absolute = fs::absolute(path, ec);
+    if (!ec) absolute = fs::weakly_canonical(absolute, ec);
     if (ec || !absolute.has_filename()) return std::nullopt;
     FileSystemState& s = state();
     std::optional<DosPath> at = dosPathIn(s.drives, absolute);
