@@ -65,7 +65,9 @@ replay() {  # script, dump; prints the exit code
   echo $?
 }
 
+# The example has no help library: its start-up box is answered first.
 cat > order.keys <<'KEYS'
+key Return
 type --delay 40 "Dana Levi"
 key Tab
 type --delay 40 "שלום"
@@ -88,6 +90,7 @@ rc=$(replay order.script order.replay)
 [ "$rc" = 0 ] || { echo "FAIL: the replay ended with $rc"; cat order.script order.script.replay.out; exit 1; }
 cmp -s order.live order.replay || { echo "FAIL: the replay's fields differ"; diff order.live order.replay; exit 1; }
 grep -q '^expect-box "Store this order?"' order.script || { echo "FAIL: no expect-box recorded"; cat order.script; exit 1; }
+grep -q '^expect-field 1 "Dana Levi  *"' order.script || { echo "FAIL: the customer typed is not expected"; cat order.script; exit 1; }
 grep -q '^type "שלום"' order.script || { echo "FAIL: the Hebrew text is not recorded in UTF-8"; cat order.script; exit 1; }
 
 # The same recording, edited to expect another total, fails on that line with exit 3.
@@ -100,6 +103,7 @@ grep -q "script line $line:" edited.script.replay.out || { echo "FAIL: the failu
 
 # A refused date (month 13) sounds the alarm and keeps the input; then a corrected one and the box.
 cat > refused.keys <<'KEYS'
+key Return
 type --delay 40 "Dan"
 key Tab
 key Tab
