@@ -6,33 +6,22 @@
 #   record_test.sh RZEPHON EXAMPLE_DIR WORKDIR
 set -u
 rzephon=$1 example=$2 work=$3
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (Debian packages xvfb and xdotool)"; exit 1; }
-done
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 cp "$example/ENTRY.TSK" "$example/ZEPENV.DAT" "$example/quorell.cfg" .
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt >xvfb.log 2>&1 &
-xvfb=$!
+. "$(dirname "$0")/../../support/xvfb.sh"
 app=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP
-i=0
-n=
-while [ -z "$n" ]; do
-  i=$((i + 1))
-  [ $i -gt 100 ] && { echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; }
-  sleep 0.1
-  n=$(head -n 1 display.txt 2>/dev/null)
-done
-export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+xvfb=
+start_xvfb "$work"
 
 # Runs the example in a window, recording into $1, dumping into $2, the keys coming from $3.
 record() {
