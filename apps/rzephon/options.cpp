@@ -41,6 +41,7 @@ const char* usageText() {
            "  --trace FILE            write the run's trace (messages, boxes, tones, sessions) to FILE\n"
            "  --dump-fields FILE      write every field and the flags to FILE when the run ends (from a\n"
            "                          menu: those of the last task that ran, when the program ends)\n"
+           "  --record FILE           write the session as a script that replays it headless (any display)\n"
            "  --help, --version\n"
            "exit codes: 0 done; 1 configuration, environment, options or users file unusable; 2 task\n"
            "  or menu file not found or rejected; 3 a script step failed; 4 a headless run waits for input, "
@@ -74,8 +75,8 @@ bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
             word.resize(eq);
             hasValue = true;
         }
-        static const char* const kValued[] = {"--display", "--screen", "--scale",
-                                              "--script",  "--trace",  "--dump-fields"};
+        static const char* const kValued[] = {"--display", "--screen",      "--scale", "--script",
+                                              "--trace",   "--dump-fields", "--record"};
         bool known = false;
         for (const char* k : kValued) known = known || word == k;
         if (!known) {
@@ -112,6 +113,8 @@ bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
             o.display.scriptPath = value;
         } else if (word == "--trace") {
             o.display.tracePath = value;
+        } else if (word == "--record") {
+            o.recordPath = value;
         } else {
             o.dumpFieldsPath = value;
         }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "runtime/menu_road.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
+#include "runtime/session_recording.h"
 #include "runtime/task_run.h"
 #include "runtime/wiring.h"
 #include "screens/screen_hooks.h"
@@ -69,7 +71,27 @@ std::string upperCase(std::string s) {
 // nobody could choose one: the run ends saying why.
 int unresolvedArgument(const std::string& argument) {
     std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument.c_str());
+    if (const std::string dir = pm::currentDosDirectory(); dir.size() > task::kCurrentDirectoryLimit)
+        std::fprintf(stderr,
+                     "rzephon: the current directory %s is %zu characters long; files are looked for in "
+                     "it only up to %zu, so it was not searched (map a drive to it in ZEPHON_DRIVES)\n",
+                     dir.c_str(), dir.size(), task::kCurrentDirectoryLimit);
     return kExitTaskFile;
+}
+
+// A Linux path to an existing file (with a '/') becomes the file's DOS name, on a drive of its own
+// when no drive holds it; anything else is the application's own name and stays as it is.
+std::string dosFormOfArgument(const std::string& argument) {
+    std::error_code ec;
+    if (argument.find('/') == std::string::npos || !std::filesystem::is_regular_file(argument, ec))
+        return argument;
+    char mapped = 0;
+    const std::optional<std::string> dos = pm::dosNameOfLinuxPath(argument, &mapped);
+    if (!dos) return argument;
+    if (mapped)
+        pm::traceLine("rzephon: " + argument + " is outside every mapped drive: its directory is drive " +
+                      std::string(1, mapped) + ": for this run");
+    return *dos;
 }
 
 // The run record's settings for the screens: the help library and the document name.
@@ -82,7 +104,7 @@ void handDownToScreens() {
 }  // namespace
 
 ResolvedArgument resolveArgument(const std::string& argument) {
-    std::string name = upperCase(argument);
+    std::string name = upperCase(dosFormOfArgument(argument));
     const bool task = name.find(".TSK") != std::string::npos;
     const bool menu = name.find(".MNU") != std::string::npos;
     if (task || menu) {
@@ -95,6 +117,7 @@ ResolvedArgument resolveArgument(const std::string& argument) {
 
 int zephonMain(const StartOptions& options) {
     pm::setDriveMap(options.settings.drives);
+    const char workingDrive = pm::mapWorkingDirectory();
 
     TraceFile trace;
     const std::string tracePath =
@@ -103,6 +126,10 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: cannot create the trace file %s\n", tracePath.c_str());
         return kExitConfiguration;
     }
+    if (workingDrive)
+        pm::traceLine("rzephon: the working directory is outside every mapped drive: it is drive " +
+                      std::string(1, workingDrive) + ": (" + pm::driveMap().at(workingDrive).string() +
+                      ") for this run");
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
     wireLayers(options.settings, trace.fd());
 
@@ -126,10 +153,20 @@ int zephonMain(const StartOptions& options) {
     }
     if (options.argument && resolved.kind == ResolvedArgument::None && screen->headless())
         return unresolvedArgument(*options.argument);
+    std::unique_ptr<SessionRecording> recording;
+    if (!options.recordPath.empty()) {
+        recording = SessionRecording::start(options.recordPath, options.argument.value_or(""),
+                                            options.dumpFieldsPath, &error);
+        if (!recording) {
+            std::fprintf(stderr, "rzephon: %s\n", error.c_str());
+            return kExitConfiguration;
+        }
+    }
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = resolved.kind == ResolvedArgument::Task
                            ? main1()
                            : MenuRoad({options.dumpFieldsPath, screen->script()});
+    if (recording) recording->finish();
     sql::endSqlRun();
     setRunSettings({});
     return trace.close(status);

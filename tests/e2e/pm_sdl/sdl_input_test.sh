@@ -2,7 +2,6 @@
 # Drives the demonstration's sdl display with real X key and mouse events (Xvfb + xdotool) and
 # checks what its text lines saw. Fails when Xvfb or xdotool is missing (make test installs them).
 #   sdl_input_test.sh PM_DEMO WORKDIR
-. "$(dirname "$0")/../../support/xvfb.sh"
 set -u
 demo=$1
 work=$2
@@ -10,8 +9,8 @@ mkdir -p "$work"
 log="$work/sdl_events.log"
 rm -f "$log"
 
+. "$(dirname "$0")/../../support/xvfb.sh"
 demo_pid=
-xvfb=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -19,6 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP
+xvfb=
 start_xvfb "$work"
 
 "$demo" --display=sdl --log "$log" &
