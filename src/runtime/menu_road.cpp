@@ -113,7 +113,6 @@ MenuLoad ProcessMNU(const std::string& fileName, std::string* message) {
         return MenuLoad::Refused;
     }
     MenuRoadState& s = menuRoadState();
-    s.fileName = fileName;
     s.lines = std::move(menu->lines);
     s.live.assign(s.lines.size(), {});
     ExecMainMenu();

@@ -52,7 +52,6 @@ struct MenuRoadState {
     std::string bitmapName;
     pm::HWND hwndWelcomeFrame;
     pm::HWND hwndWelcome;  // the welcome window's client
-    std::string fileName;  // the menu file loaded
     std::string signedOnUser;
     // The road is ending: a password check failed, or a script or a task's run ended it.
     bool ending = false;
