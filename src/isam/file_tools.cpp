@@ -108,6 +108,16 @@ EntryKey keyOfBytes(const std::vector<uint8_t>& b) {
     return {b[1], b[2], int32_t(getLe32(&b[3])), b.data() + 7, uint32_t(b.size() - 7)};
 }
 
+// Whether two entries are in order (a before b, or equal when allowed). Without a layout the
+// segments of a compound key are unknown: entries of one such key are taken as in order.
+bool inOrder(const KeyCatalog& cat, const EntryKey& a, const EntryKey& b, bool equalAllowed) {
+    if (a.keyn == b.keyn && baseKeyType(cat.type(a.keyn)) == kKeyCompound &&
+        cat.order(a.keyn).segments.empty())
+        return true;
+    int c = compareEntries(cat, a, b);
+    return equalAllowed ? c <= 0 : c < 0;
+}
+
 std::string indexKey(uint8_t keyn, const uint8_t* key, uint32_t len, int32_t rec) {
     std::string s(1, char(keyn));
     s.append(reinterpret_cast<const char*>(key), len);
@@ -237,11 +247,11 @@ VerifyReport verifyFile(const std::string& path, const FileLayout* layout) {
             if (n.isLeaf() && n.p0 != 0) rep.notes.push_back(at + "leaf with p0 " + std::to_string(n.p0));
             for (size_t j = 0; j < n.count(); ++j) {
                 EntryView v = n.entry(j, f.order);
-                if (j > 0 && compareEntries(cat, n.entryKey(j - 1, f.order), v.key) >= 0)
+                if (j > 0 && !inOrder(cat, n.entryKey(j - 1, f.order), v.key, false))
                     problem(at + "entry " + std::to_string(j) + " is not after the one before it");
-                if (!it.lower.empty() && compareEntries(cat, keyOfBytes(it.lower), v.key) > 0)
+                if (!it.lower.empty() && !inOrder(cat, keyOfBytes(it.lower), v.key, true))
                     problem(at + "entry " + std::to_string(j) + " is below the separator on its left");
-                if (!it.upper.empty() && compareEntries(cat, v.key, keyOfBytes(it.upper)) > 0)
+                if (!it.upper.empty() && !inOrder(cat, v.key, keyOfBytes(it.upper), true))
                     problem(at + "entry " + std::to_string(j) + " is above the separator on its right");
             }
             if (!n.isLeaf()) {
@@ -262,7 +272,7 @@ VerifyReport verifyFile(const std::string& path, const FileLayout* layout) {
             for (size_t j = 0; j < n.count(); ++j) {
                 EntryView v = n.entry(j, f.order);
                 std::vector<uint8_t> cur = entryBytes(v.key);
-                if (!prevEntry.empty() && compareEntries(cat, keyOfBytes(prevEntry), v.key) >= 0)
+                if (!prevEntry.empty() && !inOrder(cat, keyOfBytes(prevEntry), v.key, false))
                     problem(at + "entry " + std::to_string(j) + " is out of order with the previous leaf");
                 prevEntry = cur;
                 uint8_t k = v.key.keyn;
@@ -472,8 +482,12 @@ int dumpFile(const std::string& path, const FileLayout* layout, std::ostream& ou
             << "\n";
         for (size_t j = 0; j < node.count(); ++j) {
             EntryView v = node.entry(j, f.order);
+            if (!node.isLeaf()) {
+                // A routing copy of a leaf entry's key: it carries no record.
+                out << "  route " << entryText(v) << " child " << v.child << "\n";
+                continue;
+            }
             out << "  " << entryText(v);
-            if (!node.isLeaf()) out << " child " << v.child;
             if (v.datalen) out << " data " << v.datalen << " bytes";
             if (v.key.keyn == kKeyData && bound) {
                 std::string de = decodeRecord(bound->fields(), f.order, v.data, v.datalen);

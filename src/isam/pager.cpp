@@ -80,6 +80,14 @@ bool overwritesInPlace(int fd) {
 
 }  // namespace
 
+std::string sideFileProblem(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return path + ": the journal is a symbolic link";
+    if (!S_ISREG(st.st_mode)) return path + ": the journal is not a regular file";
+    return {};
+}
+
 Pager::Pager() = default;
 Pager::~Pager() {
     close();
@@ -134,17 +142,21 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
     catalog_ = &catalog;
     // Read-only opens still ask for writing when allowed: only a writable descriptor can hold
     // its share byte exclusively. Nothing is written through it.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    bool writableFd = fd_ >= 0;
-    if (fd_ < 0 && options.readOnly && (errno == EACCES || errno == EROFS))
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw StoreError(kErrIo, path + ": cannot open: " + sysError());
     if (char* real = ::realpath(path.c_str(), nullptr)) {
         realPath_ = real;
         std::free(real);
     } else {
         realPath_ = path;
     }
+    // A journal planted as a link would make the next change write through it: refused before
+    // the file is opened for writing.
+    std::string bad = sideFileProblem(journalPath());
+    if (!bad.empty()) throw StoreError(kErrIo, bad + "; the file is not opened");
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    bool writableFd = fd_ >= 0;
+    if (fd_ < 0 && options.readOnly && (errno == EACCES || errno == EROFS))
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw StoreError(kErrIo, path + ": cannot open: " + sysError());
     try {
         if (fileSize() < 2 * kBlockSize)
             damaged("file has " + std::to_string(fileSize()) + " bytes, less than a header and one node");
@@ -219,7 +231,26 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
     }
 }
 
+void Pager::removeJournalIfLast() {
+    if (fd_ < 0 || options_.readOnly || writing_) return;
+    struct stat st {};
+    if (::lstat(journalPath().c_str(), &st) != 0) return;
+    if (options_.shared && !waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kExclusive)) return;
+    try {
+        readBlock0(block0_);
+        if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
+        // Every other open holds a share byte, and opens its journal only under the change lock:
+        // with none held elsewhere nobody has the journal open or can open it before we unlock.
+        bool alone = !options_.shared || !bytesLockedElsewhere(fd_, kShareByteFirst, kShareByteCount);
+        if (alone && sideFileProblem(journalPath()).empty()) ::unlink(journalPath().c_str());
+    } catch (StoreError&) {
+        // A journal that cannot undo its change stays for the next open to report.
+    }
+    if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+}
+
 void Pager::close() {
+    removeJournalIfLast();
     if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapLength);
     map_ = nullptr;
     writeMap_ = nullptr;
@@ -346,8 +377,14 @@ void Pager::openJournal() {
     if (journalFd_ >= 0) return;
     struct stat st {};
     mode_t mode = ::fstat(fd_, &st) == 0 ? (st.st_mode & 0666) : 0644;
-    journalFd_ = ::open(journalPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    journalFd_ = ::open(journalPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
     if (journalFd_ < 0) throw StoreError(kErrIo, journalPath() + ": cannot open the journal: " + sysError());
+    struct stat js {};
+    if (::fstat(journalFd_, &js) != 0 || !S_ISREG(js.st_mode)) {
+        ::close(journalFd_);
+        journalFd_ = -1;
+        throw StoreError(kErrIo, journalPath() + ": the journal is not a regular file");
+    }
 }
 
 bool Pager::writeJournalMapped(const uint8_t* data, size_t n) {
@@ -473,7 +510,9 @@ void Pager::recoverLocked() {
     if (options_.readOnly)
         throw StoreError(kErrReadOnly,
                          path_ + ": a change was interrupted; open the file read-write once to undo it");
-    int jfd = ::open(journalPath().c_str(), O_RDONLY | O_CLOEXEC);
+    std::string bad = sideFileProblem(journalPath());
+    if (!bad.empty()) damaged("a change was interrupted and " + bad);
+    int jfd = ::open(journalPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (jfd < 0) damaged("a change was interrupted and there is no journal to undo it");
     std::vector<uint8_t> journal;
     struct stat st {};

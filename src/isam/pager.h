@@ -29,6 +29,10 @@ struct PagerOptions {
     size_t cacheNodes = 1 << 16;  // leaves kept beyond this are dropped; inner nodes always stay
 };
 
+// What is wrong with a file the store keeps beside a data file (a link, a device, a directory),
+// or an empty string when it is a regular file or absent.
+std::string sideFileProblem(const std::string& path);
+
 class Pager {
   public:
     Pager();
@@ -127,6 +131,8 @@ class Pager {
     // Beside the file under its real name, so that opens through different links share it.
     std::string journalPath() const { return realPath_ + "-journal"; }
     void openJournal();
+    // At a clean close: the journal goes when no other open of the file is left.
+    void removeJournalIfLast();
     // The journal written through a mapping of its file (one system call less per change);
     // false when it cannot be, and the caller writes it.
     bool writeJournalMapped(const uint8_t* data, size_t n);
