@@ -22,22 +22,30 @@ namespace {
 constexpr char kJournalMagic[8] = {'Z', 'I', 'S', 'A', 'M', 'J', 'N', 'L'};
 constexpr uint32_t kJournalHeader = 64;
 constexpr uint32_t kJournalPage = 4 + kBlockSize;
-constexpr size_t kMapLength = 4096;
+constexpr uint32_t kJournalVersion = 2;
+// The whole file is mapped into an address range this long (address space only: pages come from
+// the file as they are touched); nodes beyond it are read and written with pread and pwrite.
+constexpr size_t kMapLength = size_t(64) << 30;
+// A file written through the mapping grows by this share of its size at a time (at least 64
+// nodes), so that few changes need a system call; the last close cuts it back to its nodes.
+constexpr uint64_t kGrowthShare = 8;
 
-// The journal's checksum: a multiply-xor hash over 8-byte words (the journal can be megabytes
-// for a batch, so bytes one by one would cost more than writing it).
+// The journal's checksum: Fletcher sums over 8-byte words in four lanes (the journal can be
+// megabytes for a batch and is written at every change, so it has to cost next to nothing).
 uint64_t journalSum(const uint8_t* p, size_t n) {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t a[4] = {1, 2, 3, 4}, b[4] = {0, 0, 0, 0};
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        h ^= getLe64(p + i);
-        h *= 1099511628211ull;
-        h ^= h >> 29;
-    }
+    for (; i + 32 <= n; i += 32)
+        for (int l = 0; l < 4; ++l) {
+            a[l] += getLe64(p + i + 8 * size_t(l));
+            b[l] += a[l];
+        }
     for (; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
+        a[0] += p[i];
+        b[0] += a[0];
     }
+    uint64_t h = uint64_t(n);
+    for (int l = 0; l < 4; ++l) h = (h ^ a[l]) * 0x9E3779B97F4A7C15ull ^ b[l];
     return h;
 }
 
@@ -213,15 +221,18 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
             // are written with pwrite.
             bool writeMapped = writableFd && !options.readOnly && !options.durable && overwritesInPlace(fd_);
             void* m = MAP_FAILED;
-            if (writeMapped) m = ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+            if (writeMapped)
+                m = ::mmap(nullptr, kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE, fd_, 0);
             if (m != MAP_FAILED) writeMap_ = static_cast<uint8_t*>(m);
             if (m == MAP_FAILED && options.shared) {
-                m = ::mmap(nullptr, kMapLength, PROT_READ, MAP_SHARED, fd_, 0);
-                if (m == MAP_FAILED)
-                    throw StoreError(kErrIo, path + ": cannot map the header: " + sysError());
+                m = ::mmap(nullptr, kMapLength, PROT_READ, MAP_SHARED | MAP_NORESERVE, fd_, 0);
+                if (m == MAP_FAILED) throw StoreError(kErrIo, path + ": cannot map the file: " + sysError());
             }
             if (m != MAP_FAILED) map_ = static_cast<const uint8_t*>(m);
         }
+        // Only what the committed header counts: room that a writer killed before its marker grew
+        // may be cut back by whoever undoes a later change.
+        covered_ = std::min(fileSize(), nodeOffset(uint32_t(header_.hnext)));
         cachedCounter_ = header_.updatnum;
         mustRefresh_ = false;
         invalidateCache();
@@ -242,7 +253,16 @@ void Pager::removeJournalIfLast() {
         // Every other open holds a share byte, and opens its journal only under the change lock:
         // with none held elsewhere nobody has the journal open or can open it before we unlock.
         bool alone = !options_.shared || !bytesLockedElsewhere(fd_, kShareByteFirst, kShareByteCount);
-        if (alone && sideFileProblem(journalPath()).empty()) ::unlink(journalPath().c_str());
+        if (alone) {
+            // The room grown ahead of the nodes goes, so that the closed file is its nodes only.
+            FileHeader h;
+            WordOrder order;
+            if (decodeHeader(block0_, h, order).empty() && h.hnext >= 1 &&
+                fileSize() > nodeOffset(uint32_t(h.hnext)) &&
+                ::ftruncate(fd_, off_t(nodeOffset(uint32_t(h.hnext)))) == 0)
+                covered_ = std::min(covered_, nodeOffset(uint32_t(h.hnext)));
+            if (sideFileProblem(journalPath()).empty()) ::unlink(journalPath().c_str());
+        }
     } catch (StoreError&) {
         // A journal that cannot undo its change stays for the next open to report.
     }
@@ -252,6 +272,7 @@ void Pager::removeJournalIfLast() {
 void Pager::close() {
     removeJournalIfLast();
     if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapLength);
+    covered_ = 0;
     map_ = nullptr;
     writeMap_ = nullptr;
     if (journalMap_) ::munmap(journalMap_, journalMapLength_);
@@ -359,6 +380,8 @@ void Pager::beginWrite() {
     headerBefore_ = header_;
     hnextBefore_ = header_.hnext;
     dirty_.clear();
+    journal_.clear();
+    journal_.resize(kJournalHeader + kJournalPage);  // the header block's page is filled at commit
     writing_ = true;
 }
 
@@ -416,34 +439,27 @@ void Pager::commit() {
         if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
         return;
     }
-    std::vector<uint8_t> journal;
     try {
         openJournal();
         // A change that grows the file is undone by cutting it back to this length.
-        sizeBefore_ = header_.hnext > hnextBefore_ ? fileSize() : 0;
-        size_t pages = 1;
-        for (int32_t n : dirty_)
-            if (slots_[size_t(n)]->inJournal) ++pages;
-        journal.assign(kJournalHeader + pages * kJournalPage, 0);
-        std::memcpy(journal.data(), kJournalMagic, 8);
-        putLe32(&journal[8], 1);
-        putLe32(&journal[12], headerBefore_.updatnum);
-        putLe64(&journal[16], sizeBefore_);
-        putLe32(&journal[24], uint32_t(pages));
-        uint8_t* p = &journal[kJournalHeader];
-        putLe32(p, 0);
-        std::memcpy(p + 4, block0_, kBlockSize);
-        p += kJournalPage;
-        for (int32_t n : dirty_) {
-            Slot& s = *slots_[size_t(n)];
-            if (!s.inJournal) continue;
-            putLe32(p, uint32_t(n) + 1);
-            std::memcpy(p + 4, s.original.get(), kBlockSize);
-            p += kJournalPage;
+        sizeBefore_ = 0;
+        uint64_t end = nodeOffset(uint32_t(header_.hnext));
+        if (header_.hnext > hnextBefore_ && (!writeMap_ || end > covered_)) {
+            sizeBefore_ = fileSize();
+            if (writeMap_) cover(end);
         }
-        putLe64(&journal[32], journalSum(journal.data(), journal.size()));
-        if (!writeJournalMapped(journal.data(), journal.size()) &&
-            !pwriteAll(journalFd_, journal.data(), journal.size(), 0))
+        size_t pages = (journal_.size() - kJournalHeader) / kJournalPage;
+        uint8_t* j = journal_.data();
+        std::memset(j, 0, kJournalHeader);
+        std::memcpy(j, kJournalMagic, 8);
+        putLe32(j + 8, kJournalVersion);
+        putLe32(j + 12, headerBefore_.updatnum);
+        putLe64(j + 16, sizeBefore_);
+        putLe32(j + 24, uint32_t(pages));
+        putLe32(j + kJournalHeader, 0);
+        std::memcpy(j + kJournalHeader + 4, block0_, kBlockSize);
+        putLe64(j + 32, journalSum(j, journal_.size()));
+        if (!writeJournalMapped(j, journal_.size()) && !pwriteAll(journalFd_, j, journal_.size(), 0))
             throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
         if (options_.durable) ::fdatasync(journalFd_);
     } catch (...) {
@@ -460,8 +476,13 @@ void Pager::commit() {
             throw StoreError(kErrIo, path_ + ": " + sysError());
         uint8_t block[kBlockSize];
         for (int32_t n : dirty_) {
+            uint64_t at = nodeOffset(uint32_t(n));
+            if (writeMap_ && at + kBlockSize <= std::min<uint64_t>(covered_, kMapLength)) {
+                slots_[size_t(n)]->node.encode(order_, writeMap_ + at);
+                continue;
+            }
             slots_[size_t(n)]->node.encode(order_, block);
-            if (!pwriteAll(fd_, block, kBlockSize, nodeOffset(uint32_t(n))))
+            if (!pwriteAll(fd_, block, kBlockSize, at))
                 throw StoreError(kErrIo,
                                  path_ + ": cannot write node " + std::to_string(n) + ": " + sysError());
         }
@@ -499,7 +520,6 @@ void Pager::commit() {
         Slot& s = *slots_[size_t(n)];
         s.dirty = false;
         s.inJournal = false;
-        s.original.reset();
     }
     dirty_.clear();
     writing_ = false;
@@ -528,7 +548,8 @@ void Pager::recoverLocked() {
     // cleared after it), so the counter is the journal's or the one after it.
     uint32_t counterNow = order.get32(block0_);
     uint32_t counterBefore = ok ? getLe32(&journal[12]) : 0;
-    ok = ok && std::memcmp(journal.data(), kJournalMagic, 8) == 0 && getLe32(&journal[8]) == 1 &&
+    ok = ok && std::memcmp(journal.data(), kJournalMagic, 8) == 0 &&
+         getLe32(&journal[8]) == kJournalVersion &&
          (counterBefore == counterNow || nextUpdateNumber(counterBefore) == counterNow) && pages >= 1 &&
          uint64_t(pages) * kJournalPage + kJournalHeader <= journal.size();
     if (ok) {
@@ -550,8 +571,11 @@ void Pager::recoverLocked() {
             throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
     }
     uint64_t oldSize = getLe64(&journal[16]);  // 0: the change did not grow the file
-    if (oldSize >= 2 * kBlockSize && oldSize < fileSize() && ::ftruncate(fd_, off_t(oldSize)) != 0)
-        throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
+    if (oldSize >= 2 * kBlockSize && oldSize < fileSize()) {
+        covered_ = std::min(covered_, oldSize);
+        if (::ftruncate(fd_, off_t(oldSize)) != 0)
+            throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
+    }
     // The header goes last: until it is back, the marker still says "undo me".
     if (!headerPage || !pwriteAll(fd_, headerPage, kBlockSize, 0))
         throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
@@ -559,6 +583,27 @@ void Pager::recoverLocked() {
     readBlock0(block0_);
     invalidateCache();
     mustRefresh_ = true;
+}
+
+uint8_t* Pager::journalPage(int32_t number) {
+    size_t at = journal_.size();
+    journal_.resize(at + kJournalPage);
+    putLe32(&journal_[at], uint32_t(number) + 1);
+    return &journal_[at + 4];
+}
+
+void Pager::cover(uint64_t end) {
+    uint64_t size = fileSize();
+    if (size < end) {
+        uint64_t grown = std::max(end, size + std::max<uint64_t>(64 * kBlockSize, size / kGrowthShare));
+        grown = (grown + kBlockSize - 1) / kBlockSize * kBlockSize;
+        // Allocated, not only lengthened: a store into a page the disk has no room for would
+        // end the process instead of failing the change.
+        if (int e = ::posix_fallocate(fd_, off_t(size), off_t(grown - size)))
+            throw StoreError(kErrIo, path_ + ": cannot grow the file: " + std::strerror(e));
+        size = grown;
+    }
+    covered_ = size;
 }
 
 Pager::Slot* Pager::cached(int32_t number) {
@@ -569,10 +614,14 @@ Pager::Slot* Pager::cached(int32_t number) {
 
 void Pager::loadInto(Slot& slot, int32_t number) {
     uint8_t block[kBlockSize];
-    if (!preadAll(fd_, block, kBlockSize, nodeOffset(uint32_t(number))))
+    const uint8_t* from = block;
+    uint64_t at = nodeOffset(uint32_t(number));
+    if (map_ && at + kBlockSize <= std::min<uint64_t>(covered_, kMapLength))
+        from = map_ + at;
+    else if (!preadAll(fd_, block, kBlockSize, at))
         damaged("node " + std::to_string(number) + " lies beyond the end of the file");
     slot.node.number = uint32_t(number);
-    std::string err = slot.node.parse(block, order_, *catalog_);
+    std::string err = slot.node.parse(from, order_, *catalog_);
     if (!err.empty()) damaged(err);
     slot.generation = generation_;
     slot.dirty = false;
@@ -617,8 +666,7 @@ Node& Pager::writable(int32_t number) {
         s.dirty = true;
         if (number < hnextBefore_) {
             s.inJournal = true;
-            s.original = std::make_unique<uint8_t[]>(kBlockSize);
-            s.node.encode(order_, s.original.get());
+            s.node.encode(order_, journalPage(number));
         }
         dirty_.push_back(number);
     }
@@ -651,10 +699,7 @@ Node& Pager::allocate(int16_t level) {
             s->generation = generation_;
             s->dirty = true;
             s->inJournal = n < hnextBefore_;
-            if (s->inJournal) {
-                s->original = std::make_unique<uint8_t[]>(kBlockSize);
-                std::memcpy(s->original.get(), block, kBlockSize);
-            }
+            if (s->inJournal) std::memcpy(journalPage(n), block, kBlockSize);
             dirty_.push_back(n);
         }
         if (next != -1 && (next < 0 || next >= header_.hnext))

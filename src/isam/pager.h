@@ -110,7 +110,6 @@ class Pager {
         uint32_t generation = 0;
         bool dirty = false;
         bool inJournal = false;  // existed before the change: its original is journaled
-        std::unique_ptr<uint8_t[]> original;
     };
 
     Slot& slotFor(int32_t number);
@@ -131,6 +130,10 @@ class Pager {
     // Beside the file under its real name, so that opens through different links share it.
     std::string journalPath() const { return realPath_ + "-journal"; }
     void openJournal();
+    // Room in the journal being built for the original of a node.
+    uint8_t* journalPage(int32_t number);
+    // Makes the file at least end bytes long, growing it ahead, before stores through the mapping.
+    void cover(uint64_t end);
     // At a clean close: the journal goes when no other open of the file is left.
     void removeJournalIfLast();
     // The journal written through a mapping of its file (one system call less per change);
@@ -148,8 +151,10 @@ class Pager {
     size_t journalMapLength_ = 0;
     bool journalUnmappable_ = false;  // the journal is written with pwrite from then on
     int share_ = -1;
-    const uint8_t* map_ = nullptr;  // block 0, for shared opens and writers
+    const uint8_t* map_ = nullptr;  // the file, for shared opens and writers
     uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
+    uint64_t covered_ = 0;          // bytes of the file known to exist: the mapping is used below it
+    std::vector<uint8_t> journal_;  // the journal of the change in progress
     WordOrder order_;
     FileHeader header_;
     FileHeader headerBefore_;
