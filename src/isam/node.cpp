@@ -10,7 +10,7 @@ Node::Slot Node::slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder
     Slot s;
     s.off = uint16_t(pos);
     s.keylen = uint8_t(keyValueLength(catalog.type(keyn), &entries_[pos + 7], room));
-    s.keyn = keyn;
+    s.prefix = uint64_t(keyn) << 56 | keyPrefix(catalog.order(keyn), &entries_[pos + 7], s.keylen);
     s.status = entries_[pos + 2];
     s.rec = order.gets32(&entries_[pos + 3]);
     return s;
@@ -95,7 +95,7 @@ EntryView Node::entry(size_t i, const WordOrder& order) const {
     const uint8_t* p = &entries_[s.off];
     v.bytes = p;
     v.size = uint32_t(p[0]) + 1;
-    v.key.keyn = s.keyn;
+    v.key.keyn = s.keyn();
     v.key.status = s.status;
     v.key.rec = s.rec;
     v.key.key = p + 7;
@@ -112,12 +112,13 @@ EntryView Node::entry(size_t i, const WordOrder& order) const {
 size_t Node::lowerBound(const KeyCatalog& catalog, const WordOrder&, const EntryKey& target) const {
     size_t lo = 0, hi = slots_.size();
     const KeyOrder& keyOrder = catalog.order(target.keyn);
+    const uint64_t prefix = uint64_t(target.keyn) << 56 | keyPrefix(keyOrder, target.key, target.keylen);
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
         const Slot& s = slots_[mid];
         int c;
-        if (s.keyn != target.keyn) {
-            c = s.keyn < target.keyn ? -1 : 1;
+        if (s.prefix != prefix) {
+            c = s.prefix < prefix ? -1 : 1;
         } else {
             c = compareKeyValues(keyOrder, &entries_[s.off + 7u], s.keylen, target.key, target.keylen);
             if (c == 0) {

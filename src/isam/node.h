@@ -91,7 +91,7 @@ class Node {
     EntryView entry(size_t i, const WordOrder& order) const;
     EntryKey entryKey(size_t i, const WordOrder&) const {
         const Slot& s = slots_[i];
-        return {s.keyn, s.status, s.rec, &entries_[s.off + 7u], s.keylen};
+        return {s.keyn(), s.status, s.rec, &entries_[s.off + 7u], s.keylen};
     }
 
     // Processor hints for entry i: its place in the index, then its bytes (see Pager).
@@ -119,19 +119,21 @@ class Node {
   private:
     // Decoded once when the entry comes in, so that searches touch no entry bytes but the key.
     struct Slot {
+        uint64_t prefix;  // key number in the top byte, then the key's prefix (keyPrefix)
+        int32_t rec;
         uint16_t off;  // of the length byte, within entries_
         uint8_t keylen;
-        uint8_t keyn;
         uint8_t status;
-        int32_t rec;
+        uint8_t keyn() const { return uint8_t(prefix >> 56); }
     };
     Slot slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder& order) const;
     void reindex(const KeyCatalog& catalog);
-    // Room for one entry more than a node holds: a split inserts first and then divides.
-    std::array<uint8_t, kEntryArea + kMaxEntryBytes> entries_{};
+    // The index first, so that it shares a cache line with the node's header.
     std::vector<Slot> slots_;
     uint32_t used_ = 0;
     WordOrder order_;
+    // Room for one entry more than a node holds: a split inserts first and then divides.
+    std::array<uint8_t, kEntryArea + kMaxEntryBytes> entries_{};
 };
 
 // The bytes of one entry.

@@ -105,11 +105,12 @@ class Pager {
     uint64_t fileSize() const;
 
   private:
-    struct Slot {
-        Node node;
+    // What a search checks first (generation, the node's header and index) in one cache line.
+    struct alignas(64) Slot {
         uint32_t generation = 0;
         bool dirty = false;
         bool inJournal = false;  // existed before the change: its original is journaled
+        Node node;
     };
 
     Slot& slotFor(int32_t number);
