@@ -20,6 +20,14 @@ namespace isam {
 namespace {
 
 constexpr char kJournalMagic[8] = {'Z', 'I', 'S', 'A', 'M', 'J', 'N', 'L'};
+// The journal file starts with the ring of recent changes' node numbers, by which the other opens
+// of the file drop from their caches just the nodes that changed; the journal proper follows.
+constexpr uint32_t kRingBytes = 65536;
+constexpr uint32_t kRingEntry = 128;  // counter after the change, node count, up to 30 numbers
+constexpr uint32_t kRingNodes = (kRingEntry - 8) / 4;
+constexpr uint32_t kRingEntries = (kRingBytes - 64) / kRingEntry;
+constexpr uint32_t kRingMany = 0xFFFFFFFF;  // the change touched more nodes than an entry holds
+constexpr uint64_t kJournalBase = kRingBytes;
 constexpr uint32_t kJournalHeader = 64;
 constexpr uint32_t kJournalPage = 4 + kBlockSize;
 constexpr uint32_t kJournalVersion = 2;
@@ -120,8 +128,9 @@ void Pager::readBlock0(uint8_t* block) {
 }
 
 uint32_t Pager::mappedCounter() const {
-    const volatile uint8_t* p = map_;
-    uint8_t b[4] = {p[0], p[1], p[2], p[3]};
+    uint32_t v = __atomic_load_n(reinterpret_cast<const uint32_t*>(map_), __ATOMIC_ACQUIRE);
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
     return order_.get32(b);
 }
 
@@ -138,9 +147,46 @@ void Pager::storeMapped32(uint32_t offset, const uint8_t* bytes) {
 }
 
 uint16_t Pager::mappedMarker() const {
-    const volatile uint8_t* p = map_ + kMarkerOffset;
-    uint8_t b[2] = {p[0], p[1]};
+    uint16_t v = __atomic_load_n(reinterpret_cast<const uint16_t*>(map_ + kMarkerOffset), __ATOMIC_ACQUIRE);
+    uint8_t b[2];
+    std::memcpy(b, &v, 2);
     return order_.get16(b);
+}
+
+bool Pager::changedSince(uint32_t counter) const {
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);  // the bytes copied before are read before these
+    return mappedMarker() == kWriteMarker || mappedCounter() != counter;
+}
+
+bool Pager::refreshWithoutLock() {
+    if (!map_) return false;
+    uint32_t counter = mappedCounter();
+    if (mappedMarker() == kWriteMarker) return false;
+    uint8_t block[kBlockSize];
+    std::memcpy(block, map_, kBlockSize);
+    std::vector<int32_t> gone;
+    bool known = !mustRefresh_ && changedNodes(cachedCounter_, counter, gone);
+    if (changedSince(counter)) return false;  // a change began meanwhile: what was read may be torn
+    FileHeader h;
+    WordOrder order;
+    if (!decodeHeader(block, h, order).empty()) return false;  // the locked path reports it
+    std::memcpy(block0_, block, kBlockSize);
+    header_ = h;
+    order_ = order;
+    if (known)
+        dropNodes(gone);
+    else
+        invalidateCache();
+    cachedCounter_ = counter;
+    mustRefresh_ = false;
+    coverCommitted();
+    return true;
+}
+
+void Pager::coverCommitted() {
+    // A committed header's nodes are in the file: its writer made the room before publishing it,
+    // and only a last close or the undoing of an uncommitted change ever shortens the file.
+    covered_ = std::max(covered_, nodeOffset(uint32_t(std::max(header_.hnext, 0))));
 }
 
 void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalog& catalog) {
@@ -230,6 +276,18 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
             }
             if (m != MAP_FAILED) map_ = static_cast<const uint8_t*>(m);
         }
+        if (options.shared && writableFd && !options.readOnly) {
+            // The journal (and its ring) opened under the change lock: a last close removes the
+            // journal under the same lock, so it is never one that is about to go.
+            lockChange(LockMode::kShared);
+            try {
+                openJournal();
+            } catch (...) {
+                unlockBytes(fd_, kChangeLockByte, 1);
+                throw;
+            }
+            unlockBytes(fd_, kChangeLockByte, 1);
+        }
         // Only what the committed header counts: room that a writer killed before its marker grew
         // may be cut back by whoever undoes a later change.
         covered_ = std::min(fileSize(), nodeOffset(uint32_t(header_.hnext)));
@@ -277,6 +335,8 @@ void Pager::close() {
     writeMap_ = nullptr;
     if (journalMap_) ::munmap(journalMap_, journalMapLength_);
     journalMap_ = nullptr;
+    if (ring_) ::munmap(ring_, kRingBytes);
+    ring_ = nullptr;
     journalMapLength_ = 0;
     journalUnmappable_ = false;
     if (journalFd_ >= 0) ::close(journalFd_);
@@ -323,16 +383,25 @@ void Pager::refreshHeaderLocked() {
     header_ = h;
     order_ = order;
     if (mustRefresh_ || header_.updatnum != cachedCounter_) {
-        invalidateCache();
+        std::vector<int32_t> gone;
+        if (!mustRefresh_ && changedNodes(cachedCounter_, header_.updatnum, gone))
+            dropNodes(gone);
+        else
+            invalidateCache();
         cachedCounter_ = header_.updatnum;
         mustRefresh_ = false;
     }
+    coverCommitted();
 }
 
 void Pager::beginRead() {
     if (!options_.shared || readLocked_) return;
     evictIfNeeded();
     if (!mustRefresh_ && mappedMarker() != kWriteMarker && mappedCounter() == cachedCounter_) return;
+    // Another process changed the file: its header and the ring are read without a lock and
+    // checked against the counter afterwards. A change in progress is waited for under the lock
+    // (which also finds a writer that died).
+    if (refreshWithoutLock()) return;
     lockChange(LockMode::kShared);
     readLocked_ = true;
     readBlock0(block0_);
@@ -408,6 +477,46 @@ void Pager::openJournal() {
         journalFd_ = -1;
         throw StoreError(kErrIo, journalPath() + ": the journal is not a regular file");
     }
+    // The ring is allocated before it is mapped (no store into a hole); without it the other
+    // opens drop their whole caches after each change.
+    if (options_.shared && !ring_ && ::posix_fallocate(journalFd_, 0, kRingBytes) == 0) {
+        void* m = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0);
+        if (m != MAP_FAILED) ring_ = static_cast<uint8_t*>(m);
+    }
+}
+
+void Pager::noteChange(uint32_t counter) {
+    if (!ring_) return;
+    uint8_t* e = ring_ + 64 + size_t(counter % kRingEntries) * kRingEntry;
+    uint32_t count = dirty_.size() <= kRingNodes ? uint32_t(dirty_.size()) : kRingMany;
+    std::memcpy(e + 4, &count, 4);
+    for (size_t i = 0; count != kRingMany && i < dirty_.size(); ++i)
+        std::memcpy(e + 8 + 4 * i, &dirty_[i], 4);
+    std::memcpy(e, &counter, 4);
+}
+
+bool Pager::changedNodes(uint32_t from, uint32_t to, std::vector<int32_t>& gone) const {
+    if (!ring_) return false;
+    for (uint32_t c = from, steps = 0; c != to; ++steps) {
+        c = nextUpdateNumber(c);
+        if (steps >= kRingEntries) return false;
+        const uint8_t* e = ring_ + 64 + size_t(c % kRingEntries) * kRingEntry;
+        uint32_t counter, count;
+        std::memcpy(&counter, e, 4);
+        std::memcpy(&count, e + 4, 4);
+        if (counter != c || count > kRingNodes) return false;
+        for (uint32_t i = 0; i < count; ++i) {
+            int32_t n;
+            std::memcpy(&n, e + 8 + 4 * i, 4);
+            gone.push_back(n);
+        }
+    }
+    return true;
+}
+
+void Pager::dropNodes(const std::vector<int32_t>& gone) {
+    for (int32_t n : gone)
+        if (n >= 0 && size_t(n) < slots_.size()) slots_[size_t(n)].reset();
 }
 
 bool Pager::writeJournalMapped(const uint8_t* data, size_t n) {
@@ -417,8 +526,8 @@ bool Pager::writeJournalMapped(const uint8_t* data, size_t n) {
         // The journal file only grows (as with pwrite), so a mapping of it never reaches past its
         // end; its blocks are allocated first, so that a full disk is reported here.
         size_t want = std::max((n + 65535) / 65536 * 65536, journalMapLength_ * 2);
-        if (::posix_fallocate(journalFd_, 0, off_t(want)) != 0) return false;
-        void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0);
+        if (::posix_fallocate(journalFd_, off_t(kJournalBase), off_t(want)) != 0) return false;
+        void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, off_t(kJournalBase));
         if (m == MAP_FAILED) return false;
         if (journalMap_) ::munmap(journalMap_, journalMapLength_);
         journalMap_ = static_cast<uint8_t*>(m);
@@ -459,7 +568,8 @@ void Pager::commit() {
         putLe32(j + kJournalHeader, 0);
         std::memcpy(j + kJournalHeader + 4, block0_, kBlockSize);
         putLe64(j + 32, journalSum(j, journal_.size()));
-        if (!writeJournalMapped(j, journal_.size()) && !pwriteAll(journalFd_, j, journal_.size(), 0))
+        if (!writeJournalMapped(j, journal_.size()) &&
+            !pwriteAll(journalFd_, j, journal_.size(), kJournalBase))
             throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
         if (options_.durable) ::fdatasync(journalFd_);
     } catch (...) {
@@ -470,9 +580,10 @@ void Pager::commit() {
     try {
         uint8_t marker[2];
         order_.put16(marker, kWriteMarker);
-        if (writeMap_)
+        if (writeMap_) {
             storeMapped16(kMarkerOffset, marker);
-        else if (!pwriteAll(fd_, marker, 2, kMarkerOffset))
+            __atomic_thread_fence(__ATOMIC_SEQ_CST);  // readers see the marker before any node changes
+        } else if (!pwriteAll(fd_, marker, 2, kMarkerOffset))
             throw StoreError(kErrIo, path_ + ": " + sysError());
         uint8_t block[kBlockSize];
         for (int32_t n : dirty_) {
@@ -488,6 +599,7 @@ void Pager::commit() {
         }
         if (options_.durable) ::fdatasync(fd_);
         header_.updatnum = nextUpdateNumber(header_.updatnum);
+        noteChange(header_.updatnum);
         encodeHeader(header_, order_, headerNow);
         order_.put16(headerNow + kMarkerOffset, 0);
         if (writeMap_) {
@@ -536,10 +648,10 @@ void Pager::recoverLocked() {
     if (jfd < 0) damaged("a change was interrupted and there is no journal to undo it");
     std::vector<uint8_t> journal;
     struct stat st {};
-    bool ok = ::fstat(jfd, &st) == 0 && uint64_t(st.st_size) >= kJournalHeader;
+    bool ok = ::fstat(jfd, &st) == 0 && uint64_t(st.st_size) >= kJournalBase + kJournalHeader;
     if (ok) {
-        journal.resize(size_t(st.st_size));
-        ok = preadAll(jfd, journal.data(), journal.size(), 0);
+        journal.resize(size_t(uint64_t(st.st_size) - kJournalBase));
+        ok = preadAll(jfd, journal.data(), journal.size(), kJournalBase);
     }
     ::close(jfd);
     WordOrder order = wordOrderOfBlock(block0_);
@@ -612,16 +724,9 @@ Pager::Slot* Pager::cached(int32_t number) {
     return s && s->generation == generation_ ? s : nullptr;
 }
 
-void Pager::loadInto(Slot& slot, int32_t number) {
-    uint8_t block[kBlockSize];
-    const uint8_t* from = block;
-    uint64_t at = nodeOffset(uint32_t(number));
-    if (map_ && at + kBlockSize <= std::min<uint64_t>(covered_, kMapLength))
-        from = map_ + at;
-    else if (!preadAll(fd_, block, kBlockSize, at))
-        damaged("node " + std::to_string(number) + " lies beyond the end of the file");
+void Pager::loadInto(Slot& slot, int32_t number, const uint8_t* block) {
     slot.node.number = uint32_t(number);
-    std::string err = slot.node.parse(from, order_, *catalog_);
+    std::string err = slot.node.parse(block, order_, *catalog_);
     if (!err.empty()) damaged(err);
     slot.generation = generation_;
     slot.dirty = false;
@@ -634,9 +739,13 @@ Pager::Slot& Pager::slotFor(int32_t number) {
         damaged("a node number " + std::to_string(number) + " points outside the file (nodes 0 … " +
                 std::to_string(header_.hnext - 1) + ")");
     if (Slot* s = cached(number)) return *s;
-    if (options_.shared && !readLocked_ && !writing_) {
+    // A shared file read without the lock: the node is copied, then the counter must still be the
+    // cache's, or another process changed the file meanwhile and the read starts again.
+    bool lockFree = options_.shared && !readLocked_ && !writing_;
+    if (lockFree && !map_) {
         lockChange(LockMode::kShared);
         readLocked_ = true;
+        lockFree = false;
         readBlock0(block0_);
         if (order_.get32(block0_) != cachedCounter_ ||
             order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
@@ -646,10 +755,19 @@ Pager::Slot& Pager::slotFor(int32_t number) {
             throw ReadRestart{};
         }
     }
+    uint8_t block[kBlockSize];
+    uint64_t at = nodeOffset(uint32_t(number));
+    bool got = map_ && at + kBlockSize <= std::min<uint64_t>(covered_, kMapLength);
+    if (got)
+        std::memcpy(block, map_ + at, kBlockSize);
+    else
+        got = preadAll(fd_, block, kBlockSize, at);
+    if (lockFree && changedSince(cachedCounter_)) throw ReadRestart{};
+    if (!got) damaged("node " + std::to_string(number) + " lies beyond the end of the file");
     if (size_t(number) >= slots_.size()) slots_.resize(size_t(number) + 1);
     auto& owner = slots_[size_t(number)];
     if (!owner) owner = std::make_unique<Slot>();
-    loadInto(*owner, number);
+    loadInto(*owner, number, block);
     return *owner;
 }
 

@@ -116,7 +116,7 @@ class Pager {
     Slot& slotFor(int32_t number);
     Node& nodeSlow(int32_t number);
     Slot* cached(int32_t number);
-    void loadInto(Slot& slot, int32_t number);
+    void loadInto(Slot& slot, int32_t number, const uint8_t* block);
     void readBlock0(uint8_t* block);
     void lockChange(LockMode mode);  // waits; throws when the lock cannot be had
     void refreshHeaderLocked();
@@ -131,6 +131,16 @@ class Pager {
     // Beside the file under its real name, so that opens through different links share it.
     std::string journalPath() const { return realPath_ + "-journal"; }
     void openJournal();
+    // The ring of changes: what this change touched, and dropping from the cache what changed
+    // between two counters (false when the ring does not tell, and everything must go).
+    void noteChange(uint32_t counter);
+    bool changedNodes(uint32_t from, uint32_t to, std::vector<int32_t>& gone) const;
+    void dropNodes(const std::vector<int32_t>& gone);
+    // Takes another process's changes without the change lock; false when it cannot be done so.
+    bool refreshWithoutLock();
+    // True when a change is in progress or the counter is no longer this one.
+    bool changedSince(uint32_t counter) const;
+    void coverCommitted();
     // Room in the journal being built for the original of a node.
     uint8_t* journalPage(int32_t number);
     // Makes the file at least end bytes long, growing it ahead, before stores through the mapping.
@@ -149,6 +159,7 @@ class Pager {
     int fd_ = -1;
     int journalFd_ = -1;
     uint8_t* journalMap_ = nullptr;
+    uint8_t* ring_ = nullptr;  // the journal file's first bytes, shared by every open
     size_t journalMapLength_ = 0;
     bool journalUnmappable_ = false;  // the journal is written with pwrite from then on
     int share_ = -1;
