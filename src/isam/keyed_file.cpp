@@ -309,6 +309,33 @@ struct passparm::Impl {
     }
 
     int addRecord(const flddef* fields);
+
+    // Record locks left under this open's share number by an earlier owner (a process that died
+    // holding them) would look held by a live owner, this open: they go when the number is taken.
+    // Nothing is lost when that fails; the next open with the number tries again.
+    void dropStaleLocks() {
+        std::vector<EntryKey> stale;
+        std::vector<std::vector<uint8_t>> keysOf;
+        int r = read([&]() -> int {
+            EntryKey first{kKeyLocks, 0, INT32_MIN, kEmptyKey, 1};
+            Cursor c = tree.seek(first);
+            EntryView v;
+            for (; entryOfKey(c, kKeyLocks, v); tree.next(c))
+                if (v.datalen == 2 && pager.order().get16(v.data) == uint16_t(pager.shareNumber())) {
+                    keysOf.emplace_back(v.key.key, v.key.key + v.key.keylen);
+                    stale.push_back(v.key);
+                }
+            return 0;
+        });
+        if (r || stale.empty()) return;
+        write([&] {
+            for (size_t i = 0; i < stale.size(); ++i) {
+                stale[i].key = keysOf[i].data();
+                tree.erase(stale[i]);
+            }
+            return 0;
+        });
+    }
 };
 
 uint32_t passparm::Impl::buildKey(int keyn, const flddef* fields, uint8_t* out) {
@@ -449,6 +476,8 @@ int dbopen(passparm& h, const char* name, char* work, int worklen, int filemode,
             return kErrArgument;
         }
     }
+    if (po.shared && !po.readOnly) d.dropStaleLocks();
+    d.error.clear();
     return 0;
 }
 
