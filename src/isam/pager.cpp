@@ -583,8 +583,11 @@ void Pager::commit() {
         if (writeMap_) {
             storeMapped16(kMarkerOffset, marker);
             __atomic_thread_fence(__ATOMIC_SEQ_CST);  // readers see the marker before any node changes
-        } else if (!pwriteAll(fd_, marker, 2, kMarkerOffset))
+        } else if (!pwriteAll(fd_, marker, 2, kMarkerOffset)) {
             throw StoreError(kErrIo, path_ + ": " + sysError());
+        }
+        // On disk before any node: after a power failure the marker is what calls for the undo.
+        if (options_.durable) ::fdatasync(fd_);
         uint8_t block[kBlockSize];
         for (int32_t n : dirty_) {
             uint64_t at = nodeOffset(uint32_t(n));
