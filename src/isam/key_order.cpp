@@ -84,6 +84,38 @@ uint64_t simplePrefix(uint8_t type, const uint8_t* p, size_t n) {
 
 }  // namespace
 
+namespace {
+
+bool simpleIsWhole(uint8_t type, size_t len) {
+    switch (baseKeyType(type)) {
+        case kKeyString:
+        case kKeyStringNoCase:
+            return len <= kPrefixBytes;
+        case kKeyShortA:
+        case kKeyShort:
+            return len == 2;
+        case kKeyLong:
+            return len == 4;
+        case kKeyFloat:
+        case kKeyDouble:
+            return false;
+        default:
+            return len >= 1 && len - 1 <= kPrefixBytes;
+    }
+}
+
+}  // namespace
+
+bool keyPrefixIsWhole(const KeyOrder& order, size_t len) {
+    if (baseKeyType(order.type) != kKeyCompound || order.segments.empty())
+        return simpleIsWhole(order.type, len);
+    // One segment of a number, or a short string, after the length byte.
+    if (order.segments.size() != 1 || order.segments[0].descending || len < 2) return false;
+    uint8_t t = baseKeyType(order.segments[0].type);
+    return (t == kKeyLong || t == kKeyShort || t == kKeyShortA || t == kKeyString) &&
+           simpleIsWhole(t, len - 1);
+}
+
 uint64_t keyPrefix(const KeyOrder& order, const uint8_t* value, size_t len) {
     if (baseKeyType(order.type) != kKeyCompound || order.segments.empty())
         return simplePrefix(order.type, value, len);

@@ -150,6 +150,9 @@ int compareCompoundKeys(const KeyOrder& order, const uint8_t* a, size_t alen, co
 // order as their prefixes do; equal prefixes tell nothing (the values are compared in full). It
 // lets a search decide most steps on the prefix alone, without touching the value's bytes.
 uint64_t keyPrefix(const KeyOrder& order, const uint8_t* value, size_t len);
+// Whether a value of this length is all in its prefix: two such values of one length whose
+// prefixes are equal are equal.
+bool keyPrefixIsWhole(const KeyOrder& order, size_t len);
 
 // <0, 0, >0 like memcmp. The values must be well formed (measured by keyValueLength).
 inline int compareKeyValues(const KeyOrder& order, const uint8_t* a, size_t alen, const uint8_t* b,

@@ -113,6 +113,7 @@ size_t Node::lowerBound(const KeyCatalog& catalog, const WordOrder&, const Entry
     size_t lo = 0, hi = slots_.size();
     const KeyOrder& keyOrder = catalog.order(target.keyn);
     const uint64_t prefix = uint64_t(target.keyn) << 56 | keyPrefix(keyOrder, target.key, target.keylen);
+    const bool whole = keyPrefixIsWhole(keyOrder, target.keylen);
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
         const Slot& s = slots_[mid];
@@ -120,7 +121,10 @@ size_t Node::lowerBound(const KeyCatalog& catalog, const WordOrder&, const Entry
         if (s.prefix != prefix) {
             c = s.prefix < prefix ? -1 : 1;
         } else {
-            c = compareKeyValues(keyOrder, &entries_[s.off + 7u], s.keylen, target.key, target.keylen);
+            // Equal prefixes of values held whole in them: equal values, the entry's bytes untouched.
+            c = whole && s.keylen == target.keylen
+                    ? 0
+                    : compareKeyValues(keyOrder, &entries_[s.off + 7u], s.keylen, target.key, target.keylen);
             if (c == 0) {
                 if (s.rec != target.rec)
                     c = s.rec < target.rec ? -1 : 1;

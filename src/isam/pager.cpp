@@ -30,7 +30,7 @@ constexpr uint32_t kRingMany = 0xFFFFFFFF;  // the change touched more nodes tha
 constexpr uint64_t kJournalBase = kRingBytes;
 constexpr uint32_t kJournalHeader = 64;
 constexpr uint32_t kJournalPage = 4 + kBlockSize;
-constexpr uint32_t kJournalVersion = 2;
+constexpr uint32_t kJournalVersion = 3;
 // The whole file is mapped into an address range this long (address space only: pages come from
 // the file as they are touched); nodes beyond it are read and written with pread and pwrite.
 constexpr size_t kMapLength = size_t(64) << 30;
@@ -567,7 +567,13 @@ void Pager::commit() {
         putLe32(j + 24, uint32_t(pages));
         putLe32(j + kJournalHeader, 0);
         std::memcpy(j + kJournalHeader + 4, block0_, kBlockSize);
-        putLe64(j + 32, journalSum(j, journal_.size()));
+        // The checksum guards against a journal torn by a power failure, so durable changes sum
+        // theirs; after a killed process the journal is whole in the page cache before the marker
+        // is set, and summing it at every change would cost more than writing it.
+        if (options_.durable) {
+            putLe32(j + 28, 1);
+            putLe64(j + 32, journalSum(j, journal_.size()));
+        }
         if (!writeJournalMapped(j, journal_.size()) &&
             !pwriteAll(journalFd_, j, journal_.size(), kJournalBase))
             throw StoreError(kErrIo, journalPath() + ": cannot write the journal: " + sysError());
@@ -667,7 +673,7 @@ void Pager::recoverLocked() {
          getLe32(&journal[8]) == kJournalVersion &&
          (counterBefore == counterNow || nextUpdateNumber(counterBefore) == counterNow) && pages >= 1 &&
          uint64_t(pages) * kJournalPage + kJournalHeader <= journal.size();
-    if (ok) {
+    if (ok && getLe32(&journal[28]) == 1) {
         journal.resize(kJournalHeader + size_t(pages) * kJournalPage);
         uint64_t sum = getLe64(&journal[32]);
         putLe64(&journal[32], 0);

@@ -150,7 +150,8 @@ TEST(KeyOrderTest, CompoundKeysCompareSegmentBySegment) {
 }
 
 // Searches decide on prefixes where they differ: for every pair of values of every kind of key,
-// a prefix below another's must mean a value below the other's, and equal values equal prefixes.
+// a prefix below another's must mean a value below the other's, equal values equal prefixes, and
+// equal prefixes of values held whole in them equal values.
 TEST(KeyOrderTest, PrefixesNeverContradictTheOrder) {
     std::vector<std::string> words = {"",
                                       "A",
@@ -183,13 +184,16 @@ TEST(KeyOrderTest, PrefixesNeverContradictTheOrder) {
         cl{"compound long, string", {kKeyCompound, {{kKeyLong, false}, {kKeyString, false}}}, {}},
         cs{"compound string, long", {kKeyCompound, {{kKeyString, false}, {kKeyLong, false}}}, {}},
         cd{"compound descending", {kKeyCompound, {{kKeyString, true}}}, {}},
-        raw{"compound without segments", {kKeyCompound, {}}, {}};
+        raw{"compound without segments", {kKeyCompound, {}}, {}},
+        one{"compound of one number", {kKeyCompound, {{kKeyLong, false}}}, {}},
+        word{"compound of one string", {kKeyCompound, {{kKeyString, false}}}, {}};
     for (const std::string& w : words) {
         s.values.push_back(str(w));
         nc.values.push_back(str(w));
         bytes.values.push_back(counted(w));
         cd.values.push_back(compound({str(w)}));
         raw.values.push_back(compound({str(w)}));
+        word.values.push_back(compound({str(w)}));
         for (int32_t n : {-1, 0, 300}) {
             cl.values.push_back(compound({num(n), str(w)}));
             cs.values.push_back(compound({str(w), num(n)}));
@@ -200,9 +204,10 @@ TEST(KeyOrderTest, PrefixesNeverContradictTheOrder) {
         sh.values.push_back(num(int16_t(n)));
         dbl.values.push_back(num(double(n)));
         raw.values.push_back(compound({num(n)}));
+        one.values.push_back(compound({num(n)}));
     }
     dbl.values.push_back(num(-0.0));
-    for (Kind* k : {&s, &nc, &bytes, &lng, &sh, &dbl, &cl, &cs, &cd, &raw}) {
+    for (Kind* k : {&s, &nc, &bytes, &lng, &sh, &dbl, &cl, &cs, &cd, &raw, &one, &word}) {
         SCOPED_TRACE(k->name);
         for (const Bytes& a : k->values)
             for (const Bytes& b : k->values) {
@@ -215,6 +220,9 @@ TEST(KeyOrderTest, PrefixesNeverContradictTheOrder) {
                 }
                 if (pa < pb) {
                     EXPECT_LT(c, 0);
+                }
+                if (pa == pb && a.size() == b.size() && keyPrefixIsWhole(k->order, a.size())) {
+                    EXPECT_EQ(c, 0);
                 }
             }
     }
