@@ -40,7 +40,7 @@ bool sameEntry(const KeyCatalog& cat, const EntryKey& a, const EntryKey& b) {
 }  // namespace
 
 int32_t Tree::childOf(Node& inner, int idx) {
-    return idx < 0 ? inner.p0 : inner.entry(size_t(idx), pager_.order()).child;
+    return idx < 0 ? inner.p0 : inner.child(size_t(idx));
 }
 
 int32_t Tree::descend(const EntryKey& target, std::vector<Step>* path) {

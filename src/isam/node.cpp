@@ -13,6 +13,7 @@ Node::Slot Node::slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder
     s.prefix = uint64_t(keyn) << 56 | keyPrefix(catalog.order(keyn), &entries_[pos + 7], s.keylen);
     s.status = entries_[pos + 2];
     s.rec = order.gets32(&entries_[pos + 3]);
+    s.child = isLeaf() ? 0 : order.gets32(&entries_[pos + 7 + s.keylen]);
     return s;
 }
 

@@ -106,6 +106,9 @@ class Node {
         prefetchMemory(p + 128);
     }
 
+    // Inner nodes: the child right of entry i.
+    int32_t child(size_t i) const { return slots_[i].child; }
+
     // First index whose entry is not less than the target (count() when none).
     size_t lowerBound(const KeyCatalog& catalog, const WordOrder& order, const EntryKey& target) const;
 
@@ -121,7 +124,8 @@ class Node {
     struct Slot {
         uint64_t prefix;  // key number in the top byte, then the key's prefix (keyPrefix)
         int32_t rec;
-        uint16_t off;  // of the length byte, within entries_
+        int32_t child;  // inner entries: the child right of the entry (a descent reads no entry)
+        uint16_t off;   // of the length byte, within entries_
         uint8_t keylen;
         uint8_t status;
         uint8_t keyn() const { return uint8_t(prefix >> 56); }
