@@ -768,8 +768,10 @@ std::string figure(double r) {
     if (r <= 0) return "-";
     if (r >= 1e6)
         std::snprintf(b, sizeof b, "%.2f M/s", r / 1e6);
-    else
+    else if (r >= 1e4)
         std::snprintf(b, sizeof b, "%.0f k/s", r / 1e3);
+    else
+        std::snprintf(b, sizeof b, "%.0f /s", r);
     return b;
 }
 

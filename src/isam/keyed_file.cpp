@@ -158,7 +158,8 @@ struct passparm::Impl {
     struct DataHint {
         int32_t rec = 0;
         int32_t leaf = -1;
-        uint32_t index = 0;
+        uint64_t version = 0;  // of the leaf when its entry was at off
+        uint16_t off = 0;
     };
     std::vector<DataHint> hints;
 
@@ -167,18 +168,17 @@ struct passparm::Impl {
         const DataHint& hint = hints[size_t(uint32_t(rec)) & (hints.size() - 1)];
         if (hint.rec != rec) return false;
         const Node* n = pager.cachedNode(hint.leaf);
-        if (!n || !n->isLeaf() || hint.index >= n->count()) return false;
-        EntryKey k = n->entryKey(hint.index, pager.order());
-        if (k.keyn != kKeyData || k.rec != rec) return false;
-        v = n->entry(hint.index, pager.order());
-        return true;
+        if (!n || !n->isLeaf() || n->version() != hint.version) return false;
+        v = n->entryAt(hint.off, catalog);
+        return v.key.keyn == kKeyData && v.key.rec == rec;
     }
     void remember(int32_t rec, const Cursor& c) {
         size_t want = 1024;
         size_t records = size_t(std::max(pager.header().hreccnt, 0));
         while (want < records && want < (size_t(1) << 20)) want <<= 1;
         if (hints.size() < want) hints.assign(want, DataHint{});
-        hints[size_t(uint32_t(rec)) & (hints.size() - 1)] = {rec, c.leaf, uint32_t(c.index)};
+        const Node& n = pager.node(c.leaf);
+        hints[size_t(uint32_t(rec)) & (hints.size() - 1)] = {rec, c.leaf, n.version(), n.offsetOf(c.index)};
     }
 
     // The record number of the entry d places after a cursor on key keyn, looking into the next
@@ -209,8 +209,7 @@ struct passparm::Impl {
             prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
         if (const DataHint* h = hintOf(recordAhead(c, keyn, 15))) pager.prefetchSlot(h->leaf);
         if (const DataHint* h = hintOf(recordAhead(c, keyn, 10))) pager.prefetchNode(h->leaf);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 6))) pager.prefetchEntryIndex(h->leaf, h->index);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 3))) pager.prefetchEntry(h->leaf, h->index);
+        if (const DataHint* h = hintOf(recordAhead(c, keyn, 4))) pager.prefetchEntryAt(h->leaf, h->off);
     }
 
     // The data entry of a record number.

@@ -4,6 +4,29 @@
 
 namespace isam {
 
+namespace {
+uint64_t g_nodeVersions = 0;  // one count for every node of the process: versions never repeat
+}  // namespace
+
+void Node::changed() {
+    version_ = ++g_nodeVersions;
+}
+
+EntryView Node::entryAt(uint16_t off, const KeyCatalog& catalog) const {
+    EntryView v;
+    const uint8_t* p = &entries_[off];
+    v.bytes = p;
+    v.size = uint32_t(p[0]) + 1;
+    v.key.keyn = p[1];
+    v.key.status = p[2];
+    v.key.rec = order_.gets32(p + 3);
+    v.key.key = p + 7;
+    v.key.keylen = uint32_t(keyValueLength(catalog.type(p[1]), p + 7, p[0] - 6u));
+    v.data = p + 7 + v.key.keylen;
+    v.datalen = v.size - 7 - v.key.keylen;
+    return v;
+}
+
 Node::Slot Node::slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder& order) const {
     uint8_t keyn = entries_[pos + 1];
     uint32_t room = isLeaf() ? entries_[pos] - 6u : entries_[pos] - 10u;
@@ -39,6 +62,7 @@ std::string Node::parse(const uint8_t* b, const WordOrder& order, const KeyCatal
         return where() + "free byte count " + std::to_string(declaredFree) + " exceeds the node";
     std::memcpy(entries_.data(), b + kNodeHeaderLength, kEntryArea);
     order_ = order;
+    changed();
     used_ = kEntryArea - declaredFree;
     slots_.clear();
     uint32_t pos = 0;
@@ -83,6 +107,7 @@ void Node::reset(int16_t newLevel, const WordOrder& order) {
 }
 
 void Node::reset(int16_t newLevel) {
+    changed();
     level = newLevel;
     p0 = 0;
     forwrd = revrse = -1;
@@ -150,6 +175,7 @@ void Node::reindex(const KeyCatalog& catalog) {
 }
 
 void Node::insertAt(size_t i, const uint8_t* bytes, uint32_t size, const KeyCatalog& catalog) {
+    changed();
     uint32_t at = i < slots_.size() ? slots_[i].off : used_;
     std::memmove(&entries_[at + size], &entries_[at], used_ - at);
     std::memcpy(&entries_[at], bytes, size);
@@ -159,6 +185,7 @@ void Node::insertAt(size_t i, const uint8_t* bytes, uint32_t size, const KeyCata
 }
 
 void Node::eraseAt(size_t i) {
+    changed();
     uint32_t at = slots_[i].off;
     uint32_t size = uint32_t(entries_[at]) + 1;
     std::memmove(&entries_[at], &entries_[at + size], used_ - at - size);
@@ -170,6 +197,8 @@ void Node::eraseAt(size_t i) {
 
 void Node::moveTailTo(size_t from, Node& other, const KeyCatalog& catalog) {
     if (from >= slots_.size()) return;
+    changed();
+    other.changed();
     uint32_t at = slots_[from].off;
     uint32_t size = used_ - at;
     std::memcpy(&other.entries_[other.used_], &entries_[at], size);
@@ -181,6 +210,7 @@ void Node::moveTailTo(size_t from, Node& other, const KeyCatalog& catalog) {
 }
 
 void Node::appendAllFrom(const Node& other, const KeyCatalog& catalog) {
+    changed();
     std::memcpy(&entries_[used_], other.entries_.data(), other.used_);
     used_ += other.used_;
     reindex(catalog);

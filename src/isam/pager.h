@@ -79,7 +79,7 @@ class Pager {
     }
     // Hints to the processor for a cached node about to be used, one step of the chain at a time
     // so that each step finds the previous one's memory at hand: the cache slot's address, the
-    // node itself, its entry index, then entry i. Reads nothing from the file, changes nothing.
+    // node itself, then the entry. Reads nothing from the file, changes nothing.
     void prefetchSlot(int32_t number) const {
         if (number >= 0 && size_t(number) < slots_.size()) prefetchMemory(&slots_[size_t(number)]);
     }
@@ -90,11 +90,8 @@ class Pager {
             prefetchMemory(&s->generation);
         }
     }
-    void prefetchEntryIndex(int32_t number, size_t i) const {
-        if (const Node* n = cachedNode(number)) n->prefetchIndex(i);
-    }
-    void prefetchEntry(int32_t number, size_t i) const {
-        if (const Node* n = cachedNode(number)) n->prefetchEntry(i);
+    void prefetchEntryAt(int32_t number, uint16_t off) const {
+        if (const Node* n = cachedNode(number)) n->prefetchEntryAt(off);
     }
     // Makes a node part of the change (its original goes to the journal).
     Node& writable(int32_t number);
