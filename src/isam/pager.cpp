@@ -438,9 +438,14 @@ void Pager::beginWrite() {
     if (options_.shared) {
         lockChange(LockMode::kExclusive);
         try {
-            readBlock0(block0_);
-            if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
-            refreshHeaderLocked();
+            // Unchanged since this open last saw it (its own last change, as a rule): nothing to read.
+            bool current =
+                map_ && !mustRefresh_ && mappedMarker() != kWriteMarker && mappedCounter() == cachedCounter_;
+            if (!current) {
+                readBlock0(block0_);
+                if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) recoverLocked();
+                refreshHeaderLocked();
+            }
         } catch (...) {
             unlockBytes(fd_, kChangeLockByte, 1);
             throw;
