@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "isam/file_layout.h"
@@ -672,24 +673,18 @@ void registerShared() {
     durable.push_back(
         {"sqlite-wal-full", [] { return std::make_unique<SE>("durable-sqlite", SE::Mode::kWalFull); }});
 #endif
-    for (auto& [name, make] : mixed) {
-        std::string n = name;
-        auto m = make;
-        benchmark::RegisterBenchmark(("mixed/4-processes/" + n).c_str(),
-                                     [=](benchmark::State& s) { runMixed(s, n, m); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    for (auto& [name, make] : durable) {
-        std::string n = name;
-        auto m = make;
-        benchmark::RegisterBenchmark(("durable/" + n).c_str(),
-                                     [=](benchmark::State& s) { runDurable(s, n, m); })
-            ->Iterations(1)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
+    using Run = void (*)(benchmark::State&, const std::string&, std::function<std::unique_ptr<Engine>()>);
+    for (auto [group, engines, run] : {std::tuple{"mixed/4-processes/", &mixed, Run(runMixed)},
+                                       std::tuple{"durable/", &durable, Run(runDurable)}})
+        for (auto& [name, make] : *engines) {
+            std::string n = name;
+            auto m = make;
+            auto r = run;
+            benchmark::RegisterBenchmark((group + n).c_str(), [=](benchmark::State& s) { r(s, n, m); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
 }
 
 void registerAll() {

@@ -482,11 +482,19 @@ void Pager::openJournal() {
         journalFd_ = -1;
         throw StoreError(kErrIo, journalPath() + ": the journal is not a regular file");
     }
-    // The ring is allocated before it is mapped (no store into a hole); without it the other
-    // opens drop their whole caches after each change.
-    if (options_.shared && !ring_ && ::posix_fallocate(journalFd_, 0, kRingBytes) == 0) {
-        void* m = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0);
-        if (m != MAP_FAILED) ring_ = static_cast<uint8_t*>(m);
+    // The ring is allocated before it is mapped (no store into a hole). Every writer of a shared
+    // file keeps it, or another open could take an old entry for a change it missed.
+    if (options_.shared && !ring_) {
+        int e = ::posix_fallocate(journalFd_, 0, kRingBytes);
+        void* m = e == 0 ? ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0)
+                         : MAP_FAILED;
+        if (m == MAP_FAILED) {
+            std::string why = e ? std::strerror(e) : sysError();
+            ::close(journalFd_);
+            journalFd_ = -1;
+            throw StoreError(kErrIo, journalPath() + ": cannot set up the journal: " + why);
+        }
+        ring_ = static_cast<uint8_t*>(m);
     }
 }
 
@@ -707,6 +715,11 @@ void Pager::recoverLocked() {
         throw StoreError(kErrIo, path_ + ": cannot undo an interrupted change: " + sysError());
     if (options_.durable) ::fdatasync(fd_);
     readBlock0(block0_);
+    // The undone change may have named its nodes in the ring under the counter that the next
+    // change takes: that entry must not be believed.
+    if (ring_)
+        std::memset(ring_ + 64 + size_t(nextUpdateNumber(order.get32(block0_)) % kRingEntries) * kRingEntry,
+                    0, 8);
     invalidateCache();
     mustRefresh_ = true;
 }

@@ -1,14 +1,22 @@
 // The file under the tree: header, node cache, the change lock and the rollback journal.
 //
-// A change is made in memory and written at commit: first the journal (the original header
-// block and the original of every node the change touches, with a checksum), then the header's
-// write marker, then the nodes, then the header with its update counter increased and the marker
-// cleared. Whoever next finds the marker set while holding the change lock rolls the change back
-// from the journal, so a process killed at any instant leaves the file as it was before or after
-// the change.
+// A change is made in memory and written at commit, holding byte 1 of the file locked: first the
+// journal (the original header block and the original of every node the change touches), then
+// the header's write marker, then the nodes, then the header with its update counter increased
+// and the marker cleared. Whoever next finds the marker set while holding the change lock rolls
+// the change back from the journal, so a process killed at any instant leaves the file as it was
+// before or after the change, and the file is in its own format whenever no change is in flight.
 //
-// Readers of a shared file check the update counter through a mapping of block 0 and use their
-// cache while it is unchanged; a node they lack is read under a shared lock of the change byte.
+// Where the file system allows it the file is mapped whole and changes are stores into the
+// mapping (no system call but the change lock's), the file grown ahead in steps and cut back to
+// its nodes at the last close, which also removes the journal: a closed file stands alone.
+//
+// The journal file begins with a ring that names the nodes each recent change touched. Other
+// opens of a shared file check the counter through the mapping at each call; when it moved they
+// read the header and the ring without a lock, drop just the nodes named, and check the counter
+// again (a change in progress, or a writer that died, is met under the lock). Nodes they lack are
+// copied from the mapping and kept only if the counter stayed. Durable changes (sync at each
+// step) write through pwrite instead.
 #pragma once
 
 #include <cstdint>
