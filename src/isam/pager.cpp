@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -79,6 +80,15 @@ bool pwriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
         at += uint64_t(r);
     }
     return true;
+}
+
+// A hint to the processor inside a wait loop.
+inline void cpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
 std::string sysError() {
@@ -370,6 +380,17 @@ void Pager::evictIfNeeded() {
 }
 
 void Pager::lockChange(LockMode mode) {
+    // Changes hold the lock for microseconds: asking again a few times costs less than sleeping
+    // in the kernel and being woken when it is free.
+    for (int i = 0; i < 64; ++i) {
+        if (tryLockBytes(fd_, kChangeLockByte, 1, mode)) return;
+        // A pause between tries keeps the lock's own spinlock in the kernel free for its holder.
+        if (i % 4 == 3) {
+            sched_yield();
+        } else {
+            for (int p = 0; p < 300; ++p) cpuPause();
+        }
+    }
     if (!waitLockBytes(fd_, kChangeLockByte, 1, mode))
         throw StoreError(kErrIo, path_ + ": cannot lock the file: " + sysError());
 }
