@@ -8,15 +8,18 @@
 #include <cstring>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <unordered_set>
 
 #include "isam/byte_locks.h"
+#include "isam/change_gate.h"
 #include "isam/file_format.h"
 #include "isam/key_builder.h"
 #include "isam/keyed_file.h"
 #include "isam/node.h"
+#include "isam/pager.h"
 #include "isam/record_codec.h"
 #include "isam/store_error.h"
 
@@ -28,6 +31,7 @@ namespace {
 class FileReader {
   public:
     ~FileReader() {
+        gate_.reset();
         if (fd_ >= 0) ::close(fd_);
     }
     std::string open(const std::string& path, const FileLayout* layout) {
@@ -39,7 +43,8 @@ class FileReader {
         size_ = uint64_t(st.st_size);
         if (size_ < 2 * kBlockSize)
             return path + ": file has " + std::to_string(size_) + " bytes, less than a header and one node";
-        waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);  // a stable picture
+        waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);         // a stable picture
+        gate_ = std::make_unique<GateVisitor>(journalPathFor(path), fd_);  // writers take the lock too
         if (!read(0, block0)) return path + ": cannot read the header";
         std::string err = decodeHeader(block0, header, order);
         if (!err.empty()) return path + ": " + err;
@@ -61,6 +66,7 @@ class FileReader {
     }
     std::string path_;
     int fd_ = -1;
+    std::unique_ptr<GateVisitor> gate_;
     uint64_t size_ = 0;
     uint8_t block0[kBlockSize]{};
     FileHeader header;

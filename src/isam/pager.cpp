@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +115,15 @@ std::string sideFileProblem(const std::string& path) {
     return {};
 }
 
+std::string journalPathFor(const std::string& path) {
+    std::string real = path;
+    if (char* r = ::realpath(path.c_str(), nullptr)) {
+        real = r;
+        std::free(r);
+    }
+    return real + "-journal";
+}
+
 Pager::Pager() = default;
 Pager::~Pager() {
     close();
@@ -206,12 +216,7 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
     catalog_ = &catalog;
     // Read-only opens still ask for writing when allowed: only a writable descriptor can hold
     // its share byte exclusively. Nothing is written through it.
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        realPath_ = real;
-        std::free(real);
-    } else {
-        realPath_ = path;
-    }
+    journalPath_ = journalPathFor(path);
     // A journal planted as a link would make the next change write through it: refused before
     // the file is opened for writing.
     std::string bad = sideFileProblem(journalPath());
@@ -241,15 +246,31 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
                 throw StoreError(kErrInUse, path + ": the file is open in another process");
             share_ = 0;
         }
+        // Counted in at the gate before anything else, so that no writer goes without the lock
+        // from here on (a marker seen under the lock is then one whose writer died).
+        if (options.shared && writableFd && !options.readOnly) {
+            // The journal (with its ring and gate) opened under the change lock: a last close
+            // removes the journal under the same lock, so it is never one that is about to go; and
+            // a tool reading the file holds the lock shared, so no gate is made while it reads.
+            lockChange(LockMode::kExclusive);
+            try {
+                openJournal();
+                gate_.join(fd_, share_);
+            } catch (...) {
+                unlockBytes(fd_, kChangeLockByte, 1);
+                throw;
+            }
+            unlockBytes(fd_, kChangeLockByte, 1);
+        }
         readBlock0(block0_);
         std::string err = decodeHeader(block0_, header_, order_);
         if (!err.empty()) damaged(err);
         if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
             // A change in progress, or one whose writer died: only the change lock tells.
             lockChange(LockMode::kShared);
-            readBlock0(block0_);
+            bool dead = markerLeftByDeadWriter();
             unlockBytes(fd_, kChangeLockByte, 1);
-            if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
+            if (dead) {
                 if (options.readOnly)
                     throw StoreError(
                         kErrReadOnly,
@@ -285,18 +306,6 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
                 if (m == MAP_FAILED) throw StoreError(kErrIo, path + ": cannot map the file: " + sysError());
             }
             if (m != MAP_FAILED) map_ = static_cast<const uint8_t*>(m);
-        }
-        if (options.shared && writableFd && !options.readOnly) {
-            // The journal (and its ring) opened under the change lock: a last close removes the
-            // journal under the same lock, so it is never one that is about to go.
-            lockChange(LockMode::kShared);
-            try {
-                openJournal();
-            } catch (...) {
-                unlockBytes(fd_, kChangeLockByte, 1);
-                throw;
-            }
-            unlockBytes(fd_, kChangeLockByte, 1);
         }
         // Only what the committed header counts: room that a writer killed before its marker grew
         // may be cut back by whoever undoes a later change.
@@ -338,7 +347,8 @@ void Pager::removeJournalIfLast() {
 }
 
 void Pager::close() {
-    removeJournalIfLast();
+    removeJournalIfLast();  // still counted at the gate: no writer goes without the lock meanwhile
+    gate_.leave();
     if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapLength);
     covered_ = 0;
     map_ = nullptr;
@@ -347,6 +357,10 @@ void Pager::close() {
     journalMap_ = nullptr;
     if (ring_) ::munmap(ring_, kRingBytes);
     ring_ = nullptr;
+    if (watchRing_) ::munmap(watchRing_, kRingBytes);
+    watchRing_ = nullptr;
+    gate_ = ChangeGate{};
+    solo_ = false;
     journalMapLength_ = 0;
     journalUnmappable_ = false;
     if (journalFd_ >= 0) ::close(journalFd_);
@@ -393,6 +407,9 @@ void Pager::lockChange(LockMode mode) {
     }
     if (!waitLockBytes(fd_, kChangeLockByte, 1, mode))
         throw StoreError(kErrIo, path_ + ": cannot lock the file: " + sysError());
+    // The lock keeps out every writer but one that goes without it: wait for that one too.
+    watchGate();
+    gate_.waitForSolo(fd_, share_);
 }
 
 void Pager::refreshHeaderLocked() {
@@ -425,8 +442,7 @@ void Pager::beginRead() {
     if (refreshWithoutLock()) return;
     lockChange(LockMode::kShared);
     readLocked_ = true;
-    readBlock0(block0_);
-    if (order_.get16(block0_ + kMarkerOffset) == kWriteMarker) {
+    if (markerLeftByDeadWriter()) {
         // The writer is gone (we hold the lock): undo its change before reading.
         unlockBytes(fd_, kChangeLockByte, 1);
         readLocked_ = false;
@@ -457,7 +473,7 @@ void Pager::beginWrite() {
     endRead();
     evictIfNeeded();
     if (options_.shared) {
-        lockChange(LockMode::kExclusive);
+        takeChange();
         try {
             // Unchanged since this open last saw it (its own last change, as a rule): nothing to read.
             bool current =
@@ -468,7 +484,7 @@ void Pager::beginWrite() {
                 refreshHeaderLocked();
             }
         } catch (...) {
-            unlockBytes(fd_, kChangeLockByte, 1);
+            releaseChange();
             throw;
         }
     }
@@ -488,7 +504,7 @@ void Pager::rollback() {
     // Nodes read during the change are as on disk; only the changed ones are dropped.
     header_ = headerBefore_;
     writing_ = false;
-    if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+    if (options_.shared) releaseChange();
 }
 
 void Pager::openJournal() {
@@ -516,7 +532,49 @@ void Pager::openJournal() {
             throw StoreError(kErrIo, journalPath() + ": cannot set up the journal: " + why);
         }
         ring_ = static_cast<uint8_t*>(m);
+        gate_.attach(ring_, true);
     }
+}
+
+void Pager::watchGate() {
+    if (gate_.attached() || !options_.shared) return;
+    // A read-only open sees the gate, to tell a writer that goes without the lock from one that died.
+    int jfd = ::open(journalPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (jfd < 0) return;
+    struct stat st {};
+    if (::fstat(jfd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) >= kRingBytes) {
+        void* m = ::mmap(nullptr, kRingBytes, PROT_READ, MAP_SHARED, jfd, 0);
+        if (m != MAP_FAILED) {
+            watchRing_ = static_cast<uint8_t*>(m);
+            gate_.attach(watchRing_, false);
+        }
+    }
+    ::close(jfd);
+}
+
+bool Pager::markerLeftByDeadWriter() {
+    for (int round = 0;; ++round) {
+        readBlock0(block0_);
+        if (order_.get16(block0_ + kMarkerOffset) != kWriteMarker) return false;
+        // Set by a writer that goes without the lock: it is waited for. An open counted at the
+        // gate sees no new such writer; one that is not (read-only) looks a few times more.
+        if (!gate_.claimedElsewhere(fd_, share_) && (gate_.joined() || round >= 3)) return true;
+        timespec pause{0, 200000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+void Pager::takeChange() {
+    solo_ = gate_.trySolo(share_);
+    if (!solo_) lockChange(LockMode::kExclusive);
+}
+
+void Pager::releaseChange() {
+    if (solo_)
+        gate_.endSolo();
+    else
+        unlockBytes(fd_, kChangeLockByte, 1);
+    solo_ = false;
 }
 
 void Pager::noteChange(uint32_t counter) {
@@ -579,7 +637,7 @@ void Pager::commit() {
     encodeHeader(header_, order_, headerNow);
     if (dirty_.empty() && std::memcmp(headerNow, block0_, kHeaderLength) == 0) {
         writing_ = false;
-        if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+        if (options_.shared) releaseChange();
         return;
     }
     try {
@@ -666,7 +724,7 @@ void Pager::commit() {
         dirty_.clear();
         header_ = headerBefore_;
         writing_ = false;
-        if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+        if (options_.shared) releaseChange();
         throw;
     }
     std::memcpy(block0_, headerNow, kBlockSize);
@@ -678,7 +736,7 @@ void Pager::commit() {
     }
     dirty_.clear();
     writing_ = false;
-    if (options_.shared) unlockBytes(fd_, kChangeLockByte, 1);
+    if (options_.shared) releaseChange();
 }
 
 void Pager::recoverLocked() {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "isam/byte_locks.h"
+#include "isam/change_gate.h"
 #include "isam/file_format.h"
 #include "isam/node.h"
 
@@ -40,6 +41,9 @@ struct PagerOptions {
 // What is wrong with a file the store keeps beside a data file (a link, a device, a directory),
 // or an empty string when it is a regular file or absent.
 std::string sideFileProblem(const std::string& path);
+// The journal's name: beside the file under its real name, so that opens through different links
+// share it.
+std::string journalPathFor(const std::string& path);
 
 class Pager {
   public:
@@ -124,6 +128,13 @@ class Pager {
     void loadInto(Slot& slot, int32_t number, const uint8_t* block);
     void readBlock0(uint8_t* block);
     void lockChange(LockMode mode);  // waits; throws when the lock cannot be had
+    // A change's exclusion: through the gate when this open is the only writer, else the lock.
+    void takeChange();
+    // With the change lock held: whether block 0's marker is that of a writer that died (block 0
+    // is read into block0_).
+    bool markerLeftByDeadWriter();
+    void releaseChange();
+    void watchGate();
     void refreshHeaderLocked();
     void recoverLocked();
     void invalidateCache();
@@ -133,8 +144,7 @@ class Pager {
     // One aligned store each into block 0 through the writable mapping, in file byte order.
     void storeMapped16(uint32_t offset, const uint8_t* bytes);
     void storeMapped32(uint32_t offset, const uint8_t* bytes);
-    // Beside the file under its real name, so that opens through different links share it.
-    std::string journalPath() const { return realPath_ + "-journal"; }
+    const std::string& journalPath() const { return journalPath_; }
     void openJournal();
     // The ring of changes: what this change touched, and dropping from the cache what changed
     // between two counters (false when the ring does not tell, and everything must go).
@@ -158,13 +168,16 @@ class Pager {
     [[noreturn]] void damaged(const std::string& what) const;
 
     std::string path_;
-    std::string realPath_;
+    std::string journalPath_;
     PagerOptions options_;
     KeyCatalog* catalog_ = nullptr;
     int fd_ = -1;
     int journalFd_ = -1;
     uint8_t* journalMap_ = nullptr;
-    uint8_t* ring_ = nullptr;  // the journal file's first bytes, shared by every open
+    uint8_t* ring_ = nullptr;       // the journal file's first bytes, shared by every open
+    uint8_t* watchRing_ = nullptr;  // the same, mapped read-only by a read-only open
+    ChangeGate gate_;
+    bool solo_ = false;  // the change in progress goes without the change lock
     size_t journalMapLength_ = 0;
     bool journalUnmappable_ = false;  // the journal is written with pwrite from then on
     int share_ = -1;
