@@ -38,13 +38,13 @@ class FileReader {
         path_ = path;
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return path + ": cannot open: " + std::strerror(errno);
+        waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);         // a stable picture
+        gate_ = std::make_unique<GateVisitor>(journalPathFor(path), fd_);  // writers take the lock too
         struct stat st {};
-        ::fstat(fd_, &st);
+        ::fstat(fd_, &st);  // measured once no change is in flight
         size_ = uint64_t(st.st_size);
         if (size_ < 2 * kBlockSize)
             return path + ": file has " + std::to_string(size_) + " bytes, less than a header and one node";
-        waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);         // a stable picture
-        gate_ = std::make_unique<GateVisitor>(journalPathFor(path), fd_);  // writers take the lock too
         if (!read(0, block0)) return path + ": cannot read the header";
         std::string err = decodeHeader(block0, header, order);
         if (!err.empty()) return path + ": " + err;

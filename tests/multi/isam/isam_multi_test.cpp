@@ -264,6 +264,25 @@ TEST(IsamMultiTest, WriterKilledAtRandomMomentsLeavesASoundFileWithEveryAcknowle
     EXPECT_GE(kills, 1000);
 }
 
+// A process that is the only writer changes the file without the change lock; a tool that reads
+// the file meanwhile (verify, stat) counts itself in and sees it whole every time.
+TEST(IsamMultiTest, ToolsReadingAFileBeingChangedSeeItWhole) {
+    TempDir dir;
+    std::string path = dir.file("BUSY.DAT"), err;
+    ASSERT_EQ(createFile(path, customerLayout(), err), 0);
+    pid_t writer = startCrashWorker(path, 7, dir.file("log"), 0);
+    ASSERT_GT(writer, 0);
+    FileLayout layout = customerLayout();
+    for (int i = 0; i < 40; ++i) {
+        VerifyReport rep = verifyFile(path, &layout);
+        EXPECT_TRUE(rep.ok()) << "read " << i << ":\n" << problems(rep);
+        FileStats st;
+        EXPECT_EQ(statFile(path, st, err), 0) << err;
+    }
+    kill(writer, SIGKILL);
+    EXPECT_EQ(finish(writer), 128 + SIGKILL) << "the writer stopped by itself";
+}
+
 // Two processes change the file at once; one is killed at a random instant and the other goes
 // on, meeting whatever the first left half done, until it is killed too.
 TEST(IsamMultiTest, OneOfTwoWritersKilledLeavesTheOtherWorkingAndTheFileSound) {
