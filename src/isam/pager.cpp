@@ -36,9 +36,6 @@ constexpr uint32_t kJournalVersion = 3;
 // The whole file is mapped into an address range this long (address space only: pages come from
 // the file as they are touched); nodes beyond it are read and written with pread and pwrite.
 constexpr size_t kMapLength = size_t(64) << 30;
-// A file written through the mapping grows by this share of its size at a time (at least 64
-// nodes), so that few changes need a system call; the last close cuts it back to its nodes.
-constexpr uint64_t kGrowthShare = 8;
 
 // The journal's checksum: Fletcher sums over 8-byte words in four lanes (the journal can be
 // megabytes for a batch and is written at every change, so it has to cost next to nothing).
@@ -307,8 +304,8 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
             }
             if (m != MAP_FAILED) map_ = static_cast<const uint8_t*>(m);
         }
-        // Only what the committed header counts: room that a writer killed before its marker grew
-        // may be cut back by whoever undoes a later change.
+        // Only what the committed header counts: the room of a change in progress goes again if
+        // the change is undone.
         covered_ = std::min(fileSize(), nodeOffset(uint32_t(header_.hnext)));
         cachedCounter_ = header_.updatnum;
         mustRefresh_ = false;
@@ -330,16 +327,7 @@ void Pager::removeJournalIfLast() {
         // Every other open holds a share byte, and opens its journal only under the change lock:
         // with none held elsewhere nobody has the journal open or can open it before we unlock.
         bool alone = !options_.shared || !bytesLockedElsewhere(fd_, kShareByteFirst, kShareByteCount);
-        if (alone) {
-            // The room grown ahead of the nodes goes, so that the closed file is its nodes only.
-            FileHeader h;
-            WordOrder order;
-            if (decodeHeader(block0_, h, order).empty() && h.hnext >= 1 &&
-                fileSize() > nodeOffset(uint32_t(h.hnext)) &&
-                ::ftruncate(fd_, off_t(nodeOffset(uint32_t(h.hnext)))) == 0)
-                covered_ = std::min(covered_, nodeOffset(uint32_t(h.hnext)));
-            if (sideFileProblem(journalPath()).empty()) ::unlink(journalPath().c_str());
-        }
+        if (alone && sideFileProblem(journalPath()).empty()) ::unlink(journalPath().c_str());
     } catch (StoreError&) {
         // A journal that cannot undo its change stays for the next open to report.
     }
@@ -643,12 +631,7 @@ void Pager::commit() {
     try {
         openJournal();
         // A change that grows the file is undone by cutting it back to this length.
-        sizeBefore_ = 0;
-        uint64_t end = nodeOffset(uint32_t(header_.hnext));
-        if (header_.hnext > hnextBefore_ && (!writeMap_ || end > covered_)) {
-            sizeBefore_ = fileSize();
-            if (writeMap_) cover(end);
-        }
+        sizeBefore_ = header_.hnext > hnextBefore_ ? fileSize() : 0;
         size_t pages = (journal_.size() - kJournalHeader) / kJournalPage;
         uint8_t* j = journal_.data();
         std::memset(j, 0, kJournalHeader);
@@ -686,6 +669,9 @@ void Pager::commit() {
         }
         // On disk before any node: after a power failure the marker is what calls for the undo.
         if (options_.durable) ::fdatasync(fd_);
+        // New nodes get their room once the marker is set, so that an undo takes it back.
+        uint64_t end = nodeOffset(uint32_t(header_.hnext));
+        if (writeMap_ && end > covered_) cover(end);
         uint8_t block[kBlockSize];
         for (int32_t n : dirty_) {
             uint64_t at = nodeOffset(uint32_t(n));
@@ -812,14 +798,13 @@ uint8_t* Pager::journalPage(int32_t number) {
 
 void Pager::cover(uint64_t end) {
     uint64_t size = fileSize();
+    // Allocated, not only lengthened: a store into a page the disk has no room for would end the
+    // process instead of failing the change. The file grows by exactly its new nodes, so that it
+    // is always its nodes and nothing more.
     if (size < end) {
-        uint64_t grown = std::max(end, size + std::max<uint64_t>(64 * kBlockSize, size / kGrowthShare));
-        grown = (grown + kBlockSize - 1) / kBlockSize * kBlockSize;
-        // Allocated, not only lengthened: a store into a page the disk has no room for would
-        // end the process instead of failing the change.
-        if (int e = ::posix_fallocate(fd_, off_t(size), off_t(grown - size)))
+        if (int e = ::posix_fallocate(fd_, off_t(size), off_t(end - size)))
             throw StoreError(kErrIo, path_ + ": cannot grow the file: " + std::strerror(e));
-        size = grown;
+        size = end;
     }
     covered_ = size;
 }

@@ -8,8 +8,8 @@
 // before or after the change, and the file is in its own format whenever no change is in flight.
 //
 // Where the file system allows it the file is mapped whole and changes are stores into the
-// mapping (no system call but the change lock's), the file grown ahead in steps and cut back to
-// its nodes at the last close, which also removes the journal: a closed file stands alone.
+// mapping (no system call but the change lock's, and one to grow the file by new nodes). The last
+// close removes the journal: a closed file stands alone.
 //
 // The journal file begins with a ring that names the nodes each recent change touched. Other
 // opens of a shared file check the counter through the mapping at each call; when it moved they
@@ -158,7 +158,7 @@ class Pager {
     void coverCommitted();
     // Room in the journal being built for the original of a node.
     uint8_t* journalPage(int32_t number);
-    // Makes the file at least end bytes long, growing it ahead, before stores through the mapping.
+    // Makes the file at least end bytes long before stores through the mapping.
     void cover(uint64_t end);
     // At a clean close: the journal goes when no other open of the file is left.
     void removeJournalIfLast();
