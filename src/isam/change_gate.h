@@ -6,6 +6,8 @@
 //                        of their own (a killed process leaves its count: the gate then stays
 //                        shut until the journal is made anew)
 //          4  solo   32  share number + 1 of the open changing the file without the lock, 0 none
+//          8  floor  64  the file's length when the journal was made: a last close cuts the room
+//                        grown ahead of the nodes, never below it
 //
 // An open that changes takes the lock unless it is the only one counted; whoever counts itself
 // in first waits for a change without the lock to end. Both sides store, then load the other's
@@ -39,6 +41,13 @@ class ChangeGate {
     // gone is cleared).
     bool claimedElsewhere(int dataFd, int ownShare);
     bool joined() const { return joined_; }
+    uint64_t floor() const {
+        return bytes_ ? __atomic_load_n(reinterpret_cast<uint64_t*>(bytes_ + 8), __ATOMIC_ACQUIRE) : 0;
+    }
+    void setFloor(uint64_t length) {
+        if (bytes_ && writable_)
+            __atomic_store_n(reinterpret_cast<uint64_t*>(bytes_ + 8), length, __ATOMIC_RELEASE);
+    }
 
   private:
     uint32_t* word(uint32_t offset) const { return reinterpret_cast<uint32_t*>(bytes_ + offset); }

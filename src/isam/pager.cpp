@@ -306,7 +306,8 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
         }
         // Only what the committed header counts: the room of a change in progress goes again if
         // the change is undone.
-        covered_ = std::min(fileSize(), nodeOffset(uint32_t(header_.hnext)));
+        lengthAtOpen_ = fileSize();
+        covered_ = std::min(lengthAtOpen_, nodeOffset(uint32_t(header_.hnext)));
         cachedCounter_ = header_.updatnum;
         mustRefresh_ = false;
         invalidateCache();
@@ -327,7 +328,18 @@ void Pager::removeJournalIfLast() {
         // Every other open holds a share byte, and opens its journal only under the change lock:
         // with none held elsewhere nobody has the journal open or can open it before we unlock.
         bool alone = !options_.shared || !bytesLockedElsewhere(fd_, kShareByteFirst, kShareByteCount);
-        if (alone && sideFileProblem(journalPath()).empty()) ::unlink(journalPath().c_str());
+        if (alone) {
+            // The room grown ahead goes. Never below the length the file had when the journal was
+            // made, whatever the header says: a reader's close never cuts what it found.
+            FileHeader h;
+            WordOrder order;
+            if ((ring_ || !options_.shared) && decodeHeader(block0_, h, order).empty() && h.hnext >= 1) {
+                uint64_t floor = ring_ ? gate_.floor() : lengthAtOpen_;  // an exclusive open is alone
+                uint64_t cut = std::max(floor, nodeOffset(uint32_t(h.hnext)));
+                if (fileSize() > cut && ::ftruncate(fd_, off_t(cut)) == 0) covered_ = std::min(covered_, cut);
+            }
+            if (sideFileProblem(journalPath()).empty()) ::unlink(journalPath().c_str());
+        }
     } catch (StoreError&) {
         // A journal that cannot undo its change stays for the next open to report.
     }
@@ -510,6 +522,7 @@ void Pager::openJournal() {
     // The ring is allocated before it is mapped (no store into a hole). Every writer of a shared
     // file keeps it, or another open could take an old entry for a change it missed.
     if (options_.shared && !ring_) {
+        bool fresh = uint64_t(js.st_size) < kRingBytes;
         int e = ::posix_fallocate(journalFd_, 0, kRingBytes);
         void* m = e == 0 ? ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, journalFd_, 0)
                          : MAP_FAILED;
@@ -521,6 +534,7 @@ void Pager::openJournal() {
         }
         ring_ = static_cast<uint8_t*>(m);
         gate_.attach(ring_, true);
+        if (fresh) gate_.setFloor(fileSize());
     }
 }
 
@@ -798,13 +812,15 @@ uint8_t* Pager::journalPage(int32_t number) {
 
 void Pager::cover(uint64_t end) {
     uint64_t size = fileSize();
-    // Allocated, not only lengthened: a store into a page the disk has no room for would end the
-    // process instead of failing the change. The file grows by exactly its new nodes, so that it
-    // is always its nodes and nothing more.
     if (size < end) {
-        if (int e = ::posix_fallocate(fd_, off_t(size), off_t(end - size)))
+        // Grown ahead (an eighth, at least 64 nodes), so that few changes need a system call; the
+        // last close cuts the room off again. Allocated, not only lengthened: a store into a page
+        // the disk has no room for would end the process instead of failing the change.
+        uint64_t grown = std::max(end, size + std::max<uint64_t>(64 * kBlockSize, size / 8));
+        grown = (grown + kBlockSize - 1) / kBlockSize * kBlockSize;
+        if (int e = ::posix_fallocate(fd_, off_t(size), off_t(grown - size)))
             throw StoreError(kErrIo, path_ + ": cannot grow the file: " + std::strerror(e));
-        size = end;
+        size = grown;
     }
     covered_ = size;
 }

@@ -183,7 +183,8 @@ class Pager {
     int share_ = -1;
     const uint8_t* map_ = nullptr;  // the file, for shared opens and writers
     uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
-    uint64_t covered_ = 0;          // bytes of the file known to exist: the mapping is used below it
+    uint64_t covered_ = 0;
+    uint64_t lengthAtOpen_ = 0;     // bytes of the file known to exist: the mapping is used below it
     std::vector<uint8_t> journal_;  // the journal of the change in progress
     WordOrder order_;
     FileHeader header_;

@@ -490,8 +490,23 @@ TEST_F(KeyedFileTest, TheLastCleanCloseLeavesNoJournal) {
     OpenFile c(customerLayout());
     ASSERT_EQ(c.open(path, kFileModeExclusive), 0);
     EXPECT_EQ(c.numbers(), (std::vector<int32_t>{1, 2, 3}));
-    ASSERT_EQ(c.add(4, "D", "C"), 0);
+    for (int32_t n = 4; n < 200; ++n) ASSERT_EQ(c.add(n, "D", "C"), 0);  // the file grows
     ASSERT_EQ(cidclose(c.h), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    // The room grown ahead of the nodes is cut off: the file is its nodes.
+    FileStats st;
+    std::string err;
+    ASSERT_EQ(statFile(path, st, err), 0) << err;
+    EXPECT_EQ(std::filesystem::file_size(path), 1024u * (uint64_t(st.nodes) + 1));
+    // A close that only read never cuts what it found, whatever lies beyond the nodes.
+    std::vector<uint8_t> longer = readAll(path);
+    longer.resize(longer.size() + 3000, 0x5A);
+    writeAll(path, longer);
+    OpenFile r(customerLayout());
+    ASSERT_EQ(r.open(path), 0);
+    EXPECT_EQ(r.numbers().size(), 199u);
+    ASSERT_EQ(cidclose(r.h), 0);
+    EXPECT_EQ(readAll(path), longer);
     EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
