@@ -203,14 +203,21 @@ struct passparm::Impl {
     // A walk along a key reads the data entries in an order of their own, scattered over memory:
     // the entries a few places ahead are brought into the processor's cache step by step while
     // the current one is used (each step needs the memory the previous one fetched).
+    // Only the record 20 places ahead is looked up at each step; the later steps take the ones
+    // looked up before from a ring (a walk that turns or jumps only fetches in vain).
     void readAhead(const Cursor& c, uint8_t keyn) {
         if (hints.empty()) return;
-        if (int32_t r = recordAhead(c, keyn, 20))
-            prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 15))) pager.prefetchSlot(h->leaf);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 10))) pager.prefetchNode(h->leaf);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 4))) pager.prefetchEntryAt(h->leaf, h->off);
+        int32_t r = recordAhead(c, keyn, 20);
+        if (r) prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
+        size_t at = aheadAt++;
+        ahead[at % ahead.size()] = r;
+        auto before = [&](size_t steps) { return ahead[(at - steps) % ahead.size()]; };
+        if (const DataHint* h = hintOf(before(5))) pager.prefetchSlot(h->leaf);
+        if (const DataHint* h = hintOf(before(10))) pager.prefetchNode(h->leaf);
+        if (const DataHint* h = hintOf(before(16))) pager.prefetchEntryAt(h->leaf, h->off);
     }
+    std::array<int32_t, 32> ahead{};  // records looked up by readAhead, by step
+    size_t aheadAt = 32;
 
     // The data entry of a record number.
     bool findData(int32_t rec, EntryView& v) {
