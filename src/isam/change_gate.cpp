@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "isam/byte_locks.h"
@@ -57,8 +58,15 @@ bool ChangeGate::claimedElsewhere(int dataFd, int ownShare) {
 }
 
 void ChangeGate::waitForSolo(int dataFd, int ownShare) {
-    for (int round = 0; claimedElsewhere(dataFd, ownShare); ++round)
-        if (round % 16 == 15) sched_yield();
+    // A change takes microseconds, a batch of them may take long: yield first, then sleep.
+    for (int round = 0; claimedElsewhere(dataFd, ownShare); ++round) {
+        if (round < 64) {
+            sched_yield();
+        } else {
+            timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
 }
 
 GateVisitor::GateVisitor(const std::string& journalPath, int dataFd) {
