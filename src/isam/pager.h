@@ -8,15 +8,16 @@
 // before or after the change, and the file is in its own format whenever no change is in flight.
 //
 // Where the file system allows it the file is mapped whole and changes are stores into the
-// mapping (no system call but the change lock's, and one to grow the file by new nodes). The last
-// close removes the journal: a closed file stands alone.
+// mapping (no system call but the change lock's; the file grows ahead by an eighth at a time).
+// The last close cuts that room off and removes the journal: a closed file stands alone.
 //
 // The journal file begins with a ring that names the nodes each recent change touched. Other
 // opens of a shared file check the counter through the mapping at each call; when it moved they
 // read the header and the ring without a lock, drop just the nodes named, and check the counter
 // again (a change in progress, or a writer that died, is met under the lock). Nodes they lack are
 // copied from the mapping and kept only if the counter stayed. Durable changes (sync at each
-// step) write through pwrite instead.
+// step) write through pwrite instead. An open that is the file's only writer changes it without
+// taking the lock at all (change_gate.h).
 #pragma once
 
 #include <cstdint>
