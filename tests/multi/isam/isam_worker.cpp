@@ -131,7 +131,9 @@ int crash(const std::string& path, unsigned seed, const std::string& logPath, in
             say("U " + std::to_string(k) + " " + std::to_string(v));
             r = f.rewrite(k, "N" + std::to_string(v), "C");
         }
-        if (r != 0 && r != -1 && r != kErrDuplicate) {
+        // Locked: a lock left by a killed worker under a share number that a process now opening
+        // has taken and not yet cleared of it; answered at once here, waited out by default.
+        if (r != 0 && r != -1 && r != kErrDuplicate && r != kErrLocked) {
             std::fprintf(stderr, "crash worker: %d %s\n", r, f.h.lastError().c_str());
             return 4;
         }
