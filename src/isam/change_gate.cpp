@@ -34,12 +34,13 @@ void ChangeGate::leave() {
 bool ChangeGate::trySolo(int share) {
     if (!bytes_ || !writable_ || !joined_) return false;
     __atomic_store_n(word(kSolo), uint32_t(share) + 1, __ATOMIC_SEQ_CST);
-    if (__atomic_load_n(word(kOpens), __ATOMIC_SEQ_CST) == 1) return true;
+    if (__atomic_load_n(word(kOpens), __ATOMIC_SEQ_CST) == 1) return soloHeld_ = true;
     __atomic_store_n(word(kSolo), 0u, __ATOMIC_RELEASE);
     return false;
 }
 
 void ChangeGate::endSolo() {
+    soloHeld_ = false;
     __atomic_store_n(word(kSolo), 0u, __ATOMIC_RELEASE);
 }
 
@@ -48,6 +49,7 @@ bool ChangeGate::claimedElsewhere(int dataFd, int ownShare) {
     uint32_t s = __atomic_load_n(word(kSolo), __ATOMIC_ACQUIRE);
     if (s == 0) return false;
     int owner = int(s) - 1;
+    if (owner == ownShare && soloHeld_) return false;  // this open's own change
     // Our own claim left by a process that had our share number, or one whose owner has gone.
     bool gone = owner == ownShare || owner >= int(kShareByteCount) ||
                 !bytesLockedElsewhere(dataFd, kShareByteFirst + uint32_t(owner), 1);

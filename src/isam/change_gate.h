@@ -54,6 +54,7 @@ class ChangeGate {
     uint8_t* bytes_ = nullptr;
     bool writable_ = false;
     bool joined_ = false;
+    bool soloHeld_ = false;  // this open's change goes without the lock now
 };
 
 // The gate of a tool that reads a file through a descriptor of its own: it joins the file's

@@ -249,10 +249,13 @@ void Pager::open(const std::string& path, const PagerOptions& options, KeyCatalo
             // The journal (with its ring and gate) opened under the change lock: a last close
             // removes the journal under the same lock, so it is never one that is about to go; and
             // a tool reading the file holds the lock shared, so no gate is made while it reads.
+            // Where it cannot be made (a directory this process may not write), the file is still
+            // read; the first change tries again and reports it.
             lockChange(LockMode::kExclusive);
             try {
                 openJournal();
                 gate_.join(fd_, share_);
+            } catch (StoreError&) {
             } catch (...) {
                 unlockBytes(fd_, kChangeLockByte, 1);
                 throw;
@@ -644,6 +647,7 @@ void Pager::commit() {
     }
     try {
         openJournal();
+        if (options_.shared && !gate_.joined()) gate_.join(fd_, share_);  // if the open could not
         // A change that grows the file is undone by cutting it back to this length.
         sizeBefore_ = header_.hnext > hnextBefore_ ? fileSize() : 0;
         size_t pages = (journal_.size() - kJournalHeader) / kJournalPage;
