@@ -3,6 +3,7 @@
 #include "screen_fixture.h"
 
 #include "pm/dialogs/message_box.h"
+#include "screens/control_field.h"
 
 namespace {
 
@@ -194,23 +195,31 @@ TEST_F(FocusProtocol, AFocusRequestFromASubscreenWithoutInputIsRefusedWhileNoAcc
     EXPECT_TRUE(hasFocus(n_));
 }
 
-TEST_F(FocusProtocol, FieldKindsNotBuiltYetShowReadOnlyAndPassTheKeysOn) {
+// An entry field shows its value without the trailing blanks, takes the input at its bottom-left
+// corner when Tab brings it, drops what its type refuses, and stores padded to its width.
+TEST_F(FocusProtocol, AnEntryFieldShowsItsValueTrimmedAndStoresItPadded) {
     w_ = window(1, 1, 60, 20);
     a_ = field('X', 6, 6, ' ', "LABEL");
-    c_ = field('X', 6, 6, ' ', "AFTER");
-    place(w_, a_, 10, 16, 7, 1, 9, 1);  // an entry field
-    place(w_, c_, 10, 12, 7, 1, 19, 1);
+    c_ = field('L', 4, 4, ' ', "COUNT");
+    place(w_, a_, 10, 16, 7, 1, 9, 1);  // entry fields
+    place(w_, c_, 10, 12, 7, 1, 9, 1);
     install();
     setText(a_, "fixed");
     declareAndShow(w_);
-    EXPECT_EQ(traceCount("shown read-only"), 1);
+    EXPECT_EQ(traceCount("shown read-only"), 0);
     accept(1);
     EXPECT_TRUE(hasFocus(a_));
-    EXPECT_EQ(pm::windowText(fieldWindow(a_)), "fixed ");
-    EXPECT_EQ(run("type \"xyz\""), "");
-    EXPECT_EQ(storedText(a_), "fixed ");
+    EXPECT_EQ(screens::controlText(fieldWindow(a_)), "fixed");
+    EXPECT_EQ(run("type \"a\""), "");
     EXPECT_EQ(run("key Tab"), "");
     EXPECT_TRUE(hasFocus(c_));
+    EXPECT_EQ(screens::controlText(fieldWindow(c_)), "   0");
+    for (const char* step :
+         {"key End", "key Backspace", "key Backspace", "key Backspace", "key Backspace", "type \"1x.2\""})
+        EXPECT_EQ(run(step), "");
+    EXPECT_EQ(screens::controlText(fieldWindow(c_)), "12");
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_EQ(storedText(a_), "afixed");
 }
 
 }  // namespace
