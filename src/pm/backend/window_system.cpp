@@ -1,5 +1,6 @@
 #include "pm/backend/window_system.h"
 
+#include "pm/backend/list_chooser.h"
 #include "pm/backend/script_driver.h"
 #include "pm/controls/controls.h"
 #include "pm/core/window.h"
@@ -20,6 +21,7 @@ void installWindowSystem(HAB hab) {
     installScreenScroller();
     installResources();
     setOpenBoxFinder(innermostOpenBox);
+    installListChooser();
 }
 
 }  // namespace pm
