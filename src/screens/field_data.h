@@ -123,6 +123,10 @@ struct _ZepSubClassData {
 
 // Bitmap fields: the value names the picture file.
 struct _BitMapField {
+    _BitMapField() = default;
+    _BitMapField(const _BitMapField&) = delete;
+    _BitMapField& operator=(const _BitMapField&) = delete;
+    ~_BitMapField();  // the loaded picture goes with the record
     char String[kStringCells] = {};
     char OldString[kStringCells] = {};
     std::uint16_t sFieldID = 0;

@@ -13,6 +13,7 @@
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
+#include "screens/bitmap_field.h"
 #include "screens/button_field.h"
 #include "screens/combo_field.h"
 #include "screens/control_field.h"
@@ -69,8 +70,8 @@ constexpr FieldKind kFieldKinds[kFieldKindCount] = {
          nullptr,     attachStaticData,        true,  true,  false, IT::StoredText,   false},
     {"Edit",             "embedded edit window",     {{23, 0}},
          nullptr,     nullptr,          false, false, false, IT::None,         true},
-    {"BITFIELD",         "bitmap field",             {{25, 0}},
-         nullptr,     nullptr,          true,  false, true,  IT::None,         true},
+    {kBitmapFieldClass,  "bitmap field",             {{25, 0}},
+         BitmapFieldProc, attachBitmapData,       true,  false, true,  IT::None,         true},
     {kDateClass,         "date",                     {{28, 0}},
          DateWndProc, attachDateData,   true,  false, true,  IT::None,         true},
 };
