@@ -144,8 +144,8 @@ void DisplayBitMap1(const pm::POINTL& lowerLeft, const pm::POINTL& upperRight, p
     if (!pattern) return;
     pm::GpiSetBitmapId(hps, pattern, kPatternId);
     pm::GpiSetPatternSet(hps, kPatternId);
-    const pm::POINTL points[2] = {lowerLeft, upperRight};
-    pm::GpiBitBlt(hps, 0, 2, points, pm::ROP_PATCOPY, pm::BBO_IGNORE);
+    const pm::POINTL points[3] = {lowerLeft, upperRight, {0, 0}};
+    pm::GpiBitBlt(hps, 0, 3, points, pm::ROP_PATCOPY, pm::BBO_IGNORE);
     pm::GpiSetPatternSet(hps, pm::LCID_DEFAULT);
     pm::GpiDeleteSetId(hps, kPatternId);
     pm::GpiDeleteBitmap(pattern);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "interp/app_messages.h"
@@ -97,14 +98,23 @@ short initialize(pm::HWND hwnd, _ZepRadioButtonData* d) {
     return load(hwnd, d);
 }
 
+// The selected item, unless the user typed over it in the entry field: the list keeps its
+// selection while the entry is edited, and what the user sees there is what counts.
+std::optional<std::string> chosenItem(pm::HWND hwnd, const _ZepRadioButtonData* d) {
+    const short i = selection(hwnd);
+    if (i < 0) return std::nullopt;
+    std::string item = itemText(hwnd, i, d->Size);
+    if (withoutTrailingBlanks(item) != withoutTrailingBlanks(controlText(hwnd))) return std::nullopt;
+    return item;
+}
+
 short check(pm::HWND hwnd, _ZepRadioButtonData* d) {
-    if (selection(hwnd) >= 0) return 0;
+    if (chosenItem(hwnd, d)) return 0;
     return textConverts(d->sFieldID, controlText(hwnd), d->Size) ? 0 : 1;
 }
 
 short store(pm::HWND hwnd, _ZepRadioButtonData* d) {
-    const short i = selection(hwnd);
-    const std::string text = i >= 0 ? itemText(hwnd, i, d->Size) : controlText(hwnd);
+    const std::string text = chosenItem(hwnd, d).value_or(controlText(hwnd));
     return storeFieldText(d->sFieldID, text, d->Size) ? 0 : 1;
 }
 

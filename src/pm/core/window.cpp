@@ -528,10 +528,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     const bool minmax = (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)) != 0;
     const bool redraw = !(fl & SWP_NOREDRAW);
 
-    if (wasVisible && redraw && (moves || sizes || hiding || reorders || minmax)) {
-        RECTL old{w->x, w->y, w->x + w->cx, w->y + w->cy};
-        WinInvalidateRect(w->parent, &old, TRUE);
-    }
+    const RECTL old{w->x, w->y, w->x + w->cx, w->y + w->cy};
+    const bool exposes = wasVisible && redraw && (moves || sizes || hiding || reorders || minmax);
     if (moves) w->x = swp.x, w->y = swp.y;
     if (sizes) {
         w->cx = std::max<LONG>(swp.cx, 0), w->cy = std::max<LONG>(swp.cy, 0);
@@ -547,6 +545,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if (fl & SWP_MINIMIZE) w->style = (w->style | WS_MINIMIZED) & ~WS_MAXIMIZED;
     if (fl & SWP_MAXIMIZE) w->style = (w->style | WS_MAXIMIZED) & ~WS_MINIMIZED;
     if (fl & SWP_RESTORE) w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
+    // The old place goes to the parent once the window has left it: a parent that clips its
+    // children would otherwise keep the part the window no longer covers unpainted.
+    if (exposes) WinInvalidateRect(w->parent, &old, TRUE);
 
     if (redraw && WinIsWindowVisible(hwnd) && (moves || sizes || showing || reorders || minmax))
         WinInvalidateRect(hwnd, nullptr, TRUE);

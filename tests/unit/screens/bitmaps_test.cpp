@@ -215,3 +215,31 @@ TEST_F(BitmapFields, TheValueNamesThePictureAndAMissingOneShowsNobmp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop's background: bitmap 99 scaled to 8 x 8 and repeated over the rectangle.
+TEST(Bitmaps, TheBackgroundPatternTilesBitmap99) {
+    Picture dst;
+    dst.dc = pm::DevOpenDC(0, pm::OD_MEMORY, "*", 0, nullptr, 0);
+    const pm::SIZEL page{32, 32};
+    dst.ps = pm::GpiCreatePS(0, dst.dc, &page, pm::PU_PELS | pm::GPIA_ASSOC);
+    pm::BITMAPINFOHEADER2 h;
+    h.cbFix = 16;
+    h.cx = h.cy = 32;
+    h.cPlanes = 1;
+    h.cBitCount = 24;
+    dst.bm = pm::GpiCreateBitmap(dst.ps, &h, 0, nullptr, 0, nullptr);
+    pm::GpiSetBitmap(dst.ps, dst.bm);
+    screens::DisplayBitMap1({0, 0}, {32, 32}, dst.ps, 99);
+    bool twoTones = false;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            EXPECT_EQ(pel(dst.bm, x, y), pel(dst.bm, x + 8, y + 8));
+            twoTones |= pel(dst.bm, x, y) != pel(dst.bm, 0, 0);
+        }
+    EXPECT_TRUE(twoTones);
+    screens::DisplayBitMap1({0, 0}, {32, 32}, dst.ps, 98);  // no such bitmap: nothing happens
+}
+
+}  // namespace
