@@ -195,6 +195,28 @@ TEST_F(FocusProtocol, AFocusRequestFromASubscreenWithoutInputIsRefusedWhileNoAcc
     EXPECT_TRUE(hasFocus(n_));
 }
 
+// A static text stands for the whole screen: a click on it asks the focus for the screen (-10)
+// and leaves the field that has the input as it is.
+TEST_F(FocusProtocol, AClickOnAStaticTextAsksTheFocusForTheWholeScreen) {
+    w_ = window(1, 1, 60, 20);
+    a_ = field('X', 6, 6, ' ', "NOTE");
+    c_ = field('X', 6, 6, ' ', "NAME");
+    place(w_, a_, 10, 16, 7, 1, 0, 1);  // a static text
+    place(w_, c_, 10, 12, 7, 1, 19, 1);
+    install();
+    setText(a_, "fixed");
+    declareAndShow(w_);
+    EXPECT_EQ(pm::windowText(fieldWindow(a_)), "fixed ");
+    accept(1);
+    EXPECT_EQ(run("key Tab"), "");
+    EXPECT_TRUE(hasFocus(c_));
+    EXPECT_EQ(run("click-field " + std::to_string(a_)), "");
+    const std::string trace = traceText();
+    const std::size_t ask = trace.find("post AM_ASKFOCUS Line:");
+    ASSERT_NE(ask, std::string::npos) << trace;
+    EXPECT_EQ(trace.substr(trace.find(' ', ask + 22), 7), " 65526 ") << trace;  // -10 as 16 bits
+}
+
 // An entry field shows its value without the trailing blanks, takes the input at its bottom-left
 // corner when Tab brings it, drops what its type refuses, and stores padded to its width.
 TEST_F(FocusProtocol, AnEntryFieldShowsItsValueTrimmedAndStoresItPadded) {
