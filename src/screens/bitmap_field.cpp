@@ -73,12 +73,8 @@ pm::MRESULT BitmapFieldProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MP
 }
 
 bool attachBitmapData(pm::HWND hwnd, const task::_WindowFields& record, char, int) {
-    auto* d = new (std::nothrow) _BitMapField;
-    if (!d) {
-        allocationTones(false);
-        return false;
-    }
-    d->sFieldID = record.sOutFieldPtr;
+    auto* d = newFieldData<_BitMapField>(record, ' ');
+    if (!d) return false;
     pm::WinSetWindowPtr(hwnd, 0, d);
     return true;
 }

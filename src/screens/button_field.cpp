@@ -142,19 +142,7 @@ pm::MRESULT ButtonWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPAR
 }
 
 bool attachButtonData(pm::HWND hwnd, const task::_WindowFields& record, char, int) {
-    auto* d = new (std::nothrow) _ZepButClassData;
-    if (!d) {
-        allocationTones(false);
-        return false;
-    }
-    d->Atr[0] = record.sFGAttrib;
-    d->Atr[1] = record.sBGAttrib;
-    d->sFieldID = record.sOutFieldPtr;
-    if (!subclassControl(hwnd, d, ButtonWndProc, &OrigButtonProc)) {
-        delete d;
-        return false;
-    }
-    return true;
+    return attachToControl(hwnd, newFieldData<_ZepButClassData>(record, ' '), ButtonWndProc, &OrigButtonProc);
 }
 
 }  // namespace screens

@@ -222,21 +222,8 @@ pm::MRESULT ComboChildWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::
 }
 
 bool attachComboData(pm::HWND hwnd, const task::_WindowFields& record, char, int width) {
-    auto* d = new (std::nothrow) _ZepRadioButtonData;
-    if (!d) {
-        allocationTones(false);
-        return false;
-    }
-    d->Atr[0] = record.sFGAttrib;
-    d->Atr[1] = record.sBGAttrib;
-    d->Size = static_cast<std::int16_t>(width);
-    d->sFieldID = record.sOutFieldPtr;
-    d->sVectorID = record.sInFieldPtr;
-    d->Style = static_cast<std::int16_t>(record.cStyle);
-    if (!subclassControl(hwnd, d, ComboWndProc, &OrigComboProc)) {
-        delete d;
-        return false;
-    }
+    _ZepRadioButtonData* d = newChoiceData(record, width);
+    if (!attachToControl(hwnd, d, ComboWndProc, &OrigComboProc)) return false;
     // Each child keeps the procedure it had: the entry field and the list are of different classes.
     for (pm::HWND child : {pm::WinWindowFromID(hwnd, pm::CBID_EDIT), listOf(hwnd)}) {
         if (!child) continue;

@@ -27,6 +27,15 @@ bool subclassControl(pm::HWND hwnd, void* data, pm::PFNWP proc, pm::PFNWP* origi
     return true;
 }
 
+_ZepRadioButtonData* newChoiceData(const task::_WindowFields& record, int width, bool radio) {
+    auto* d = newFieldData<_ZepRadioButtonData>(record, ' ', radio);
+    if (!d) return nullptr;
+    d->Size = static_cast<std::int16_t>(width);
+    d->sVectorID = record.sInFieldPtr;
+    d->Style = static_cast<std::int16_t>(record.cStyle);
+    return d;
+}
+
 void setControlColours(pm::HWND hwnd, const std::int32_t atr[2]) {
     pm::LONG back = atr[1], fore = atr[0];
     pm::WinSetPresParam(hwnd, pm::PP_BACKGROUNDCOLORINDEX, sizeof back, &back);

@@ -18,6 +18,18 @@ namespace screens {
 // after the allocation tones, when the table is full (the data is then the caller's to free).
 bool subclassControl(pm::HWND hwnd, void* data, pm::PFNWP proc, pm::PFNWP* original);
 
+// The private data of a new choice control (radio group, combo box, list box): what every field
+// takes, the out-field's width, the vector of the choices and the record's style code.
+_ZepRadioButtonData* newChoiceData(const task::_WindowFields& record, int width, bool radio = false);
+// subclassControl for a new field's data, which goes again when that fails; false then (and for null).
+template <class Data>
+bool attachToControl(pm::HWND hwnd, Data* d, pm::PFNWP proc, pm::PFNWP* original) {
+    if (!d) return false;
+    if (subclassControl(hwnd, d, proc, original)) return true;
+    delete d;
+    return false;
+}
+
 // The four colours of buttons, statics, list and combo boxes: background Atr[1], foreground
 // Atr[0], and the highlight the other way round.
 void setControlColours(pm::HWND hwnd, const std::int32_t atr[2]);

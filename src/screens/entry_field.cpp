@@ -93,14 +93,11 @@ pm::MRESULT EntryWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARA
 
 bool attachEntryData(pm::HWND hwnd, const task::_WindowFields& record, char type, int width) {
     auto* d = newFieldData<_ZepSubClassData>(record, type);
-    if (!d) return false;
-    d->Size = static_cast<std::int16_t>(width);
-    d->cursor = width;
-    if (!subclassControl(hwnd, d, EntryWndProc, &OrigEntryProc)) {
-        delete d;
-        return false;
+    if (d) {
+        d->Size = static_cast<std::int16_t>(width);
+        d->cursor = width;
     }
-    return true;
+    return attachToControl(hwnd, d, EntryWndProc, &OrigEntryProc);
 }
 
 short TextInBoxEntryField(pm::HWND dialog, pm::ULONG item, short length, char* buffer, short operation) {

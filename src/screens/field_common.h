@@ -45,9 +45,10 @@ bool postToLineWindow(pm::HWND hwnd, pm::ULONG msg, const char* where);
 void paintFieldGround(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, pm::LONG background);
 
 // The private data of a new field window with what every kind takes from its record (colours,
-// type letter, field number); null, after the three tones of a failed allocation, when memory runs out.
+// type letter, field number, where the data has them); null, after the three tones of a failed
+// allocation (a radio group's own with `radio`), when memory runs out.
 template <class Data>
-Data* newFieldData(const task::_WindowFields& record, char type);
+Data* newFieldData(const task::_WindowFields& record, char type, bool radio = false);
 // The tones of a failed allocation of a field's private data (a radio group's own).
 void allocationTones(bool radio);
 
@@ -92,15 +93,18 @@ Data* screens::fieldData(pm::HWND hwnd) {
 }
 
 template <class Data>
-Data* screens::newFieldData(const task::_WindowFields& record, char type) {
+Data* screens::newFieldData(const task::_WindowFields& record, char type, bool radio) {
     auto* d = new (std::nothrow) Data;
     if (!d) {
-        allocationTones(false);
+        allocationTones(radio);
         return nullptr;
     }
-    d->Atr[0] = record.sFGAttrib;
-    d->Atr[1] = record.sBGAttrib;
-    d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
+    if constexpr (requires { d->Atr[0]; }) {
+        d->Atr[0] = record.sFGAttrib;
+        d->Atr[1] = record.sBGAttrib;
+    }
+    if constexpr (requires { d->Style; })
+        d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
     d->sFieldID = record.sOutFieldPtr;
     return d;
 }

@@ -148,6 +148,32 @@ bool common(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2, bool f
     }
 }
 
+// "Open" or "OK": the typed text parsed. A drive or directory is entered; a file's path goes to
+// `accept`: 1 takes it (the dialog ends with 1), 0 keeps the dialog open, -1 refuses it with the
+// error alarm, as an invalid text is.
+template <class Accept>
+void okPressed(pm::HWND hwnd, FileDialog& d, bool files, Accept accept) {
+    int verdict = -1;
+    switch (ParseFileName(d.work, entryText(hwnd).c_str())) {
+        case PARSE_MOVED:
+            refill(hwnd, d, files);
+            pm::WinSetDlgItemText(hwnd, DID_FILENAME, "");
+            return;
+        case PARSE_FILE:
+            verdict = accept(d);
+            break;
+        default:
+            break;
+    }
+    if (verdict == 1) {
+        copyOut(d.buffer, d.work);
+        pm::WinDismissDlg(hwnd, 1);
+    } else if (verdict < 0) {
+        pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
+        refill(hwnd, d, files);
+    }
+}
+
 }  // namespace
 
 void FillDirListBox(pm::HWND dialog, char* path) {
@@ -254,23 +280,9 @@ pm::MRESULT OpenDlgProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
     if (it == dialogs().end()) return pm::WinDefDlgProc(hwnd, msg, mp1, mp2);
     FileDialog& d = it->second;
     if (msg == pm::WM_COMMAND && pm::SHORT1FROMMP(mp1) == pm::DID_OK) {
-        switch (ParseFileName(d.work, entryText(hwnd).c_str())) {
-            case PARSE_MOVED:
-                refill(hwnd, d, true);
-                pm::WinSetDlgItemText(hwnd, DID_FILENAME, "");
-                return pm::MRESULT{};
-            case PARSE_FILE:
-                if (pm::fileExists(d.work)) {
-                    copyOut(d.buffer, d.work);
-                    pm::WinDismissDlg(hwnd, 1);
-                    return pm::MRESULT{};
-                }
-                [[fallthrough]];
-            default:
-                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
-                refill(hwnd, d, true);
-                return pm::MRESULT{};
-        }
+        // A file that does not exist is refused like an invalid name.
+        okPressed(hwnd, d, true, [](FileDialog& f) { return pm::fileExists(f.work) ? 1 : -1; });
+        return pm::MRESULT{};
     }
     if (msg == pm::WM_CONTROL && pm::SHORT1FROMMP(mp1) == DID_FILES) {
         const std::string item = selectedItem(hwnd, DID_FILES);
@@ -292,22 +304,9 @@ pm::MRESULT DlgDirProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
     if (it == dialogs().end()) return pm::WinDefDlgProc(hwnd, msg, mp1, mp2);
     FileDialog& d = it->second;
     if (msg == pm::WM_COMMAND && pm::SHORT1FROMMP(mp1) == pm::DID_OK) {
-        switch (ParseFileName(d.work, entryText(hwnd).c_str())) {
-            case PARSE_MOVED:
-                refill(hwnd, d, false);
-                pm::WinSetDlgItemText(hwnd, DID_FILENAME, "");
-                return pm::MRESULT{};
-            case PARSE_FILE:
-                if (bRightExt(d.work, d.pattern.c_str())) {
-                    copyOut(d.buffer, d.work);
-                    pm::WinDismissDlg(hwnd, 1);
-                }
-                return pm::MRESULT{};
-            default:
-                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_ERROR);
-                refill(hwnd, d, false);
-                return pm::MRESULT{};
-        }
+        // A wrong extension, an invalid name or Cancel on overwriting keeps the dialog open.
+        okPressed(hwnd, d, false, [](FileDialog& f) { return bRightExt(f.work, f.pattern.c_str()) ? 1 : 0; });
+        return pm::MRESULT{};
     }
     return pm::WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

@@ -213,21 +213,7 @@ pm::MRESULT ListboxChildWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm
 }
 
 bool attachListboxData(pm::HWND hwnd, const task::_WindowFields& record, char, int width) {
-    auto* d = new (std::nothrow) _ZepRadioButtonData;
-    if (!d) {
-        allocationTones(false);
-        return false;
-    }
-    d->Atr[0] = record.sFGAttrib;
-    d->Atr[1] = record.sBGAttrib;
-    d->Size = static_cast<std::int16_t>(width);
-    d->sFieldID = record.sOutFieldPtr;
-    d->sVectorID = record.sInFieldPtr;
-    d->Style = static_cast<std::int16_t>(record.cStyle);
-    if (!subclassControl(hwnd, d, ListboxWndProc, &OrigListboxProc)) {
-        delete d;
-        return false;
-    }
+    if (!attachToControl(hwnd, newChoiceData(record, width), ListboxWndProc, &OrigListboxProc)) return false;
     for (pm::HWND child = pm::WinQueryWindow(hwnd, pm::QW_TOP); child;
          child = pm::WinQueryWindow(child, pm::QW_NEXT)) {
         const pm::PFNWP before = pm::WinSubclassWindow(child, ListboxChildWndProc);

@@ -114,13 +114,8 @@ pm::MRESULT MultiWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARA
 
 bool attachMultiData(pm::HWND hwnd, const task::_WindowFields& record, char type, int width) {
     auto* d = newFieldData<_ZepSubClassData>(record, type);
-    if (!d) return false;
-    d->Size = static_cast<std::int16_t>(width);
-    if (!subclassControl(hwnd, d, MultiWndProc, &OrigMultiProc)) {
-        delete d;
-        return false;
-    }
-    return true;
+    if (d) d->Size = static_cast<std::int16_t>(width);
+    return attachToControl(hwnd, d, MultiWndProc, &OrigMultiProc);
 }
 
 }  // namespace screens

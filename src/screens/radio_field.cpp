@@ -240,17 +240,9 @@ pm::MRESULT RadioWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARA
 
 bool attachRadioGroup(const std::vector<pm::HWND>& buttons, const task::_WindowFields& record, short style,
                       int width) {
-    auto* d = new (std::nothrow) _ZepRadioButtonData;
-    if (!d) {
-        allocationTones(true);
-        return false;
-    }
-    d->Atr[0] = record.sFGAttrib;
-    d->Atr[1] = record.sBGAttrib;
-    d->Size = static_cast<std::int16_t>(width);
-    d->Style = style;
-    d->sFieldID = record.sOutFieldPtr;
-    d->sVectorID = record.sInFieldPtr;
+    _ZepRadioButtonData* d = newChoiceData(record, width, true);
+    if (!d) return false;
+    d->Style = style;  // the resolved code
     d->sNumOfDrawn = static_cast<std::int16_t>(buttons.size());
     d->RadHand = buttons;
     bool any = false;

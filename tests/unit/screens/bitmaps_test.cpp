@@ -59,6 +59,21 @@ struct Picture {
     pm::HDC dc = 0;
     pm::HPS ps = 0;
     pm::HBITMAP bm = 0;
+    Picture() = default;
+    // An empty 24-bit picture of that size to paint into.
+    Picture(pm::LONG cx, pm::LONG cy) {
+        dc = pm::DevOpenDC(0, pm::OD_MEMORY, "*", 0, nullptr, 0);
+        const pm::SIZEL page{cx, cy};
+        ps = pm::GpiCreatePS(0, dc, &page, pm::PU_PELS | pm::GPIA_ASSOC);
+        pm::BITMAPINFOHEADER2 h;
+        h.cbFix = 16;
+        h.cx = static_cast<pm::ULONG>(cx);
+        h.cy = static_cast<pm::ULONG>(cy);
+        h.cPlanes = 1;
+        h.cBitCount = 24;
+        bm = pm::GpiCreateBitmap(ps, &h, 0, nullptr, 0, nullptr);
+        pm::GpiSetBitmap(ps, bm);
+    }
     ~Picture() { screens::RemoveBitmapFromMem(&dc, &ps, &bm); }
     short load(const std::vector<std::uint8_t>& b) {
         return screens::loadBitmapBytes(b.data(), b.size(), 0, &dc, &ps, &bm);
@@ -148,18 +163,7 @@ TEST(Bitmaps, AFileIsFoundByItsNameAndAMissingOneCannotBeOpened) {
 TEST(Bitmaps, APictureIsStretchedOverTheWholeRectangle) {
     Picture src;
     ASSERT_EQ(src.load(bytesOf("long24.bmp")), screens::BMP_LOADED);  // 4 x 2
-    Picture dst;
-    dst.dc = pm::DevOpenDC(0, pm::OD_MEMORY, "*", 0, nullptr, 0);
-    const pm::SIZEL page{200, 200};
-    dst.ps = pm::GpiCreatePS(0, dst.dc, &page, pm::PU_PELS | pm::GPIA_ASSOC);
-    pm::BITMAPINFOHEADER2 h;
-    h.cbFix = 16;
-    h.cx = 200;
-    h.cy = 200;
-    h.cPlanes = 1;
-    h.cBitCount = 24;
-    dst.bm = pm::GpiCreateBitmap(dst.ps, &h, 0, nullptr, 0, nullptr);
-    pm::GpiSetBitmap(dst.ps, dst.bm);
+    Picture dst(200, 200);
     screens::paintStretched(dst.ps, src.ps, src.bm, {0, 0, 200, 200});
     // Each source pixel becomes a 50 x 100 block.
     EXPECT_EQ(pel(dst.bm, 0, 199), 0xFF0000u);
@@ -220,17 +224,7 @@ namespace {
 
 // The desktop's background: bitmap 99 scaled to 8 x 8 and repeated over the rectangle.
 TEST(Bitmaps, TheBackgroundPatternTilesBitmap99) {
-    Picture dst;
-    dst.dc = pm::DevOpenDC(0, pm::OD_MEMORY, "*", 0, nullptr, 0);
-    const pm::SIZEL page{32, 32};
-    dst.ps = pm::GpiCreatePS(0, dst.dc, &page, pm::PU_PELS | pm::GPIA_ASSOC);
-    pm::BITMAPINFOHEADER2 h;
-    h.cbFix = 16;
-    h.cx = h.cy = 32;
-    h.cPlanes = 1;
-    h.cBitCount = 24;
-    dst.bm = pm::GpiCreateBitmap(dst.ps, &h, 0, nullptr, 0, nullptr);
-    pm::GpiSetBitmap(dst.ps, dst.bm);
+    Picture dst(32, 32);
     screens::DisplayBitMap1({0, 0}, {32, 32}, dst.ps, 99);
     bool twoTones = false;
     for (int y = 0; y < 24; ++y)

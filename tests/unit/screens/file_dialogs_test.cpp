@@ -2,6 +2,7 @@
 // AB.MNU, B.TXT and SUB\NAME.MNU, driven through their controls as a user would.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,22 +36,21 @@ class FileDialogs : public ::testing::Test {
         pm::setDriveMap(savedMap_);
         fs::remove_all(root_);
     }
-    // Runs the open dialog over the queued steps; its result, the buffer in `name`.
-    pm::ULONG open(std::initializer_list<const char*> steps, std::string& name) {
+    // Runs a dialog over the queued steps, its buffer holding `given`; its result, the buffer in `name`.
+    pm::ULONG dialog(pm::PFNWP proc, pm::ULONG id, const char* given,
+                     std::initializer_list<const char*> steps, std::string& name) {
         for (const char* s : steps) EXPECT_EQ(session_.queue(s), "") << s;
-        char buffer[screens::kFileDialogBuffer] = "*.MNU";
-        const pm::ULONG r = pm::WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, screens::OpenDlgProc, 0,
-                                          screens::kOpenDialogId, buffer);
+        char buffer[screens::kFileDialogBuffer] = {};
+        std::snprintf(buffer, sizeof buffer, "%s", given);
+        const pm::ULONG r = pm::WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, proc, 0, id, buffer);
         name = buffer;
         return r;
     }
+    pm::ULONG open(std::initializer_list<const char*> steps, std::string& name) {
+        return dialog(screens::OpenDlgProc, screens::kOpenDialogId, "*.MNU", steps, name);
+    }
     pm::ULONG save(std::initializer_list<const char*> steps, std::string& name) {
-        for (const char* s : steps) EXPECT_EQ(session_.queue(s), "") << s;
-        char buffer[screens::kFileDialogBuffer] = "MNU";
-        const pm::ULONG r = pm::WinDlgBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, screens::DlgDirProc, 0,
-                                          screens::kSaveDialogId, buffer);
-        name = buffer;
-        return r;
+        return dialog(screens::DlgDirProc, screens::kSaveDialogId, "MNU", steps, name);
     }
 
     pm::testing::Session session_;
