@@ -120,9 +120,20 @@ void deactivateCurrent() {
         pm::WinPostMsg(h, AM_LINE_DEACTIVATED, pm::MPVOID, pm::MPVOID);
 }
 
+// The current window's title bar is highlighted, so that the user sees which window has the input
+// and a click on another's frame asks the desktop for it.
+void hiliteTitle(short w, bool on) {
+    const pm::HWND c = clientOf(w);
+    if (!c) return;
+    if (const pm::HWND title = pm::WinWindowFromID(frameOf(c), pm::FID_TITLEBAR))
+        pm::WinSendMsg(title, pm::TBM_SETHILITE, pm::MPFROMSHORT(on ? 1 : 0), pm::MPVOID);
+}
+
 void makeCurrent(short w, char type) {
+    if (CurrentLineId != w) hiliteTitle(CurrentLineId, false);
     CurrentLineId = w;
     CurrentLineType = type;
+    hiliteTitle(w, true);
 }
 
 void clearPending() {
@@ -199,8 +210,10 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
             Char2DispLocation(ps.hps(), &r, ws.Pos.cx, ws.Pos.cy, ws.Dimensions.cx, ws.Dimensions.cy);
         }
         const std::string screenTitle = fieldText(static_cast<short>(ws.sTitleFieldPtr));
-        // The minimise button shows the screen's icon window instead of the screen.
-        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER | pm::FCF_MINBUTTON;
+        // The minimise button shows the screen's icon window instead of the screen; a screen whose
+        // icon has no size gets none, since nothing could bring it back.
+        const bool hasIcon = ws.IconDim.cx > 0 && ws.IconDim.cy > 0;
+        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER | (hasIcon ? pm::FCF_MINBUTTON : 0);
         pm::HWND line;
         const pm::HWND frame = pm::WinCreateStdWindow(hwnd, 0, &flags, kLineClass, screenTitle.c_str(),
                                                       pm::WS_CLIPCHILDREN, 0, 0, &line);

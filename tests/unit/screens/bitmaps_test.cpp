@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pm/controls/frame.h"
 #include "pm/gpi/bitmap.h"
 #include "pm/gpi/presentation_space.h"
 #include "pm/gpi/screen.h"
@@ -234,6 +235,42 @@ TEST(Bitmaps, TheBackgroundPatternTilesBitmap99) {
         }
     EXPECT_TRUE(twoTones);
     screens::DisplayBitMap1({0, 0}, {32, 32}, dst.ps, 98);  // no such bitmap: nothing happens
+}
+
+}  // namespace
+
+namespace {
+
+// The minimise button of the active screen puts its icon window in its place; a click on the icon
+// asks the desktop for the screen, whose grant shows the screen again.
+TEST_F(BitmapFields, TheMinimiseButtonShowsTheIconAndTheIconBringsTheScreenBack) {
+    const short w = window(1, 1, 30, 8);
+    const short f = field('X', 4, 4, ' ', "NAME");
+    place(w, f, 2, 2, 8, 1, 19, 1);
+    install();
+    task::pWindowStruct[w].IconPos = {2, 20};
+    task::pWindowStruct[w].IconDim = {6, 3};
+    declareAndShow(w);
+    accept(1);
+    const pm::HWND frame = pm::WinQueryWindow(line(w), pm::QW_PARENT);
+    const pm::HWND minimise = pm::WinWindowFromID(frame, pm::FID_MINMAX);
+    ASSERT_TRUE(minimise);
+    const pm::HWND icon = task::ctlDesktopWin[w].hwndBitMap;
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(pm::WinIsWindowVisible(icon));
+    const pm::RECTL m = pm::windowScreenRect(minimise);
+    EXPECT_EQ(run("click " + std::to_string((m.xLeft + m.xRight) / 2) + " " +
+                  std::to_string((m.yBottom + m.yTop) / 2)),
+              "");
+    EXPECT_FALSE(pm::WinIsWindowVisible(frame));
+    EXPECT_TRUE(pm::WinIsWindowVisible(icon));
+    EXPECT_EQ(task::ctlDesktopWin[w].sIsOn, 0);
+    const pm::RECTL i = pm::windowScreenRect(icon);
+    EXPECT_EQ(run("click " + std::to_string((i.xLeft + i.xRight) / 2) + " " +
+                  std::to_string((i.yBottom + i.yTop) / 2)),
+              "");
+    EXPECT_TRUE(pm::WinIsWindowVisible(frame));
+    EXPECT_FALSE(pm::WinIsWindowVisible(icon));
 }
 
 }  // namespace
