@@ -2,8 +2,11 @@
 // Tab, refused checks, the two passes of storing, abandoning the input, and clicks.
 #include "screen_fixture.h"
 
+#include <cstring>
+
 #include "pm/dialogs/message_box.h"
 #include "screens/control_field.h"
+#include "task/field_storage.h"
 
 namespace {
 
@@ -276,3 +279,31 @@ TEST_F(FocusProtocol, AFailedPostIsReportedWithTheToneAndBoxOfItsPlace) {
     EXPECT_EQ(traceCount("beep 300 250"), 1);
     EXPECT_EQ(traceCount("beep 200 500"), 1);
 }
+
+namespace {
+
+// A radio group's buttons share one record: the arrow keys choose within it, a store writes the
+// chosen element, and the record goes once, with the last button (the sanitizers watch the end).
+TEST_F(FocusProtocol, ARadioGroupChoosesWithTheArrowsAndStoresTheElement) {
+    w_ = window(1, 1, 60, 20);
+    a_ = field('X', 4, 4, ' ', "COLOUR");
+    const short choices = field('X', 4 + 3 * 4, 4, ' ', "CHOICES");
+    const std::uint16_t group = place(w_, a_, 10, 16, 10, 3, 5, 1, 0, 0);
+    install();
+    task::pWindowFields[group].sInFieldPtr = static_cast<std::uint16_t>(choices);
+    task::_FldStruct& vector = task::pFldStruct[choices];
+    vector.sLength = 4;
+    vector.sRepFactor = 3;
+    unsigned char* v = task::pVarPool + task::fieldOffset(vector);
+    v[0] = 3;  // count 3, current 0, then the elements
+    std::memcpy(v + 4, "RED GREYBLUE", 12);
+    setText(a_, "GREY");
+    declareAndShow(w_);
+    accept(1);
+    EXPECT_EQ(run("key Down"), "");
+    EXPECT_EQ(run("key Down"), "");  // on the last button: ignored
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_EQ(storedText(a_), "BLUE");
+}
+
+}  // namespace
