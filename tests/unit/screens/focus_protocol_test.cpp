@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "pm/controls/frame.h"
 #include "pm/dialogs/message_box.h"
 #include "screens/control_field.h"
 #include "task/field_storage.h"
@@ -304,6 +305,38 @@ TEST_F(FocusProtocol, ARadioGroupChoosesWithTheArrowsAndStoresTheElement) {
     EXPECT_EQ(run("key Down"), "");  // on the last button: ignored
     EXPECT_EQ(run("key Enter"), "");
     EXPECT_EQ(storedText(a_), "BLUE");
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the frame of a screen that is not the current one asks the desktop for that screen
+// (-10 to its line window) and does not reach the frame's controls.
+TEST_F(FocusProtocol, AClickOnAnInactiveScreensFrameAsksForThatScreen) {
+    w_ = window(1, 1, 30, 8);
+    const short other = window(40, 1, 30, 8);
+    a_ = field('X', 4, 4, ' ', "NAME");
+    c_ = field('X', 4, 4, ' ', "CITY");
+    place(w_, a_, 2, 2, 8, 1, 19, 1);
+    place(other, c_, 2, 2, 8, 1, 19, 2);
+    install();
+    declareAndShow(other);
+    pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_PUT_WIN, pm::MPFROMSHORT(static_cast<pm::USHORT>(w_)),
+                   pm::MPVOID);
+    EXPECT_EQ(run("key Tab"), "");  // nothing waits: the queue runs until idle
+    accept(1);
+    const pm::HWND title =
+        pm::WinWindowFromID(pm::WinQueryWindow(line(other), pm::QW_PARENT), pm::FID_TITLEBAR);
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(pm::WinSendMsg(title, pm::TBM_QUERYHILITE, pm::MPVOID, pm::MPVOID));
+    const pm::RECTL r = pm::windowScreenRect(title);
+    EXPECT_EQ(run("click " + std::to_string((r.xLeft + r.xRight) / 2) + " " +
+                  std::to_string((r.yBottom + r.yTop) / 2)),
+              "");
+    const std::string trace = traceText();
+    const std::string label = "post AM_ASKFOCUS " + pm::windowLabel(line(other)) + " 65526";
+    EXPECT_NE(trace.find(label), std::string::npos) << trace;
 }
 
 }  // namespace
