@@ -230,10 +230,10 @@ constexpr FieldEditor<_ZepRadioButtonData> kEditor{
 }  // namespace
 
 pm::MRESULT RadioWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {
-    if ((msg == pm::WM_DESTROY || msg == pm::WM_CLOSE) && !ZepWinQueryWindowPtr(hwnd, 0) && OrigRadioProc) {
-        // A button without its group's record: the six tones, then the button goes.
+    if (msg == pm::WM_CLOSE && !ZepWinQueryWindowPtr(hwnd, 0)) {
+        // A button closed without its group's record: the six tones.
         for (unsigned f : {300u, 400u, 500u, 300u, 400u, 500u}) pm::DosBeep(f, 200);
-        return msg == pm::WM_CLOSE ? pm::MRESULT{} : OrigRadioProc(hwnd, msg, mp1, mp2);
+        return pm::MRESULT{};
     }
     return fieldWindowProc(kEditor, hwnd, msg, mp1, mp2);
 }
