@@ -9,8 +9,11 @@
 #include <string>
 
 #include "interp/app_messages.h"
+#include "pm/core/focus.h"
+#include "pm/core/window.h"
 #include "pm/dialogs/dialog.h"
 #include "pm/os/dos_path.h"
+#include "screens/entry_field.h"
 #include "screens/file_dialogs.h"
 #include "screens/screens.h"
 #include "support/pm_session.h"
@@ -129,6 +132,35 @@ TEST_F(FileDialogs, TheSaveDialogChecksTheExtensionTheNameAndOverwriting) {
         1u)
         << session_.endMessage();
     EXPECT_EQ(name, "X:\\DIR\\AB.MNU");
+}
+
+}  // namespace
+
+namespace {
+
+// The entry fields of a dialog box through TextInBoxEntryField (the password dialog's use).
+TEST(TextInBoxEntryField, SetsTheLimitAndTheTextAndReadsAtMost29Characters) {
+    pm::testing::Session session;
+    const pm::HWND dlg =
+        pm::WinLoadDlg(pm::HWND_DESKTOP, pm::HWND_DESKTOP, pm::WinDefDlgProc, 0, 4000, nullptr);
+    ASSERT_TRUE(dlg);
+    char text[40] = "secret";
+    EXPECT_EQ(screens::TextInBoxEntryField(dlg, 4020, 8, text, screens::TIB_SET_LIMIT), 0);
+    EXPECT_EQ(screens::TextInBoxEntryField(dlg, 4020, 0, text, screens::TIB_SET_TEXT), 0);
+    char back[40] = {};
+    screens::TextInBoxEntryField(dlg, 4020, 0, back, screens::TIB_QUERY_TEXT);
+    EXPECT_STREQ(back, "secret");
+    pm::WinSetFocus(pm::HWND_DESKTOP, pm::WinWindowFromID(dlg, 4020));
+    EXPECT_EQ(session.run("key End"), "");
+    EXPECT_EQ(session.run("type \"abcdef\""), "");  // the limit of 8 keeps the rest out
+    screens::TextInBoxEntryField(dlg, 4020, 0, back, screens::TIB_QUERY_TEXT);
+    EXPECT_STREQ(back, "secretab");
+    std::string longText(40, 'x');
+    screens::TextInBoxEntryField(dlg, 4040, 40, longText.data(), screens::TIB_SET_LIMIT);
+    screens::TextInBoxEntryField(dlg, 4040, 0, longText.data(), screens::TIB_SET_TEXT);
+    screens::TextInBoxEntryField(dlg, 4040, 0, back, screens::TIB_QUERY_TEXT);
+    EXPECT_EQ(std::string(back), std::string(29, 'x'));
+    pm::WinDestroyWindow(dlg);
 }
 
 }  // namespace
