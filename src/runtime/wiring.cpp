@@ -6,6 +6,7 @@
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
+#include "print/print_commands.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
 #include "runtime/string_table.h"
@@ -23,7 +24,8 @@ namespace {
 // with the interpreter and fills the run services it owns. A new family's registerXxx() call goes
 // here, and nowhere else.
 void registerCommandFamilies() {
-    data::registerDataCommands();  // files and locks; the lock release at the end of a run
+    data::registerDataCommands();    // files and locks; the lock release at the end of a run
+    print::registerPrintCommands();  // print, skip, titles and breaks; the report at the end of a task
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// A printer report as PDF: the text file the print engine writes for a printer, laid out in a
+// monospaced font, one report page per PDF page (the printer's page length, or a form feed), with
+// the bold, underline and condensed escapes shown as such and Hebrew lines laid out right to left.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "print/printer_detail_file.h"
+
+namespace print {
+
+struct PdfLayout {
+    int pageLength = 66;  // report lines per page; 0 or less: 66
+    // The printer's escape sequences (the detail file's); those found in the text are not printed.
+    // Their meaning is read from the sequence itself (ESC E / ESC G bold, ESC - 1 underline,
+    // SI condensed, and their opposites). Without them the common ESC/P sequences are recognised.
+    std::array<std::vector<std::uint8_t>, kEscapeSequences> escapes{};
+};
+
+// One printable cell of a report line.
+struct ReportCell {
+    unsigned char byte = ' ';
+    bool bold = false;
+    bool underline = false;
+    bool condensed = false;
+};
+using ReportLine = std::vector<ReportCell>;
+struct ReportPages {
+    std::vector<std::vector<ReportLine>> pages;
+};
+
+// Splits the text into pages of lines of cells; escapes give the cells their attributes.
+ReportPages layOutReport(std::span<const std::uint8_t> text, const PdfLayout& layout);
+
+// Whether a line is laid out right to left (it holds a Hebrew letter), and the order in which its
+// cells stand from the left margin: runs of Hebrew and blanks reversed, runs of digits and Latin
+// text kept in their own order.
+bool isRightToLeft(const ReportLine& line);
+std::vector<std::size_t> visualOrder(const ReportLine& line);
+
+// Writes the PDF; false with a message when the file cannot be written.
+bool writeReportPdf(std::span<const std::uint8_t> text, const PdfLayout& layout, const std::string& path,
+                    std::string& error);
+
+}  // namespace print
