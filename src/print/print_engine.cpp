@@ -818,7 +818,7 @@ short ClosePrn(short pc, short taskNumber) {
         } else {
             closeFiles(0);
             const auto& open = printServices().openReportViewer;
-            if (!open || !open(index)) postRunEnd();
+            if (!open || !open(index, definition().sFormSize)) postRunEnd();
         }
     }
     InitPrn();

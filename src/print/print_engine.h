@@ -96,8 +96,9 @@ struct _DispField {
 
 // What the engine takes from the layers above it and from the settings.
 struct PrintServices {
-    // Opens the report viewer on a screen report's index file; false when it did not open.
-    std::function<bool(const std::string& indexFile)> openReportViewer;
+    // Opens the report viewer on a screen report's index file (pages of `pageLength` lines); false
+    // when it did not open.
+    std::function<bool(const std::string& indexFile, int pageLength)> openReportViewer;
     // Runs print programs: `processor -c 'PROGRAM "$1"' sh FILE`.
     std::string commandProcessor = "/bin/sh";
 };

@@ -175,8 +175,12 @@ std::vector<std::size_t> visualOrder(const ReportLine& line) {
 
 bool writeReportPdf(std::span<const std::uint8_t> text, const PdfLayout& layout, const std::string& path,
                     std::string& error) {
-    const ReportPages report = layOutReport(text, layout);
-    const int perPage = layout.pageLength > 0 ? layout.pageLength : 66;
+    return writeReportPagesPdf(layOutReport(text, layout), layout.pageLength, path, error);
+}
+
+bool writeReportPagesPdf(const ReportPages& report, int pageLength, const std::string& path,
+                         std::string& error) {
+    const int perPage = pageLength > 0 ? pageLength : 66;
     std::size_t columns = 80;
     for (const auto& page : report.pages)
         for (const auto& line : page) columns = std::max(columns, line.size());

@@ -42,7 +42,12 @@ ReportPages layOutReport(std::span<const std::uint8_t> text, const PdfLayout& la
 bool isRightToLeft(const ReportLine& line);
 std::vector<std::size_t> visualOrder(const ReportLine& line);
 
-// Writes the PDF; false with a message when the file cannot be written.
+// Writes pages as PDF, `pageLength` lines to a page height; false with a message when the file
+// cannot be written.
+bool writeReportPagesPdf(const ReportPages& report, int pageLength, const std::string& path,
+                         std::string& error);
+
+// Lays the text out and writes it as PDF.
 bool writeReportPdf(std::span<const std::uint8_t> text, const PdfLayout& layout, const std::string& path,
                     std::string& error);
 

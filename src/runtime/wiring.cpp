@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/file_commands.h"
+#include "edit/report_viewer.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
@@ -12,6 +13,7 @@
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
+#include "screens/display_services.h"
 #include "screens/field_common.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
@@ -26,6 +28,7 @@ namespace {
 void registerCommandFamilies() {
     data::registerDataCommands();    // files and locks; the lock release at the end of a run
     print::registerPrintCommands();  // print, skip, titles and breaks; the report at the end of a task
+    edit::registerReportViewer();    // screen reports open in the viewer
 }
 
 }  // namespace
@@ -47,6 +50,11 @@ void wireLayers() {
     screens::setScrollStepHook([] {
         if (pm::HostDriver* host = pm::hostDriver()) host->showStep();
     });
+
+    // The report viewer draws its lines with the screens' display services.
+    edit::ReportViewerServices& viewer = edit::reportViewerServices();
+    viewer.Char2DispLocation = screens::Char2DispLocation;
+    viewer.StickText = screens::StickText;
 
     // The run's script commands, and what a stalled script run says it waits for.
     registerRuntimeScriptCommands();
