@@ -602,7 +602,9 @@ pm::MRESULT GETPRINTERNAME(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
     return pm::WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-bool createReportFiles() {
+bool openReport(short taskNumber) {
+    sOpenTaskNumber = taskNumber;
+    SetEndOfLastPageIsPrinted(false);
     std::string atr;
     data::GetUniqName("T", ".ATR", atr, 12);
     Printer.AtrFileName = atr;
@@ -631,9 +633,7 @@ short OpenPrint() {
         InitPrn();
         return kExitPrinterDialog;
     }
-    sOpenTaskNumber = sTaskNumber;
-    SetEndOfLastPageIsPrinted(false);
-    createReportFiles();
+    openReport(sTaskNumber);
     return 0;
 }
 

@@ -123,8 +123,9 @@ void InsertPrinterFromEnv(pm::HWND hwndDlg, pm::ULONG listId);
 // Chooses destination `number` (0 the screen), loading a printer's escape sequences; false (with
 // three beeps when the detail file is missing) when its detail file cannot be used.
 bool choosePrinter(short number);
-// Creates the report files of the chosen destination; false and a box when that fails.
-bool createReportFiles();
+// Opens the report of task `taskNumber` on the chosen destination: creates its files (false and a
+// box when that fails).
+bool openReport(short taskNumber);
 
 short ZepPrint(short window, short pc);
 short ZepSkip(short pc);
