@@ -23,6 +23,7 @@
 #include "toolbox/isam_command.h"
 #include "toolbox/locks_command.h"
 #include "toolbox/menu_text.h"
+#include "toolbox/report_command.h"
 #include "toolbox/task_text.h"
 #include "toolbox/text_syntax.h"
 #include "toolbox/users_tool.h"
@@ -263,6 +264,7 @@ void printOverview(std::ostream& out) {
            "  users list|add|remove ...     the users file pass.usr\n"
            "  env asm|dis ...               environment files (general and printer records)\n"
            "  detail asm|dis ...            printer detail files (escape sequences)\n"
+           "  report FILE.PRN --pdf OUT.pdf a kept printer report as PDF\n"
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
            "  locks list|clear ...          record locks held in the lock file\n\n"
@@ -430,6 +432,7 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
             if (words.size() < 2) return printOverview(out), 0;
             if (words[1] == "isam") return runIsamCommand({"isam", "--help"}, in, out, err);
             if (words[1] == "locks") return runLocksCommand({"locks", "--help"}, out, err);
+            if (words[1] == "report") return runReportCommand({"report", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }
@@ -439,6 +442,7 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
         if (command == "env") return cmdEnv(words, in, out, err);
         if (command == "isam") return runIsamCommand(words, in, out, err);
         if (command == "locks") return runLocksCommand(words, out, err);
+        if (command == "report") return runReportCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
             simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};

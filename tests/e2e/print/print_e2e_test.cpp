@@ -173,6 +173,18 @@ TEST_F(PrintTest, TheReportGoesToThePrintProgramAsThePrinterFileWorkedOutByHand)
     EXPECT_EQ(readFile(kept[0]), kExpectedReport);
     EXPECT_TRUE(filesEnding(".ATR").empty());
     EXPECT_EQ(run.trace.find("has no handler registered"), std::string::npos) << run.trace;
+
+    // The kept file converts to PDF with the tool box, a page per twelve lines.
+    const auto converted = runProgram(ZEPHON_PROGRAM,
+                                      {"report", kept[0].filename().string(), "--pdf", "KEPT.pdf", "--detail",
+                                       "LASER.DET", "--lines", "12"},
+                                      dir.path());
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_EQ(converted.out, "KEPT.pdf: 3 pages\n");
+    EXPECT_EQ(pdfPages(dir.path() / "KEPT.pdf"), 3);
+    EXPECT_NE(pdfText(dir.path() / "KEPT.pdf").find("Customer BOLT"), std::string::npos);
+    EXPECT_EQ(runProgram(ZEPHON_PROGRAM, {"report", "NONE.PRN", "--pdf", "X.pdf"}, dir.path()).exitCode, 1);
+    EXPECT_EQ(runProgram(ZEPHON_PROGRAM, {"report", "NONE.PRN"}, dir.path()).exitCode, 2);
 }
 
 TEST_F(PrintTest, APrintProgramThatFailsOrIsMissingIsNamedInABoxAndTheReportIsKept) {
