@@ -11,6 +11,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache \
             libsdl2-dev libcairo2-dev libfreetype-dev libfontconfig-dev \
             fonts-dejavu-core culmus xvfb xdotool \
             libsqlite3-dev libdb5.3-dev liblmdb-dev \
+            cups cups-client cups-bsd poppler-utils \
             clang libclang-rt-14-dev clang-format python3
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
