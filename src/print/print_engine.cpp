@@ -253,6 +253,18 @@ bool leftToRight(const task::_WindowFields& wf) {
 
 // ---- Printing a window -------------------------------------------------------------------------
 
+// One entry on a printer line: blanks from the cursor to its column, its attributes, its text.
+void printCell(const _DispField& e, int& cursor, int attributes, const std::string& text) {
+    const int column = columnOf(e);
+    if (column > cursor) {
+        const std::string blanks(static_cast<std::size_t>(column - cursor), ' ');
+        PrintBuf(reinterpret_cast<const std::uint8_t*>(blanks.data()), blanks.size());
+    }
+    cursor = column + widthOf(e);
+    PrintEsc1(attributes);
+    PrintBuf(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 void printerWindow(const std::vector<_DispField>& entries) {
     int line = lineOf(entries.front());
     PrintSpaces(0, line);
@@ -265,16 +277,10 @@ void printerWindow(const std::vector<_DispField>& entries) {
             cursor = 0;
         }
         const task::_WindowFields& wf = task::pWindowFields[e.sField];
-        const int column = columnOf(e), width = widthOf(e);
-        if (column > cursor) {
-            const std::string blanks(static_cast<std::size_t>(column - cursor), ' ');
-            PrintBuf(reinterpret_cast<const std::uint8_t*>(blanks.data()), blanks.size());
-        }
-        cursor = column + width;
-        PrintEsc1(wf.sPrintAttrib | (e.bField ? 0 : 4));
-        const std::string text = e.bField ? Adjust2Right(wf, valueText(wf), width)
-                                          : padded(titleText(wf), static_cast<std::size_t>(width));
-        PrintBuf(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        const int width = widthOf(e);
+        printCell(e, cursor, wf.sPrintAttrib | (e.bField ? 0 : 4),
+                  e.bField ? Adjust2Right(wf, valueText(wf), width)
+                           : padded(titleText(wf), static_cast<std::size_t>(width)));
     }
     endPrinterLine();
 }
@@ -727,24 +733,17 @@ void PrintTitle(short window) {
     int cursor = 0;
     for (const _DispField& e : entries) {
         const task::_WindowFields& wf = task::pWindowFields[e.sField];
-        const int column = columnOf(e), width = widthOf(e);
-        if (column > cursor) {
-            const std::string blanks(static_cast<std::size_t>(column - cursor), ' ');
-            PrintBuf(reinterpret_cast<const std::uint8_t*>(blanks.data()), blanks.size());
-        }
-        cursor = column + width;
-        PrintEsc1(wf.sPrintAttrib | 4);
+        const int width = widthOf(e);
         std::string text =
             titleText(wf).substr(0, std::min<std::size_t>(kTitleLength, static_cast<std::size_t>(width)));
         while (!text.empty() && text.back() == ' ') text.pop_back();
-        std::string out;
         if (hebrew) {
             values::ReversStrings(text.data(), static_cast<short>(text.size()));
-            out = std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+            text = std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
         } else {
-            out = Adjust2Right(wf, text, width);
+            text = Adjust2Right(wf, text, width);
         }
-        PrintBuf(reinterpret_cast<const std::uint8_t*>(out.data()), out.size());
+        printCell(e, cursor, wf.sPrintAttrib | 4, text);
     }
     endPrinterLine();
 }

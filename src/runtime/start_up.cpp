@@ -9,6 +9,7 @@
 
 #include "pm/core/trace.h"
 #include "pm/os/dos_path.h"
+#include "print/print_engine.h"
 #include "runtime/config.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
@@ -97,6 +98,7 @@ int zephonMain(const StartOptions& options) {
     }
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
     wireLayers();
+    print::printServices().commandProcessor = options.settings.commandProcessor;  // runs print programs
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;
