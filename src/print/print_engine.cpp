@@ -761,12 +761,8 @@ short rPrint(const task::_COMMANDSCTL& command, short pc, short taskNumber) {
         return -1;
     }
     if (bInHead && pc == sPageCommand) bInHead = false;
+    // (A page end is never left due: the foot's return ends the page at once.)
     if (Printer.sStatus == kStatusNewPage) {
-        const short head = StartNewPage(pc);
-        if (head != -1) return head;
-    } else if (Printer.sStatus == kStatusEndPage) {
-        const short foot = runFoot(static_cast<short>(pc - 1), true);
-        if (foot != -1) return foot;
         const short head = StartNewPage(pc);
         if (head != -1) return head;
     }

@@ -16,7 +16,13 @@
 //   anyway, over the page body, instead of starting page after page.
 // - When the report files cannot be created a box names the file, and from then on the task's
 //   print commands print nothing and set their result flag to -1; the task itself goes on.
-// - A printer report has no index file; only a screen report writes one.
+// - A printer report has no index file; only a screen report writes one. A report in which nothing
+//   was printed goes to no print program (and opens no viewer); its files are removed.
+// - The print program is waited for, so that its failure can be shown (a box naming it, its
+//   output, and the report file, which is kept). A program found on the search path runs by its
+//   path; any other name is handed to the command processor as written (e.g. "lp -d laser").
+// - The old value of a break level is brought up to date after its end routine has run, so that
+//   end routines print the value that ended (report_breaks.h).
 #pragma once
 
 #include <array>

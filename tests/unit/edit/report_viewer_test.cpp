@@ -48,9 +48,8 @@ class ReportViewerTest : public ::testing::Test {
             print::encodeScreenEsc(item, d);
             const auto at = static_cast<std::uint32_t>(text.size());
             text.insert(text.end(), d, d + sizeof d);
-            char value[9];
-            std::snprintf(value, sizeof value, "LINE%04d", i + 1);
-            text.insert(text.end(), value, value + 8);
+            std::string value = "LINE" + std::to_string(1000 + i + 1).substr(0, 4);
+            text.insert(text.end(), value.begin(), value.end());
             print::encodePrnAtr({static_cast<std::int16_t>(print::_ScreenEsc::kSize + 8), at},
                                 &index[6 * (i + 1)]);
         }
