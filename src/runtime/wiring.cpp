@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/external_routines.h"
 #include "data/file_commands.h"
 #include "edit/report_viewer.h"
 #include "pm/backend/script_driver.h"
@@ -10,6 +11,7 @@
 #include "print/print_commands.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
+#include "runtime/session.h"
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
@@ -17,6 +19,8 @@
 #include "screens/field_common.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
+#include "sql/sql_commands.h"
+#include "sql/sql_io.h"
 
 namespace runtime {
 
@@ -25,15 +29,25 @@ namespace {
 // The command families that carry out the interpreter's other opcodes: each registers its handlers
 // with the interpreter and fills the run services it owns. A new family's registerXxx() call goes
 // here, and nowhere else.
-void registerCommandFamilies() {
-    data::registerDataCommands();    // files and locks; the lock release at the end of a run
-    print::registerPrintCommands();  // print, skip, titles and breaks; the report at the end of a task
-    edit::registerReportViewer();    // screen reports open in the viewer
+void registerCommandFamilies(const Settings& settings, int traceFd) {
+    data::registerDataCommands();  // files and locks; the lock release at the end of a run
+    // Execute and fetch; the engines behind the server letters.
+    sql::setSqlSettings(
+        {{{'I', settings.sqlI}, {'O', settings.sqlO}, {'Q', settings.sqlQ}}, settings.sqlTimeout});
+    sql::registerSqlCommands();
+    // Routine servers and the reserved routines; the client-ends message at the end of a run.
+    data::registerExternalRoutines({settings.runtimeDirectory, settings.commandProcessor, traceFd,
+                                    settings.udrStartTimeout, settings.udrReplyTimeout, ZepStartSession});
+    // Print, skip, titles and breaks; the report at the end of a task; print programs run by the
+    // command processor.
+    print::registerPrintCommands();
+    print::printServices().commandProcessor = settings.commandProcessor;
+    edit::registerReportViewer();  // screen reports open in the viewer
 }
 
 }  // namespace
 
-void wireLayers() {
+void wireLayers(const Settings& settings, int traceFd) {
     // The desktop's creation, message boxes, help and the conversions' messages; click-field.
     screens::installScreenServices();
 
@@ -64,7 +78,7 @@ void wireLayers() {
     setConfigMessageHook(
         [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
 
-    registerCommandFamilies();
+    registerCommandFamilies(settings, traceFd);
 }
 
 }  // namespace runtime
