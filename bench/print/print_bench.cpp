@@ -61,6 +61,7 @@ Fixture& fixture() {
         zephon({"env", "asm", d + "env.txt", "-o", d + "ZEPENV.DAT"});
         write(x.dir / "quorell.cfg", "bench\n\n\n\n FPATH=\n VARN=\n ZEPENV=ZEPENV.DAT\n");
         write(x.dir / "script.txt", "key Down\nkey Down\nanswer OK\n");
+        write(x.dir / "rzepe.hlp", "");
         // 10 branches of 1,000 customers with 10 invoices each, loaded in key order.
         std::string images;
         images.reserve(static_cast<std::size_t>(kInvoices) * 24);

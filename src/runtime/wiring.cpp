@@ -9,6 +9,7 @@
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
 #include "print/print_commands.h"
+#include "print/print_engine.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
 #include "runtime/session.h"

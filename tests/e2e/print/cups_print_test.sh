@@ -86,6 +86,7 @@ cd "$work" || exit 1
 "$zephon" env asm "$src/env.txt" -o ZEPENV.DAT >/dev/null || fail "env asm"
 "$zephon" asm "$src/cups_report.txt" -o CUPS.TSK >/dev/null || fail "asm"
 printf 'print e2e\n\n\n\n FPATH=\n VARN=\n ZEPENV=ZEPENV.DAT\n' > quorell.cfg
+: > rzepe.hlp  # help is installed: no "Help Not Available" box
 # SCREEN, OK; in the viewer File, Exit: the queue list offers the default first; Print.
 printf 'key Down\nanswer OK\nkey Alt+F\nkey E\nexpect-box "Printer queue"\nanswer Print\n' > script.txt
 "$rzephon" --display=headless --script script.txt --trace trace.txt CUPS.TSK

@@ -108,6 +108,7 @@ class PrintTest : public ::testing::Test {
             dir.path());
         ASSERT_EQ(loaded.exitCode, 0) << loaded.err << loaded.out;
         writeFile(dir.path() / "quorell.cfg", "print e2e\n\n\n\n FPATH=\n VARN=\n ZEPENV=ZEPENV.DAT\n");
+        writeFile(dir.path() / "rzepe.hlp", "");  // help is installed: no "Help Not Available" box
         writeFile(dir.path() / "KEEP.SH", "#!/bin/sh\ncp \"$1\" printed.out\n");
         writeFile(dir.path() / "FAIL.SH", "#!/bin/sh\necho \"paper jam in tray 2\"\nexit 3\n");
         fs::permissions(dir.path() / "KEEP.SH", fs::perms::owner_all);
