@@ -122,6 +122,10 @@ BENCHMARK(BM_ReportToPrinterFile)->Unit(benchmark::kMillisecond)->Iterations(1)-
 void BM_PrinterFileToPdf(benchmark::State& state) {
     Fixture& f = fixture();
     if (f.text.empty()) readReport(f);
+    if (f.text.empty()) {
+        state.SkipWithError("no printer file: BM_ReportToPrinterFile makes it");
+        return;
+    }
     print::PdfLayout layout;
     layout.pageLength = 40;
     const std::string pdf = (f.dir / "report.pdf").string();

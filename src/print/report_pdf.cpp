@@ -62,14 +62,6 @@ std::size_t escpLength(std::span<const std::uint8_t> rest) {
     }
 }
 
-bool isHebrew(unsigned char c) {
-    return c >= 0x80 && c <= 0x9A;
-}
-
-bool isStrongLeftToRight(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 }  // namespace
 
 ReportPages layOutReport(std::span<const std::uint8_t> text, const PdfLayout& layout) {
@@ -138,41 +130,6 @@ ReportPages layOutReport(std::span<const std::uint8_t> text, const PdfLayout& la
     return out;
 }
 
-bool isRightToLeft(const ReportLine& line) {
-    return std::any_of(line.begin(), line.end(), [](const ReportCell& c) { return isHebrew(c.byte); });
-}
-
-std::vector<std::size_t> visualOrder(const ReportLine& line) {
-    std::vector<std::size_t> order;
-    order.reserve(line.size());
-    // From the end of the line backwards; a run of left-to-right text (with the punctuation and
-    // single blanks inside it) keeps its own order.
-    std::size_t i = line.size();
-    while (i > 0) {
-        const std::size_t end = i;
-        if (!isStrongLeftToRight(line[i - 1].byte)) {
-            order.push_back(--i);
-            continue;
-        }
-        std::size_t start = i - 1;
-        while (start > 0) {
-            const unsigned char prev = line[start - 1].byte;
-            if (isStrongLeftToRight(prev)) {
-                --start;
-                continue;
-            }
-            const bool joins =
-                (prev == '.' || prev == ',' || prev == ':' || prev == '/' || prev == '-' || prev == ' ') &&
-                start >= 2 && isStrongLeftToRight(line[start - 2].byte);
-            if (!joins) break;
-            --start;
-        }
-        for (std::size_t k = start; k < end; ++k) order.push_back(k);
-        i = start;
-    }
-    return order;
-}
-
 bool writeReportPdf(std::span<const std::uint8_t> text, const PdfLayout& layout, const std::string& path,
                     std::string& error) {
     return writeReportPagesPdf(layOutReport(text, layout), layout.pageLength, path, error);
@@ -202,38 +159,41 @@ bool writeReportPagesPdf(const ReportPages& report, int pageLength, const std::s
     cairo_text_extents_t m;
     cairo_text_extents(cr, "M", &m);
     const double cell = m.x_advance > 0 ? m.x_advance : size * 0.6;
-    const double right = kMargin + static_cast<double>(columns) * cell;
 
     int face = -1;  // bold × 2 + condensed of the font set last
     for (const auto& page : report.pages) {
         double y = kMargin + lineHeight * 0.8;
         for (const ReportLine& line : page) {
-            const bool rtl = isRightToLeft(line);
-            const std::vector<std::size_t> order = rtl ? visualOrder(line) : std::vector<std::size_t>();
-            double x = rtl ? right : kMargin;
-            for (std::size_t k = 0; k < line.size(); ++k) {
-                const ReportCell& c = line[rtl ? order[k] : k];
-                const double w = c.condensed ? cell * kCondensedScale : cell;
-                if (rtl) x -= w;
-                if (c.byte != ' ') {
-                    if (const int want = (c.bold ? 2 : 0) + (c.condensed ? 1 : 0); want != face) {
+            // Runs of one face are drawn as one string: every glyph of the font is one cell wide.
+            double x = kMargin;
+            for (std::size_t k = 0; k < line.size();) {
+                const ReportCell& first = line[k];
+                std::size_t end = k;
+                std::string run;
+                while (end < line.size() && line[end].bold == first.bold &&
+                       line[end].condensed == first.condensed && line[end].underline == first.underline)
+                    run += static_cast<char>(line[end++].byte);
+                const double w =
+                    (first.condensed ? cell * kCondensedScale : cell) * static_cast<double>(end - k);
+                if (run.find_first_not_of(' ') != std::string::npos) {
+                    if (const int want = (first.bold ? 2 : 0) + (first.condensed ? 1 : 0); want != face) {
                         face = want;
-                        cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                                               c.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+                        cairo_select_font_face(
+                            cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL,
+                            first.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
                         cairo_matrix_t fm;
-                        cairo_matrix_init_scale(&fm, c.condensed ? size * kCondensedScale : size, size);
+                        cairo_matrix_init_scale(&fm, first.condensed ? size * kCondensedScale : size, size);
                         cairo_set_font_matrix(cr, &fm);
                     }
-                    const char one[2] = {static_cast<char>(c.byte), 0};
-                    const std::string glyph = pm::cp862ToUtf8(one);
                     cairo_move_to(cr, x, y);
-                    cairo_show_text(cr, glyph.c_str());
+                    cairo_show_text(cr, pm::cp862ToUtf8(run).c_str());
                 }
-                if (c.underline) {
+                if (first.underline) {
                     cairo_rectangle(cr, x, y + size * 0.15, w, std::max(0.5, size * 0.06));
                     cairo_fill(cr);
                 }
-                if (!rtl) x += w;
+                x += w;
+                k = end;
             }
             y += lineHeight;
         }

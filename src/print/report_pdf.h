@@ -1,6 +1,8 @@
 // A printer report as PDF: the text file the print engine writes for a printer, laid out in a
 // monospaced font, one report page per PDF page (the printer's page length, or a form feed), with
-// the bold, underline and condensed escapes shown as such and Hebrew lines laid out right to left.
+// the bold, underline and condensed escapes shown as such. Hebrew stands in the file as a printer
+// prints it -- the conversions have already put right-to-left text in display order -- so every
+// line is drawn cell by cell from the left margin and Hebrew reads right to left as on paper.
 #pragma once
 
 #include <array>
@@ -35,12 +37,6 @@ struct ReportPages {
 
 // Splits the text into pages of lines of cells; escapes give the cells their attributes.
 ReportPages layOutReport(std::span<const std::uint8_t> text, const PdfLayout& layout);
-
-// Whether a line is laid out right to left (it holds a Hebrew letter), and the order in which its
-// cells stand from the left margin: runs of Hebrew and blanks reversed, runs of digits and Latin
-// text kept in their own order.
-bool isRightToLeft(const ReportLine& line);
-std::vector<std::size_t> visualOrder(const ReportLine& line);
 
 // Writes pages as PDF, `pageLength` lines to a page height; false with a message when the file
 // cannot be written.

@@ -1,5 +1,5 @@
-// The printer report as PDF: the escapes read from the text, Hebrew lines laid out right to left,
-// pages cut by the page length and by form feeds, and a file cairo writes.
+// The printer report as PDF: the escapes read from the text, pages cut by the page length and by
+// form feeds, Hebrew kept in the display order it is printed in, and a file cairo writes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +34,7 @@ TEST(ReportPdfTest, EscapesOfTheDetailFileAndOfEscPBecomeAttributesAndPrintNothi
                              '\0' +
                              "e\x0f"
                              "f\x12g\n" +
-                             "line 2\nline 3\nline 4\fpage 3\n";
+                             "\x82\x81\x80 12\nline 3\nline 4\fpage 3\n";
     const print::ReportPages pages = print::layOutReport(bytes(text), layout);
     ASSERT_EQ(pages.pages.size(), 3u);
     ASSERT_EQ(pages.pages[0].size(), 3u);
@@ -44,28 +44,9 @@ TEST(ReportPdfTest, EscapesOfTheDetailFileAndOfEscPBecomeAttributesAndPrintNothi
     std::string first;
     for (const auto& c : pages.pages[0][0]) first += static_cast<char>(c.byte);
     EXPECT_EQ(first, "abcdefg");
-}
-
-TEST(ReportPdfTest, HebrewLinesRunRightToLeftWithNumbersKeptInTheirOrder) {
-    struct Case {
-        std::string line;
-        bool rtl;
-        std::string visual;  // the cells from the left margin
-    } cases[] = {
-        {"abc 12", false, "abc 12"},
-        {"\x80\x81 \x82", true, "\x82 \x81\x80"},
-        {"\x80 1234.50 \x81", true, "\x81 1234.50 \x80"},
-        {"\x80\x81 12/03", true, "12/03 \x81\x80"},
-    };
-    for (const Case& c : cases) {
-        print::ReportLine line;
-        for (char ch : c.line) line.push_back({static_cast<unsigned char>(ch)});
-        EXPECT_EQ(print::isRightToLeft(line), c.rtl) << c.line;
-        if (!c.rtl) continue;
-        std::string visual;
-        for (std::size_t i : print::visualOrder(line)) visual += static_cast<char>(line[i].byte);
-        EXPECT_EQ(visual, c.visual) << c.line;
-    }
+    std::string hebrew;
+    for (const auto& c : pages.pages[0][1]) hebrew += static_cast<char>(c.byte);
+    EXPECT_EQ(hebrew, "\x82\x81\x80 12") << "as the printer gets it, in display order";
 }
 
 TEST(ReportPdfTest, APdfIsWrittenAndAnUnwritablePlaceIsReported) {
