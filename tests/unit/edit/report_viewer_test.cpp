@@ -94,6 +94,18 @@ TEST_F(ReportViewerTest, AShortReportDisablesTheScrollBarAndPagingStopsAtTheLast
     EXPECT_EQ(last, 40 - page) << "the last page is a whole window of lines";
     EXPECT_EQ(session.run({"key Up", "key Up"}), "");
     EXPECT_EQ(edit::reportViewerScrollPos(), last - 2);
+
+    // The mouse on the scroll bar: its arrows move one line.
+    pm::RECTL bar;
+    pm::WinQueryWindowRect(scrollBar(), &bar);
+    pm::POINTL top{(bar.xLeft + bar.xRight) / 2, bar.yTop - 3},
+        low{(bar.xLeft + bar.xRight) / 2, bar.yBottom + 3};
+    pm::WinMapWindowPoints(scrollBar(), pm::HWND_DESKTOP, &top, 1);
+    pm::WinMapWindowPoints(scrollBar(), pm::HWND_DESKTOP, &low, 1);
+    EXPECT_EQ(session.run("click " + std::to_string(top.x) + " " + std::to_string(top.y)), "");
+    EXPECT_EQ(edit::reportViewerScrollPos(), last - 3);
+    EXPECT_EQ(session.run("click " + std::to_string(low.x) + " " + std::to_string(low.y)), "");
+    EXPECT_EQ(edit::reportViewerScrollPos(), last - 2);
 }
 
 TEST_F(ReportViewerTest, ATitleLineIsPaintedOnADarkGreyBand) {
