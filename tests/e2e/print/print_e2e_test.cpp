@@ -252,6 +252,15 @@ TEST_F(PrintTest, AScreenReportOpensTheViewerWhichSavesPdfAndRemovesTheReportFil
     EXPECT_NE(run.trace.find("report viewer: no printer queue"), std::string::npos) << run.trace;
 }
 
+TEST_F(PrintTest, APrinterWithoutItsDetailFileKeepsTheDialogOpenAndExitEndsTheTaskUnprinted) {
+    const TaskRun run = rzephon("INV.TSK", 5, "expect-box \"Print to\"\nanswer EXIT\n");
+    EXPECT_EQ(run.result.exitCode, 0) << run.result.err << run.trace;
+    EXPECT_NE(run.trace.find("beep 100 100\nbeep 100 100\nbeep 100 100\n"), std::string::npos) << run.trace;
+    EXPECT_NE(run.trace.find("dialog end 290 \"PRINTERS MENU\""), std::string::npos) << run.trace;
+    EXPECT_TRUE(filesEnding(".PRN").empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "printed.out"));
+}
+
 TEST_F(PrintTest, AScreenReportWithNothingPrintedOpensNoViewer) {
     const TaskRun run = rzephon("EMPTY.TSK", 0);
     EXPECT_EQ(run.result.exitCode, 0) << run.result.err << run.trace;
