@@ -30,6 +30,7 @@
 #include "screens/static_field.h"
 #include "screens/text_field.h"
 #include "task/field_storage.h"
+#include "task/title_placement.h"
 #include "values/display_conversions.h"
 
 namespace screens {
@@ -250,29 +251,7 @@ pm::ULONG FieldStyle(char type, char subtype, short style) {
 }
 
 bool CalcTitFldCoord(std::uint16_t recIndex, task::_ZepPoint* pos, task::_ZepPoint* size, char part) {
-    const task::_WindowFields& r = record(recIndex);
-    const float x = r.Pos.cx, y = r.Pos.cy, w = r.Dimensions.cx, h = r.Dimensions.cy, s = r.fSplitLinePos;
-    const bool field = part == 'F';
-    switch (r.cTitPlace) {
-        case 3:
-            *pos = field ? task::_ZepPoint{x, y} : task::_ZepPoint{x + s, y};
-            *size = field ? task::_ZepPoint{s, h} : task::_ZepPoint{w - s, h};
-            return true;
-        case 6:
-            *pos = field ? task::_ZepPoint{x, y + s} : task::_ZepPoint{x, y};
-            *size = field ? task::_ZepPoint{w, h - s} : task::_ZepPoint{w, s};
-            return true;
-        case 9:
-            *pos = field ? task::_ZepPoint{x + s, y} : task::_ZepPoint{x, y};
-            *size = field ? task::_ZepPoint{w - s, h} : task::_ZepPoint{s, h};
-            return true;
-        case 12:
-            *pos = field ? task::_ZepPoint{x, y} : task::_ZepPoint{x, y + s};
-            *size = field ? task::_ZepPoint{w, s} : task::_ZepPoint{w, h - s};
-            return true;
-        default:
-            return false;
-    }
+    return task::CalcTitFldCoord(record(recIndex), pos, size, part);
 }
 
 RadioLayout radioGroupLayout(const task::_WindowFields& rec, int choices, int labelLength) {
