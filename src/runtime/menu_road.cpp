@@ -17,6 +17,7 @@
 #include "runtime/run_record.h"
 #include "runtime/task_run.h"
 #include "runtime/welcome_window.h"
+#include "screens/bitmaps.h"
 
 namespace runtime {
 
@@ -121,6 +122,10 @@ MenuLoad ProcessMNU(const std::string& fileName, std::string* message) {
 
 void FreeAllocations() {
     MenuRoadState& s = menuRoadState();
+    for (MenuLineLive& l : s.live) screens::RemoveBitmapFromMem(&l.hdcMem, &l.hpsMem, &l.hbmMem);
+    LoadedPicture& w = s.welcomePicture;
+    screens::RemoveBitmapFromMem(&w.hdcMem, &w.hpsMem, &w.hbmMem);
+    w.name.clear();
     s.lines.clear();
     s.live.clear();
     s.menus.clear();

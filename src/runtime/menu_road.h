@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pm/core/types.h"
+#include "pm/gpi/gpi_types.h"
 #include "runtime/menu_file.h"
 
 namespace pm {
@@ -36,8 +37,19 @@ struct _NewMenuHandles {
 
 // What the road keeps beside each loaded line (the file's working bytes stay as they were read).
 struct MenuLineLive {
-    pm::HWND hMenuFrame;           // a header's menu window
+    pm::HWND hMenuFrame;  // a header's menu window
+    pm::HPS hpsMem = 0;   // an item's picture, loaded at its first drawing
+    pm::HDC hdcMem = 0;
+    pm::HBITMAP hbmMem = 0;
     bool bIsLineInserted = false;  // an item shown in its menu window
+};
+
+// A picture loaded into memory and the name it was loaded from.
+struct LoadedPicture {
+    std::string name;
+    pm::HPS hpsMem = 0;
+    pm::HDC hdcMem = 0;
+    pm::HBITMAP hbmMem = 0;
 };
 
 struct MenuRoadState {
@@ -49,7 +61,8 @@ struct MenuRoadState {
     int sCurrMnuStart = -1;  // header line of the current menu
     int menusMade = 0;
     bool drawBitmap = false;
-    std::string bitmapName;
+    std::string bitmapName;        // the welcome window's, without ".BMP"
+    LoadedPicture welcomePicture;  // the one the welcome window shows
     pm::HWND hwndWelcomeFrame;
     pm::HWND hwndWelcome;  // the welcome window's client
     std::string signedOnUser;
@@ -74,6 +87,7 @@ int MenuRoad(const MenuRoadSettings& settings);
 enum class MenuLoad { Started, Ignored, Refused };
 MenuLoad ProcessMNU(const std::string& fileName, std::string* message);
 void CloseFiles();
+// Frees the line array (with the items' pictures), the menu window table and the welcome picture.
 void FreeAllocations();
 
 // Ends the road (the menu program ends) with this exit code; message for standard error.

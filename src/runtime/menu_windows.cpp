@@ -21,6 +21,7 @@
 #include "runtime/menu_road.h"
 #include "runtime/task_run.h"
 #include "runtime/welcome_window.h"
+#include "screens/bitmaps.h"
 
 namespace runtime {
 
@@ -104,16 +105,27 @@ void switchMenuWindow(pm::HWND client, bool forward) {
     }
 }
 
+// The item's picture (its sIconIDRes and ".BMP", loaded the first time) in a square at the left, the
+// text after it; a chosen item on a dark background.
 void drawItem(pm::OWNERITEM& item) {
-    const int line = SelectedCommmand(menuRoadState().sCurrMnuStart, static_cast<int>(item.idItem));
-    const _MenuStruct* m = line >= 0 ? &menuRoadState().lines[static_cast<std::size_t>(line)] : nullptr;
+    MenuRoadState& s = menuRoadState();
+    const int line = SelectedCommmand(s.sCurrMnuStart, static_cast<int>(item.idItem));
+    const _MenuStruct* m = line >= 0 ? &s.lines[static_cast<std::size_t>(line)] : nullptr;
     const bool selected = item.fsState != 0;
     const pm::LONG back = selected ? pm::CLR_DARKBLUE : pm::CLR_WHITE;
     const pm::LONG fore = selected ? pm::CLR_WHITE : pm::CLR_BLACK;
     pm::WinFillRect(item.hps, &item.rclItem, back);
-    // The square at the left is the item's bitmap's; the text follows it.
+    const pm::LONG middle = (item.rclItem.yBottom + item.rclItem.yTop) / 2;
+    const pm::RECTL square{item.rclItem.xLeft + 3, middle - kMenuBitmapSize / 2,
+                           item.rclItem.xLeft + 3 + kMenuBitmapSize, middle + kMenuBitmapSize / 2};
+    if (m) {
+        MenuLineLive& live = s.live[static_cast<std::size_t>(line)];
+        const std::string picture = paddedText(m->sIconIDRes, sizeof m->sIconIDRes) + ".BMP";
+        screens::PaintBitmap(picture.c_str(), item.hps, &live.hpsMem, &live.hdcMem, square, &live.hbmMem,
+                             live.hbmMem == 0);
+    }
     pm::RECTL text = item.rclItem;
-    text.xLeft += 3 + kMenuBitmapSize + 6;
+    text.xLeft = square.xRight + 6;
     const std::string label = m ? paddedText(m->cRemarks, sizeof m->cRemarks) : std::string();
     pm::WinDrawText(item.hps, static_cast<pm::LONG>(label.size()), label.data(), &text, fore, back,
                     pm::DT_LEFT | pm::DT_VCENTER);

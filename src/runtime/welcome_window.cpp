@@ -6,33 +6,42 @@
 #include "pm/core/queue.h"
 #include "pm/core/update.h"
 #include "pm/core/window.h"
+#include "pm/dialogs/dialog.h"
 #include "pm/dialogs/message_box.h"
 #include "pm/gpi/drawing.h"
 #include "pm/gpi/window_paint.h"
 #include "runtime/menu_exec.h"
 #include "runtime/menu_road.h"
+#include "runtime/task_run.h"
+#include "screens/bitmaps.h"
+#include "screens/file_dialogs.h"
 #include "screens/message_box.h"
 
 namespace runtime {
 
 namespace {
 
+// The picture the last password line named, over the whole client (loaded when the name changes);
+// without one the client is erased.
 void paint(pm::HWND hwnd) {
     pm::PaintPS ps(hwnd);
     if (!ps) return;
     pm::RECTL r;
     pm::WinQueryWindowRect(hwnd, &r);
-    // The bitmap a password line names is painted here once bitmap files can be loaded; until then
-    // the client is erased either way.
     pm::WinFillRect(ps.hps(), &r, pm::CLR_PALEGRAY);
+    if (!IsDrawBitmap()) return;
+    LoadedPicture& shown = menuRoadState().welcomePicture;
+    const std::string name = GetMnuBmpFile() + ".BMP";
+    const bool load = name != shown.name;
+    shown.name = name;
+    screens::PaintBitmap(name.c_str(), ps.hps(), &shown.hpsMem, &shown.hdcMem, r, &shown.hbmMem, load);
 }
 
-void chooseMenuFile(pm::HWND hwnd) {
-    // The open dialog (dialog 71) is not part of this build: say so rather than pretend.
-    screens::showMessageBox(pm::HWND_DESKTOP, hwnd,
-                            "The open dialog is not available in this version.\n"
-                            "Start rzephon with the menu file instead: rzephon APP.MNU",
-                            "Open File", 0, pm::MB_OK | pm::MB_INFORMATION | pm::MB_MOVEABLE);
+void chooseMenuFile() {
+    char name[screens::kFileDialogBuffer] = "*.MNU";
+    if (pm::WinDlgBox(pm::HWND_DESKTOP, menuRoadState().hwndWelcomeFrame, screens::OpenDlgProc, ZepHmod,
+                      screens::kOpenDialogId, name) == pm::DID_OK)
+        openChosenMenuFile(name);
 }
 
 }  // namespace
@@ -46,7 +55,10 @@ void disableWelcomeOpen() {
 void openChosenMenuFile(const std::string& fileName) {
     MenuRoadState& s = menuRoadState();
     std::string message;
-    if (ProcessMNU(fileName, &message) == MenuLoad::Refused) {
+    const MenuLoad loaded = ProcessMNU(fileName, &message);
+    // A file the user chose and that gives no menu is said, and Open stays for another choice.
+    if (loaded == MenuLoad::Ignored) message = fileName + " cannot be read as a menu file.";
+    if (loaded != MenuLoad::Started) {
         screens::showMessageBox(pm::HWND_DESKTOP, s.hwndWelcomeFrame, message, "Menu file refused", 0,
                                 pm::MB_OK | pm::MB_ERROR | pm::MB_MOVEABLE);
         return;
@@ -65,7 +77,7 @@ pm::MRESULT WelcomProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
             break;
         case pm::WM_COMMAND:
             if (pm::SHORT1FROMMP(mp1) == kWelcomeOpen) {
-                chooseMenuFile(hwnd);
+                chooseMenuFile();
                 return pm::MRESULT{};
             }
             break;

@@ -17,7 +17,7 @@ pm::MRESULT WelcomProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM 
 // File -> Open is available only while no menu file is loaded.
 void disableWelcomeOpen();
 // Loads the menu file chosen with File -> Open: Open is disabled and the title names the file; a
-// refused file is shown in a box.
+// file refused or unreadable is said in a box, and Open stays.
 void openChosenMenuFile(const std::string& fileName);
 
 }  // namespace runtime

@@ -273,13 +273,22 @@ TEST_F(Menus, AMenuFileShorterThanItsCountIsIgnored) {
     EXPECT_NE(trace().find("ignored"), std::string::npos) << trace();
 }
 
-// Without an argument the welcome window opens (File -> Open says the open dialog is missing from
-// this build); an argument that names no file ends a headless run.
-TEST_F(Menus, WelcomeWindowWithoutArgument) {
-    const auto r =
-        run("key Alt+F\nkey o\nexpect-box \"The open dialog is not available\"\nanswer OK\nquit\n", "");
+// Without an argument the welcome window opens: File -> Open loads the file chosen in the open dialog
+// and is disabled after (a second Open shows no dialog: the menu window keeps the input). An argument
+// that names no file ends a headless run.
+TEST_F(Menus, WelcomeWindowWithoutArgumentOpensTheChosenFile) {
+    addUser("ann", "general", 5, "Ann");
+    menu(kMainMenu);
+    const auto r = run(std::string("key Alt+F\nkey o\ntype \"MAIN.MNU\"\nkey Enter\n") + kSignOn +
+                           "expect-menu \"Plain\"\nkey Alt+F\nkey o\nexpect-menu \"Plain\"\nquit\n",
+                       "");
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string t = trace();
+    const auto open = t.find("dialog open 71");
+    ASSERT_NE(open, std::string::npos) << t;
+    EXPECT_EQ(t.find("dialog open 71", open + 1), std::string::npos) << t;
     EXPECT_NE(r.err.find("no task ran from the menu"), std::string::npos) << r.err;
+
     const auto missing = run("quit\n", "nosuch.tsk");
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("nosuch.tsk is no task file found on the search path"), std::string::npos)
