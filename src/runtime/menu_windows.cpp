@@ -107,9 +107,9 @@ void switchMenuWindow(pm::HWND client, bool forward) {
 
 // The item's picture (its sIconIDRes and ".BMP", loaded the first time) in a square at the left, the
 // text after it; a chosen item on a dark background.
-void drawItem(pm::OWNERITEM& item) {
+void drawItem(pm::OWNERITEM& item, int header) {
     MenuRoadState& s = menuRoadState();
-    const int line = SelectedCommmand(s.sCurrMnuStart, static_cast<int>(item.idItem));
+    const int line = SelectedCommmand(header, static_cast<int>(item.idItem));
     const _MenuStruct* m = line >= 0 ? &s.lines[static_cast<std::size_t>(line)] : nullptr;
     const bool selected = item.fsState != 0;
     const pm::LONG back = selected ? pm::CLR_DARKBLUE : pm::CLR_WHITE;
@@ -248,8 +248,12 @@ pm::MRESULT NewMenuClientProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::
         case pm::WM_MEASUREITEM:
             return pm::MRFROMSHORT(kMenuItemHeight);
         case pm::WM_DRAWITEM:
-            drawItem(*static_cast<pm::POWNERITEM>(pm::PVOIDFROMMP(mp2)));
-            return pm::MRFROMLONG(pm::TRUE);
+            // Each window draws its own menu's items, whichever menu is current.
+            if (const _NewMenuHandles* m = menuOfClient(hwnd)) {
+                drawItem(*static_cast<pm::POWNERITEM>(pm::PVOIDFROMMP(mp2)), m->entrance);
+                return pm::MRFROMLONG(pm::TRUE);
+            }
+            break;
         case pm::WM_CONTROL:
             return onControl(hwnd, mp1);
         case pm::WM_CHAR: {
