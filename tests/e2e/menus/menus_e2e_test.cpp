@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/golden_image.h"
 #include "support/process_runner.h"
 
 namespace {
@@ -58,12 +59,13 @@ class Menus : public ::testing::Test {
         zephon({"menu", "asm", "main.txt", "-o", "MAIN.MNU"});
     }
 
-    e2e::ProcessResult run(const std::string& script, const std::string& argument = "main.mnu") {
+    e2e::ProcessResult run(const std::string& script, const std::string& argument = "main.mnu",
+                           const std::vector<std::string>& environment = {}) {
         writeFile(dir.path() / "script.txt", script);
         std::vector<std::string> args = {"--display=headless", "--script",      "script.txt", "--trace",
                                          "trace.txt",          "--dump-fields", "dump.txt"};
         if (!argument.empty()) args.push_back(argument);
-        return runProgram(RZEPHON_PROGRAM, args, dir.path());
+        return runProgram(RZEPHON_PROGRAM, args, dir.path(), environment);
     }
 
     std::string trace() { return readFile(dir.path() / "trace.txt"); }
@@ -239,6 +241,29 @@ TEST_F(Menus, SixMenuWindowsOpenOneAfterAnother) {
     const auto r = run(script);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir.path() / "six.png"));
+}
+
+// What the user sees: the welcome window with the password line's picture behind the menu windows,
+// the first brought back to the front by Shift+F6 with its title lit and its items' 34 x 34 pictures.
+TEST_F(Menus, MenuWindowsDrawTheirItemsWithPictures) {
+    for (const char* picture : {"PARCEL.BMP", "SENT.BMP", "ENTRY.BMP"})
+        fs::copy_file(kCases + "/pictures/" + picture, dir.path() / picture);
+    addUser("ann", "general", 5, "Ann");
+    menu(
+        "        password  result=V3 icon=\"ENTRY\"\n"
+        "        menu      text=\"Orders\"\n"
+        "        task      param=\"PLAIN\" text=\"Enter orders\" icon=\"PARCEL\"\n"
+        "        open      text=\"More\" goto=MORE icon=\"SENT\"\n"
+        "        end-menu\n"
+        "MORE:   menu      text=\"More\"\n"
+        "        task      param=\"PLAIN\" text=\"Sent orders\" icon=\"SENT\"\n"
+        "        end-menu\n");
+    // Drive D: is the test's directory, so that the title (it names the file) is the same every run.
+    const auto r = run(std::string(kSignOn) + "choose \"More\"\nkey Shift+F6\nscreenshot menus.png\nquit\n",
+                       "main.mnu", {"ZEPHON_DRIVES=C=/;D=" + dir.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    golden::expectPngMatches(fs::path(GOLDEN_DIR) / "menu_windows.png", (dir.path() / "menus.png").string(),
+                             TEST_ARTIFACTS);
 }
 
 // Variable numbers outside their variables are refused when the file is loaded, naming the line;
