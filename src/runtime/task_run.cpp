@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/file_commands.h"
+#include "edit/edit_window.h"
 #include "interp/app_messages.h"
 #include "interp/command_support.h"
 #include "interp/desktop_link.h"
@@ -57,11 +58,11 @@ void warn(const std::string& text) {
 }
 
 bool registerClasses() {
-    // The edit, bitmap and choice-field classes join this list as their layers are built.
+    // The bitmap and choice-field classes join this list as their layers are built.
     return pm::WinRegisterClass(hab, kTopWindowClass, PelnarWinProc, pm::CS_SIZEREDRAW, 0) &&
            pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, pm::CS_SIZEREDRAW,
                                 interp::kExecWindowData) &&
-           screens::registerScreenClasses(hab);
+           screens::registerScreenClasses(hab) && edit::registerEditClasses(hab);
 }
 
 // Both run windows are invisible standard frames with the shell's frame controls.

@@ -4,6 +4,8 @@
 
 #include "data/external_routines.h"
 #include "data/file_commands.h"
+#include "edit/edit_services.h"
+#include "edit/edit_window.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
@@ -13,7 +15,10 @@
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
+#include "screens/display_services.h"
 #include "screens/field_common.h"
+#include "screens/field_kinds.h"
+#include "screens/line_window.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
 #include "sql/sql_commands.h"
@@ -56,6 +61,23 @@ void wireLayers(const Settings& settings, int traceFd) {
     screens::setScrollStepHook([] {
         if (pm::HostDriver* host = pm::hostDriver()) host->showStep();
     });
+
+    // What the edit windows below the screens take from them; dump-edit and choose-row.
+    edit::EditScreenServices& editHooks = edit::editScreenServices();
+    editHooks.lineHeight = [](pm::HPS hps, short window) { return screens::ZepLineHight(hps, window); };
+    editHooks.textLineHeight = [](pm::HPS hps) { return screens::ZepSingleLineHight(hps); };
+    editHooks.stickText = [](pm::HPS hps, const pm::RECTL* r, const char* text, char subtype, long bg,
+                             long fg) { screens::StickText(hps, r, text, subtype, bg, fg); };
+    editHooks.titleRect = [](std::uint16_t record, task::_ZepPoint* pos, task::_ZepPoint* size, char part) {
+        return screens::CalcTitFldCoord(record, pos, size, part);
+    };
+    editHooks.attachLineWords = [](pm::HWND line, short window, std::uint16_t fields) {
+        return screens::attachLineWords(line, window, fields);
+    };
+    editHooks.generateWinId = [] { return ZepGenerateWinId(); };
+    editHooks.getString = hooks.getString;
+    editHooks.help = [](long number, const char* text) { screens::Help("%ld %s", number, text); };
+    edit::registerEditScriptCommands();
 
     // The run's script commands, and what a stalled script run says it waits for.
     registerRuntimeScriptCommands();
