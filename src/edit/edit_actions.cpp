@@ -370,7 +370,11 @@ void EditCreate(pm::HWND hwnd, pm::HPS hps, _Edit_Reserv_Area* p) {
     p->sFocusState = -1;
     p->sPendingFocus = -2;
     EditActions(hwnd, p);
-    EditFirst(hwnd, p);
+    // A window lower than one row never shows one (its creator says so).
+    if (p->sNoOfRows > 0)
+        EditFirst(hwnd, p);
+    else
+        p->sState = 100;
 }
 
 }  // namespace edit

@@ -718,7 +718,6 @@ pm::HWND EditCreateWindow(pm::HWND desktop, short w, short record, const pm::REC
     p->sID = record;
     p->sPrivate = w;
     pm::WinSetWindowPtr(client, 0, p);
-    pm::WinSetOwner(client, desktop);
     pm::WinSetWindowPos(frame, pm::HWND_TOP, rect.xLeft, rect.yBottom, rect.xRight - rect.xLeft,
                         rect.yTop - rect.yBottom,
                         pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_ZORDER | pm::SWP_SHOW);

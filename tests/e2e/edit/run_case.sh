@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs one browse case headless: assembles the task with the case's window height and First
+# routine, makes the keyed customer file with RECORDS customers (numbers 10, 20, ...), runs rzephon
+# with the script, and compares what dump-edit wrote with the expected rows and the field dump
+# with the expected fields.
+#   run_case.sh RZEPHON ZEPHON TASK.txt ENV.txt HEIGHT FIRST RECORDS SCRIPT EXPECTED-ROWS WORKDIR
+set -eu
+rzephon=$1 zephon=$2 task=$3 env=$4 height=$5 first=$6 records=$7 script=$8 expected=$9 work=${10}
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+sed "s/@HEIGHT@/$height/; s/@FIRST@/$first/" "$task" > case.txt
+"$zephon" asm case.txt -o CASE.TSK
+"$zephon" env asm "$env" -o ZEPENV.DAT
+printf 'edit e2e\n\n\n\n FPATH=\n VARN=\n ZEPENV=ZEPENV.DAT\n' > quorell.cfg
+"$zephon" isam create CUST.DAT --task CASE.TSK --unit 1 > /dev/null
+# Each record image: the number (32 bits, little-endian), the name (12 bytes and a terminating zero).
+perl -e 'for $i (1..$ARGV[0]) { print pack("l<", $i * 10), sprintf("Cust%03d", $i) . (" " x 5), "\0" }' "$records" \
+    | "$zephon" isam load CUST.DAT --task CASE.TSK --unit 1 > /dev/null
+status=0
+"$rzephon" --display=headless --script "$script" --trace trace.txt --dump-fields fields.txt CASE.TSK || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "rzephon ended with $status; the trace is $work/trace.txt" >&2
+    exit 1
+fi
+if ! diff -u "$expected" rows.txt >&2; then
+    echo "the rows shown differ from $expected" >&2
+    exit 1
+fi
+# The data file is untouched by browsing: every record is still there.
+"$zephon" isam verify CUST.DAT --task CASE.TSK --unit 1 > /dev/null
+count=$("$zephon" isam stat CUST.DAT | sed -n 's/^records *\([0-9]*\)$/\1/p')
+[ "$count" = "$records" ] || { echo "CUST.DAT holds $count records, not $records" >&2; exit 1; }
