@@ -150,6 +150,21 @@ void DispServ(_Edit_Reserv_Area* p, int row) {
     line.back() = 1;
 }
 
+void RowToFields(_Edit_Reserv_Area* p, int row) {
+    if (!IsDisplayed(p, row)) return;
+    const std::vector<char>& line = p->pEditLine[static_cast<std::size_t>(row)];
+    std::size_t off = 0;
+    auto put = [&](int field) {
+        const auto len = static_cast<std::size_t>(fieldLength(field));
+        if (off + len >= line.size()) return;
+        task::VsHighPut(static_cast<short>(field), line.data() + off);
+        off += len;
+    };
+    const RecordRange r = windowRecords(p->sWinPtr);
+    for (int i = r.first; i < r.end; ++i) put(task::pWindowFields[i].sOutFieldPtr);
+    for (const int f : keyFields(p)) put(f);
+}
+
 bool IsDisplayed(const _Edit_Reserv_Area* p, int row) {
     return row >= 0 && row < kMaxRows && p->pEditLine[static_cast<std::size_t>(row)].back() == 1;
 }

@@ -75,6 +75,11 @@ struct _Edit_Reserv_Area {
     pm::HWND hwndMove, hwndEdit, hwndPaint, hwndFile;
     std::vector<pm::ACCEL> accelerators;
     pm::HACCEL hAccel = 0;
+    // What an edit that fails goes back to: the window's top key and numbers before it began.
+    std::vector<char> savedTopKey;
+    short savedTop = 0, savedChosen = 1;
+    short sEditRow = -1;    // the row the line window is over
+    short sLocateBack = 0;  // lines read back above a located line
 };
 
 // The window-field records of task window `window`: [first, end).
@@ -91,6 +96,8 @@ void GetKeyVal(_Edit_Reserv_Area* p, int type);
 // The key part of row `row`'s buffer copied into key buffer `type`.
 void RowKeyToBuffer(_Edit_Reserv_Area* p, int row, int type);
 void DispServ(_Edit_Reserv_Area* p, int row);
+// The reverse: row `row`'s values (fields and key) written into the fields.
+void RowToFields(_Edit_Reserv_Area* p, int row);
 bool IsDisplayed(const _Edit_Reserv_Area* p, int row);
 int LastLineInArray(const _Edit_Reserv_Area* p);
 int ShownRows(const _Edit_Reserv_Area* p);

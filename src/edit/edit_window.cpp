@@ -135,6 +135,85 @@ void rebuildFrom(pm::HWND hwnd, _Edit_Reserv_Area* p, int type, short top) {
     StartAction(hwnd, p, 51, ACT_DISPLAY);
 }
 
+// What an edit goes back to when its routine fails: the window as it was, read again.
+void saveForUndo(_Edit_Reserv_Area* p) {
+    refreshKeys(p);
+    p->savedTopKey = ShownRows(p) > 0 ? p->cCurTopPtr : std::vector<char>{};
+    p->savedTop = p->sCurrentTopLogLine;
+    p->savedChosen = p->sChosen;
+}
+
+void restore(pm::HWND hwnd, _Edit_Reserv_Area* p) {
+    p->sChosen = p->savedChosen;
+    if (p->savedTopKey.empty()) {
+        p->sCurrentTopLogLine = p->sCurrentLogLine = 0;
+        p->sChosen = p->sLastChosen = 1;
+        EditFirst(hwnd, p);
+        return;
+    }
+    p->cCurTopPtr = p->savedTopKey;
+    rebuildFrom(hwnd, p, KEY_TOP, p->savedTop);
+}
+
+// The line window over row `row`, the action bar shut while the edit runs.
+void beginEdit(pm::HWND hwnd, _Edit_Reserv_Area* p, int row) {
+    p->IsBusy = true;
+    p->sEditRow = static_cast<short>(row);
+    EnablePullDowns(hwnd, p, false);
+    // The keys of the operations would take letters from the line being typed.
+    if (p->hAccel)
+        pm::WinSetAccelTable(pm::WinQueryAnchorBlock(hwnd), 0, pm::WinQueryWindow(hwnd, pm::QW_PARENT));
+    pm::WinSetWindowPos(p->hwndLine, pm::HWND_TOP, 0, rowBase(p, row), p->sWinWidth, p->sLineHight,
+                        pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_ZORDER | pm::SWP_SHOW);
+    repaint(hwnd);
+}
+
+void endEdit(pm::HWND hwnd, _Edit_Reserv_Area* p) {
+    p->IsBusy = false;
+    p->sPendingOP = 0;
+    p->sCurrentState = 0;
+    EnablePullDowns(hwnd, p, true);
+    if (p->hAccel)
+        pm::WinSetAccelTable(pm::WinQueryAnchorBlock(hwnd), p->hAccel,
+                             pm::WinQueryWindow(hwnd, pm::QW_PARENT));
+    pm::WinShowWindow(p->hwndLine, pm::FALSE);
+    pm::WinSetWindowPos(p->hwndLine, pm::HWND_BOTTOM, 0, 0, 0, 0, pm::SWP_ZORDER);
+    if (p->sFocusState != -2) pm::WinSetFocus(pm::HWND_DESKTOP, hwnd);
+}
+
+// A blank row at `row`, the rows below moving down (at the bottom edge the rows above move up).
+int openRow(_Edit_Reserv_Area* p, int row) {
+    const int last = rows(p) - 1;
+    if (row > last) {
+        LogScrlUp(p, 0, last);
+        ++p->sCurrentTopLogLine;
+        p->sCurrentState |= 4;
+        row = last;
+    } else if (row < last) {
+        LogScrlDown(p, row, last);
+    }
+    std::vector<char>& line = p->pEditLine[static_cast<std::size_t>(row)];
+    std::fill(line.begin(), line.end(), 0);
+    line.back() = 1;
+    return row;
+}
+
+// The row of a deleted line goes; the rows below move up and one more line is read at the bottom.
+void removeRow(pm::HWND hwnd, _Edit_Reserv_Area* p, int row) {
+    LogScrlUp(p, row, rows(p) - 1);
+    CleanDisBuffer(p, rows(p) - 1, rows(p));
+    const int shown = ShownRows(p);
+    if (shown > 0) {
+        RowKeyToBuffer(p, shown - 1, KEY_CURRENT);
+        PutKeyVal(p, KEY_CURRENT);
+    } else {
+        PutKeyVal(p, KEY_CHOSEN);
+    }
+    p->sCurrentLogLine = static_cast<short>(p->sCurrentTopLogLine + shown);
+    p->sState1 = 19;
+    StartAction(hwnd, p, 50, ACT_NEXT);
+}
+
 void lineDown(pm::HWND hwnd, _Edit_Reserv_Area* p) {
     refreshKeys(p);
     PutKeyVal(p, KEY_CURRENT);
@@ -253,6 +332,93 @@ void reactivate(pm::HWND hwnd, _Edit_Reserv_Area* p, pm::MPARAM mp1) {
                     return;
             }
             idle(hwnd, p);
+            return;
+        case 16: {
+            endEdit(hwnd, p);
+            if (!FlagIsOff(sGetFlagByNumber(p))) {
+                restore(hwnd, p);
+                return;
+            }
+            // Rebuilt around the located line: read back as many lines as stood above it.
+            GetKeyVal(p, KEY_CHOSEN);
+            CleanDisBuffer(p, 0, kMaxRows);
+            p->sCurrentTopLogLine = p->sCurrentLogLine = p->savedTop;
+            p->sState1 = p->sLocateBack;
+            p->sLocateBack = 0;
+            if (p->sState1 > 0) {
+                StartAction(hwnd, p, 56, ACT_PREVIOUS);
+            } else {
+                p->sChosen = static_cast<short>(p->sCurrentTopLogLine + 1);
+                StartAction(hwnd, p, 51, ACT_DISPLAY);
+            }
+            return;
+        }
+        case 17: {
+            const int row = p->sEditRow;
+            endEdit(hwnd, p);
+            if (!FlagIsOff(sGetFlagByNumber(p))) {
+                p->IsConfirmed = false;
+                restore(hwnd, p);
+                return;
+            }
+            DispServ(p, row);
+            GetKeyVal(p, KEY_CHOSEN);
+            p->sCurrentLogLine = static_cast<short>(p->sCurrentTopLogLine + LastLineInArray(p));
+            refreshKeys(p);
+            idle(hwnd, p);
+            // The next line is offered at once below the new one.
+            p->IsConfirmed = true;
+            pm::WinPostMsg(hwnd, pm::WM_COMMAND,
+                           pm::MPFROMSHORT(static_cast<pm::USHORT>(kEntryCommandBase + p->sEntryOperTab)),
+                           pm::MPVOID);
+            return;
+        }
+        case 18: {
+            const int row = p->sEditRow;
+            endEdit(hwnd, p);
+            // A refused change leaves the row as it was; the fields may hold what was typed.
+            if (FlagIsOff(sGetFlagByNumber(p))) DispServ(p, row);
+            idle(hwnd, p);
+            return;
+        }
+        case 19: {
+            const int row = p->sEditRow;
+            p->sPendingOP = 0;
+            p->sEditRow = -1;
+            if (!FlagIsOff(sGetFlagByNumber(p))) {
+                idle(hwnd, p);
+                return;
+            }
+            if (row == 0) {
+                // The top line went: the line above it takes its row, when there is one.
+                PutKeyVal(p, KEY_CHOSEN);
+                StartAction(hwnd, p, 57, ACT_PREVIOUS);
+                return;
+            }
+            removeRow(hwnd, p, row);
+            return;
+        }
+        case 56:
+            if (FlagIsOff(sGetFlagByName(p, ACT_PREVIOUS))) {
+                ++p->sLocateBack;
+                if (--p->sState1 > 0) {
+                    StartAction(hwnd, p, 56, ACT_PREVIOUS);
+                    return;
+                }
+            }
+            p->sChosen = static_cast<short>(p->sCurrentTopLogLine + p->sLocateBack + 1);
+            p->sState1 = -1;
+            StartAction(hwnd, p, 51, ACT_DISPLAY);
+            return;
+        case 57:
+            if (!FlagIsOff(sGetFlagByName(p, ACT_PREVIOUS))) {
+                removeRow(hwnd, p, 0);
+                return;
+            }
+            topBackOne(p, true);
+            p->sDisplayLine = 0;
+            p->sState1 = -1;
+            StartAction(hwnd, p, 3, ACT_DISPLAY);
             return;
         case 50: {
             const int filled = p->sCurrentLogLine - p->sCurrentTopLogLine;
@@ -422,6 +588,7 @@ void command(pm::HWND hwnd, _Edit_Reserv_Area* p, pm::USHORT cmd) {
     short routine = -1;
     const short action = GetOperByNumber(p, entry, &routine);
     if (action < 0) return;
+    if (entry != p->sEntryOperTab) p->IsConfirmed = false;
     p->sEntryOperTab = entry;
     refreshKeys(p);
     switch (action) {
@@ -460,6 +627,69 @@ void command(pm::HWND hwnd, _Edit_Reserv_Area* p, pm::USHORT cmd) {
         case ACT_EXIT_MINUS:
             PutKeyVal(p, KEY_CHOSEN);
             StartRoutine(hwnd, p, action, routine);
+            return;
+        case ACT_LOCATE:
+            if (!chosenInWindow(p) || !IsDisplayed(p, chosenRow(p))) {
+                warn(336);
+                return;
+            }
+            saveForUndo(p);
+            p->sLocateBack = static_cast<short>(chosenRow(p));
+            beginEdit(hwnd, p, openRow(p, chosenRow(p)));
+            PutKeyVal(p, KEY_CHOSEN);
+            StartRoutine(hwnd, p, 16, routine);
+            return;
+        case ACT_INSERT:
+        case ACT_APPEND: {
+            const int shown = ShownRows(p);
+            if (shown > 0 && !chosenInWindow(p)) {
+                warn(324);
+                return;
+            }
+            saveForUndo(p);
+            const bool below = shown > 0 && (action == ACT_APPEND || p->IsConfirmed);
+            p->sPendingOP = static_cast<short>(below ? 2 : 1);
+            const int row = openRow(p, shown == 0 ? 0 : chosenRow(p) + (below ? 1 : 0));
+            p->sChosen = static_cast<short>(p->sCurrentTopLogLine + row + 1);
+            beginEdit(hwnd, p, row);
+            if (pm::WinSendMsg(p->hwndLine, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID)) {
+                refused();
+                endEdit(hwnd, p);
+                p->IsConfirmed = false;
+                restore(hwnd, p);
+                return;
+            }
+            StartRoutine(hwnd, p, 17, routine);
+            return;
+        }
+        case ACT_UPDATE: {
+            if (ShownRows(p) == 0 || !chosenInWindow(p)) {
+                warn(320);
+                return;
+            }
+            const int row = chosenRow(p);
+            p->sPendingOP = 3;
+            // The line window shows the row being changed.
+            RowToFields(p, row);
+            beginEdit(hwnd, p, row);
+            if (pm::WinSendMsg(p->hwndLine, interp::AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID)) {
+                refused();
+                endEdit(hwnd, p);
+                return;
+            }
+            PutKeyVal(p, KEY_CHOSEN);
+            StartRoutine(hwnd, p, 18, routine);
+            return;
+        }
+        case ACT_DELETE:
+            if (ShownRows(p) == 0 || !chosenInWindow(p)) {
+                warn(321);
+                return;
+            }
+            PutKeyVal(p, KEY_CHOSEN);
+            p->sPendingOP = 4;
+            p->sEditRow = static_cast<short>(chosenRow(p));
+            StartRoutine(hwnd, p, 19, routine);
             return;
         default:
             // 6, 7 and the key-only codes have no behaviour of their own.
@@ -636,9 +866,11 @@ pm::MRESULT EditWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
             }
             return pm::MRESULT{};
         case AM_LEAVE_LINE:
-            if (p->sFocusState == 0 && p->hwndLine) {
+            // While a line is edited its fields store what was typed, wherever the focus went since.
+            if ((p->sFocusState == 0 || p->IsBusy) && p->hwndLine) {
+                // The field that refuses to let go: the desktop gives it the input back.
                 const pm::MRESULT r = pm::WinSendMsg(p->hwndLine, AM_LEAVE_LINE, mp1, mp2);
-                if (r) return pm::MRFROMSHORT(1);
+                if (r) return r;
             }
             return pm::MRESULT{};
         case AM_GIVEFOCUS:

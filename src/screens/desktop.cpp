@@ -471,8 +471,9 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             return pm::MRESULT{};
         case AM_REFRESH_INPUT:
             for (int w = 0; w < task::MAX_WINDOWS; ++w)
+                // An edit window passes it on to the line it is editing.
                 if (const pm::HWND c = clientOf(static_cast<short>(w));
-                    c && task::ctlDesktopWin[w].cType == 'L')
+                    c && (task::ctlDesktopWin[w].cType == 'L' || task::ctlDesktopWin[w].cType == 'E'))
                     pm::WinSendMsg(c, AM_REFRESH_INPUT, pm::MPVOID, pm::MPVOID);
             return pm::MRESULT{};
         case AM_PUT_WIN:

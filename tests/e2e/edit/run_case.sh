@@ -2,10 +2,13 @@
 # Runs one browse case headless: assembles the task with the case's window height and First
 # routine, makes the keyed customer file with RECORDS customers (numbers 10, 20, ...), runs rzephon
 # with the script, and compares what dump-edit wrote with the expected rows and the field dump
-# with the expected fields.
+# and checks the data file afterwards: its structure, the number of customers it holds and, when
+# given, a name that must be in it.
 #   run_case.sh RZEPHON ZEPHON TASK.txt ENV.txt HEIGHT FIRST RECORDS SCRIPT EXPECTED-ROWS WORKDIR
+#               RECORDS-AFTER [NAME]
 set -eu
-rzephon=$1 zephon=$2 task=$3 env=$4 height=$5 first=$6 records=$7 script=$8 expected=$9 work=${10}
+rzephon=$1 zephon=$2 task=$3 env=$4 height=$5 first=$6 records=$7 script=$8 expected=$9 work=${10} after=${11} name=${12:-}
+# No stale scratch file: a run starts in an empty directory.
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -27,7 +30,10 @@ if ! diff -u "$expected" rows.txt >&2; then
     echo "the rows shown differ from $expected" >&2
     exit 1
 fi
-# The data file is untouched by browsing: every record is still there.
 "$zephon" isam verify CUST.DAT --task CASE.TSK --unit 1 > /dev/null
 count=$("$zephon" isam stat CUST.DAT | sed -n 's/^records *\([0-9]*\)$/\1/p')
-[ "$count" = "$records" ] || { echo "CUST.DAT holds $count records, not $records" >&2; exit 1; }
+[ "$count" = "$after" ] || { echo "CUST.DAT holds $count records, not $after" >&2; exit 1; }
+if [ -n "$name" ] && ! "$zephon" isam dump CUST.DAT --task CASE.TSK --unit 1 | grep -Fq "\"$name"; then
+    echo "CUST.DAT has no customer named $name" >&2
+    exit 1
+fi
