@@ -6,6 +6,7 @@
 #include <string>
 
 #include "edit/edit_display.h"
+#include "edit/edit_sections.h"
 #include "edit/edit_services.h"
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
@@ -367,6 +368,7 @@ void EditCreate(pm::HWND hwnd, pm::HPS hps, _Edit_Reserv_Area* p) {
             p->sOperTbl = static_cast<short>(i);
             break;
         }
+    EditTop2Chosen(p->sID);
     p->DisplayLength = LineSize(p->sWinPtr);
     CreateEditKey(p);
     EditMaloc(p);

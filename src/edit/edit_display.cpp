@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "edit/edit_sections.h"
 #include "edit/edit_services.h"
 #include "interp/app_messages.h"
 #include "pm/controls/scroll_bar.h"

@@ -32,6 +32,9 @@ struct EditScreenServices {
     std::function<std::string(short id)> getString;
     // The diagnostic box "%ld %s".
     std::function<void(long number, const char* text)> help;
+    // The file dialog: the name chosen (to open, or to save as), "" when cancelled. Unset, the
+    // document commands that need it say that it is not available.
+    std::function<std::string(pm::HWND owner, bool save, const std::string& defaultName)> fileDialog;
 };
 
 EditScreenServices& editScreenServices();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "edit/edit_document.h"
 #include "edit/edit_window.h"
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
@@ -418,8 +419,7 @@ void menuCommand(pm::USHORT item) {
             return;
         default:
             if (item >= IDM_DOCUMENT_FIRST && item <= IDM_DOCUMENT_LAST)
-                pm::traceLine("screens: document command " + std::to_string(item) +
-                              " is disabled: the section store is not built yet");
+                edit::DocumentCommand(hwndZepDesktop, item, documentName);
             return;
     }
 }

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_document.h"
 #include "edit/edit_services.h"
 #include "edit/section_store.h"
+#include "interp/interp_services.h"
+#include "pm/dialogs/message_box.h"
 #include "pm/os/beep.h"
 #include "task/task_file_codec.h"
 #include "task/task_loader.h"
@@ -192,6 +195,41 @@ TEST_F(SectionStoreTest, DamagedSectionFilesAreRefusedWithAMessage) {
     EXPECT_EQ(kltSectionQueryNoOfLines(1), 0);
     EXPECT_FALSE(scratchFileName().empty());
     EXPECT_EQ(kltSectionInit("MISSING.SEC"), 1);
+}
+
+TEST_F(SectionStoreTest, DocumentCommandsAskBeforeDroppingChangesAndSaveThroughTheDialog) {
+    std::vector<std::string> boxes;
+    pm::ULONG answer = pm::MBID_NO;
+    interp::runServices().messageBox = [&](pm::HWND, const std::string& text, const std::string&, pm::ULONG) {
+        boxes.push_back(text);
+        return answer;
+    };
+    editScreenServices().getString = [](short id) { return "string " + std::to_string(id); };
+    std::string name = "UNTITLED";
+    ASSERT_EQ(kltSectionInit(name), 0);
+    ASSERT_EQ(insert(2, "kept"), 0);
+    DocumentCommand(pm::HWND{}, IDM_DOC_NEW, name);  // No: the document stays
+    EXPECT_EQ(boxes, (std::vector<std::string>{"string 303"}));
+    EXPECT_EQ(kltSectionQueryNoOfLines(2), 1);
+    DocumentCommand(pm::HWND{}, IDM_DOC_SAVE, name);  // no file yet and no dialog: said so
+    EXPECT_NE(boxes.back().find("not available"), std::string::npos);
+    EXPECT_EQ(IsItOkTOExit(), 0);
+    editScreenServices().fileDialog = [](pm::HWND, bool save, const std::string& suggested) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(suggested, "UNTITLED");
+        return std::string("KEPT.SEC");
+    };
+    DocumentCommand(pm::HWND{}, IDM_DOC_SAVE, name);
+    EXPECT_EQ(name, "KEPT.SEC");
+    EXPECT_EQ(IsItOkTOExit(), 1);
+    EXPECT_EQ(fileBytes("KEPT.SEC").size(), 2u * kLen);
+    answer = pm::MBID_YES;
+    ASSERT_EQ(insert(2, "more"), 0);
+    DocumentCommand(pm::HWND{}, IDM_DOC_CLOSE, name);  // Yes: a new, empty document
+    EXPECT_EQ(name, "UNTITLED");
+    EXPECT_EQ(kltSectionQueryNoOfLines(2), 0);
+    editScreenServices() = EditScreenServices{};
+    interp::resetRunServices();
 }
 
 }  // namespace
