@@ -379,8 +379,7 @@ void EditCreate(pm::HWND hwnd, pm::HPS hps, _Edit_Reserv_Area* p) {
     p->sNoOfRecords = kNominalLines;
     ZepVSBMaintain(p, -4, true);
     RecentreScrollBar(p);
-    p->IsBusy = p->IsConfirmed = p->IsLineActive = false;
-    p->sPaintState = 0;
+    p->IsBusy = p->IsConfirmed = false;
     p->sCurrentTopLogLine = p->sCurrentLogLine = 0;
     p->sVscrollPos = 0;
     p->sChosen = p->sLastChosen = 1;

@@ -51,7 +51,6 @@ struct _Edit_Reserv_Area {
     short sWinWidth = 0, sWinHight = 0, sLineHight = 1, sNoOfRows = 0, sNoOfRecords = kNominalLines;
     short sCurrentTopLogLine = 0, sCurrentLogLine = 0;
     pm::HWND hwndVScroll;
-    short cxBase = 0, cyBase = 0;
     short DisplayLength = 0;
     std::array<std::vector<char>, kMaxRows> pEditLine;  // fields, key, status byte
     short sVscrollPos = 0, sVscrollMax = 0;
@@ -60,16 +59,14 @@ struct _Edit_Reserv_Area {
     pm::HWND hwndLine;
     short sFocusState = -1;
     short sPendingOP = 0;
-    short sCurrentState = 0;
-    short sPaintState = 0;
-    bool IsBusy = false, IsLineActive = false, IsConfirmed = false;
+    bool IsBusy = false;       // a line window is open over a row
+    bool IsConfirmed = false;  // an insert was stored and the next one is offered
     pm::MPARAM mp1, mp2;
     short sPendingFocus = -2;
     short sOperTbl = -1;
     short sState = 100, sState1 = -1;
     short sKeySize = 0;
     std::vector<char> cChosenPtr, cCurrentPtr, cCurTopPtr;
-    short sVscrollInc = 0;
     short sEntryOperTab = -1;
     short sDisplayLine = 0;
     pm::HWND hwndMove, hwndEdit, hwndPaint, hwndFile;

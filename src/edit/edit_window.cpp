@@ -171,7 +171,6 @@ void beginEdit(pm::HWND hwnd, _Edit_Reserv_Area* p, int row) {
 void endEdit(pm::HWND hwnd, _Edit_Reserv_Area* p) {
     p->IsBusy = false;
     p->sPendingOP = 0;
-    p->sCurrentState = 0;
     EnablePullDowns(hwnd, p, true);
     if (p->hAccel)
         pm::WinSetAccelTable(pm::WinQueryAnchorBlock(hwnd), p->hAccel,
@@ -187,7 +186,6 @@ int openRow(_Edit_Reserv_Area* p, int row) {
     if (row > last) {
         LogScrlUp(p, 0, last);
         ++p->sCurrentTopLogLine;
-        p->sCurrentState |= 4;
         row = last;
     } else if (row < last) {
         LogScrlDown(p, row, last);
@@ -249,7 +247,6 @@ void pageUp(pm::HWND hwnd, _Edit_Reserv_Area* p) {
 
 // The end of a line step: the keys from the rows, the thumb back in the middle.
 void endStep(pm::HWND hwnd, _Edit_Reserv_Area* p, short moved) {
-    p->sVscrollInc = moved;
     p->sVscrollPos = static_cast<short>(p->sVscrollPos + moved);
     p->sCurrentLogLine = static_cast<short>(p->sCurrentTopLogLine + LastLineInArray(p));
     refreshKeys(p);
@@ -303,10 +300,8 @@ void reactivate(pm::HWND hwnd, _Edit_Reserv_Area* p, pm::MPARAM mp1) {
                 idle(hwnd, p);
                 return;
             }
-            // The walk read back as far as it could: fill forwards from the record read last.
-            if (!FlagIsOff(sGetFlagByName(p, ACT_PREVIOUS)) && p->sState1 >= 0) {
-                // The last Previous failed: the fields still hold the first record.
-            }
+            // The walk read back as far as it could: fill forwards from the record read last (a
+            // Previous that failed left the fields on the first record).
             p->sChosen = static_cast<short>(rows(p));
             p->sState1 = -1;
             StartAction(hwnd, p, 51, ACT_DISPLAY);

@@ -237,6 +237,14 @@ void closeSectionStore() {
     tempFileName.clear();
 }
 
+void endSectionStore() {
+    closeSectionStore();
+    // The document is given up with its scratch file: the next run starts without changes.
+    bZepFileChanged = false;
+    kltDataInit();
+    sectionsInUse = 0;
+}
+
 const std::string& scratchFileName() {
     return tempFileName;
 }

@@ -86,8 +86,10 @@ void kltSectionCap2Chosen(int section);
 
 // The position record of a section (null outside the table), for the edit wrappers and tests.
 _SARGEL* sectionRecord(int section);
-// Closes and removes the scratch file, if one is open (the end of a run).
+// Closes and removes the scratch file, if one is open.
 void closeSectionStore();
+// The end of a run: the scratch file removed and the document given up.
+void endSectionStore();
 // The scratch file's name ("" when none is open).
 const std::string& scratchFileName();
 int lineLength();

@@ -206,7 +206,7 @@ short KltExit(pm::HWND hwnd) {
 }
 
 void CloseAll() {
-    edit::closeSectionStore();
+    edit::endSectionStore();
 }
 
 int main1() {
