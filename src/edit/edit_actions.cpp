@@ -101,28 +101,30 @@ void CreateEditKey(_Edit_Reserv_Area* p) {
     for (int t = KEY_TOP; t <= KEY_CHOSEN; ++t) keyBuffer(p, t)->assign(static_cast<std::size_t>(size), 0);
 }
 
-void PutKeyVal(_Edit_Reserv_Area* p, int type) {
-    const std::vector<char>* b = keyBuffer(p, type);
-    if (!b) return;
-    std::size_t off = 0;
-    for (const int f : keyFields(p)) {
-        const auto len = static_cast<std::size_t>(fieldLength(f));
-        if (off + len > b->size()) break;
-        task::VsHighPut(static_cast<short>(f), b->data() + off);
-        off += len;
-    }
-}
+namespace {
 
-void GetKeyVal(_Edit_Reserv_Area* p, int type) {
+// Each key segment field with its place in key buffer `type`.
+template <typename Fn>
+void eachKeySegment(_Edit_Reserv_Area* p, int type, Fn fn) {
     std::vector<char>* b = keyBuffer(p, type);
     if (!b) return;
     std::size_t off = 0;
     for (const int f : keyFields(p)) {
         const auto len = static_cast<std::size_t>(fieldLength(f));
         if (off + len > b->size()) break;
-        task::VsHighGet(static_cast<short>(f), b->data() + off);
+        fn(static_cast<short>(f), b->data() + off);
         off += len;
     }
+}
+
+}  // namespace
+
+void PutKeyVal(_Edit_Reserv_Area* p, int type) {
+    eachKeySegment(p, type, [](short field, char* at) { task::VsHighPut(field, at); });
+}
+
+void GetKeyVal(_Edit_Reserv_Area* p, int type) {
+    eachKeySegment(p, type, [](short field, char* at) { task::VsHighGet(field, at); });
 }
 
 void RowKeyToBuffer(_Edit_Reserv_Area* p, int row, int type) {

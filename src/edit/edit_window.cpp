@@ -442,32 +442,28 @@ void reactivate(pm::HWND hwnd, _Edit_Reserv_Area* p, pm::MPARAM mp1) {
             return;
         }
         case 52:
-            if (!FlagIsOff(sGetFlagByName(p, ACT_NEXT))) {
+        case 53: {
+            // One line moved: the rows rotate and the row that came in is read by Display.
+            const bool down = state == 52;
+            if (!FlagIsOff(sGetFlagByName(p, down ? ACT_NEXT : ACT_PREVIOUS))) {
                 pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
                 sPrevDispAfterPageUp = 0;
                 idle(hwnd, p);
                 return;
             }
-            LogScrlUp(p, 0, rows(p) - 1);
-            ++p->sCurrentTopLogLine;
-            if (p->sLastChosen == -1) ++p->sChosen;
-            p->sDisplayLine = static_cast<short>(rows(p) - 1);
-            p->sState1 = 52;
-            StartAction(hwnd, p, 3, ACT_DISPLAY);
-            return;
-        case 53:
-            if (!FlagIsOff(sGetFlagByName(p, ACT_PREVIOUS))) {
-                pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
-                sPrevDispAfterPageUp = 0;
-                idle(hwnd, p);
-                return;
+            if (down) {
+                LogScrlUp(p, 0, rows(p) - 1);
+                ++p->sCurrentTopLogLine;
+                if (p->sLastChosen == -1) ++p->sChosen;
+            } else {
+                LogScrlDown(p, 0, rows(p) - 1);
+                topBackOne(p, p->sLastChosen == -1);
             }
-            LogScrlDown(p, 0, rows(p) - 1);
-            topBackOne(p, p->sLastChosen == -1);
-            p->sDisplayLine = 0;
-            p->sState1 = 53;
+            p->sDisplayLine = static_cast<short>(down ? rows(p) - 1 : 0);
+            p->sState1 = state;
             StartAction(hwnd, p, 3, ACT_DISPLAY);
             return;
+        }
         case 54: {
             if (!FlagIsOff(sGetFlagByName(p, ACT_NEXT))) {
                 pm::WinAlarm(pm::HWND_DESKTOP, pm::WA_WARNING);
