@@ -57,6 +57,7 @@ struct _Edit_Reserv_Area {
     short sChosen = 1, sLastChosen = 1;
     short sWinPtr = -1;
     pm::HWND hwndLine;
+    pm::HWND hwndTitle;  // the column-title strip, which reads this area when it paints
     short sFocusState = -1;
     short sPendingOP = 0;
     bool IsBusy = false;       // a line window is open over a row

@@ -209,6 +209,7 @@ void EditTitle(pm::HWND hwnd, _Edit_Reserv_Area* p) {
                                                p->sWinHight, p->sWinWidth, h, hwnd, pm::HWND_TOP,
                                                s.generateWinId ? s.generateWinId() : 0, nullptr, nullptr);
     pm::WinSetWindowPtr(title, 0, p);
+    p->hwndTitle = title;
 }
 
 pm::MRESULT EditTitlePrc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2) {

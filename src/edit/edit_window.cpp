@@ -799,6 +799,7 @@ void giveFocus(pm::HWND hwnd, _Edit_Reserv_Area* p, pm::MPARAM mp1) {
 void release(pm::HWND hwnd, _Edit_Reserv_Area* p) {
     if (!p) return;
     if (p->hAccel) pm::WinDestroyAccelTable(p->hAccel);
+    pm::WinSetWindowPtr(p->hwndTitle, 0, nullptr);
     pm::WinSetWindowPtr(hwnd, 0, nullptr);
     delete p;
     liveWindows.erase(std::remove(liveWindows.begin(), liveWindows.end(), hwnd), liveWindows.end());
