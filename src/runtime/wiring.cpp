@@ -1,14 +1,19 @@
 #include "runtime/wiring.h"
 
+#include <cstdio>
 #include <string>
 
 #include "data/external_routines.h"
 #include "data/file_commands.h"
 #include "edit/edit_services.h"
 #include "edit/edit_window.h"
+#include "edit/report_viewer.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
+#include "pm/dialogs/dialog.h"
+#include "print/print_commands.h"
+#include "print/print_engine.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
 #include "runtime/session.h"
@@ -18,6 +23,7 @@
 #include "screens/display_services.h"
 #include "screens/field_common.h"
 #include "screens/field_kinds.h"
+#include "screens/file_dialogs.h"
 #include "screens/line_window.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
@@ -40,6 +46,11 @@ void registerCommandFamilies(const Settings& settings, int traceFd) {
     // Routine servers and the reserved routines; the client-ends message at the end of a run.
     data::registerExternalRoutines({settings.runtimeDirectory, settings.commandProcessor, traceFd,
                                     settings.udrStartTimeout, settings.udrReplyTimeout, ZepStartSession});
+    // Print, skip, titles and breaks; the report at the end of a task; print programs run by the
+    // command processor.
+    print::registerPrintCommands();
+    print::printServices().commandProcessor = settings.commandProcessor;
+    edit::registerReportViewer();  // screen reports open in the viewer
 }
 
 }  // namespace
@@ -77,7 +88,20 @@ void wireLayers(const Settings& settings, int traceFd) {
     editHooks.generateWinId = [] { return ZepGenerateWinId(); };
     editHooks.getString = hooks.getString;
     editHooks.help = [](long number, const char* text) { screens::Help("%ld %s", number, text); };
+    // Section documents: any file to open; saved with the extension SEC.
+    editHooks.fileDialog = [](pm::HWND owner, bool save, const std::string&) {
+        char name[screens::kFileDialogBuffer] = {};
+        std::snprintf(name, sizeof name, "%s", save ? "SEC" : "*.*");
+        const pm::ULONG r =
+            pm::WinDlgBox(pm::HWND_DESKTOP, owner, save ? screens::DlgDirProc : screens::OpenDlgProc, 0,
+                          save ? screens::kSaveDialogId : screens::kOpenDialogId, name);
+        return r == 1 ? std::string(name) : std::string();
+    };
     edit::registerEditScriptCommands();
+    // The report viewer draws its lines with the screens' display services.
+    edit::ReportViewerServices& viewer = edit::reportViewerServices();
+    viewer.Char2DispLocation = screens::Char2DispLocation;
+    viewer.StickText = screens::StickText;
 
     // The run's script commands, and what a stalled script run says it waits for.
     registerRuntimeScriptCommands();
