@@ -18,7 +18,7 @@ sed "s/@HEIGHT@/$height/; s/@FIRST@/$first/" "$task" > case.txt
 printf 'edit e2e\n\n\n\n FPATH=\n VARN=\n ZEPENV=ZEPENV.DAT\n' > quorell.cfg
 "$zephon" isam create CUST.DAT --task CASE.TSK --unit 1 > /dev/null
 # Each record image: the number (32 bits, little-endian), the name (12 bytes and a terminating zero).
-perl -e 'for $i (1..$ARGV[0]) { print pack("l<", $i * 10), sprintf("Cust%03d", $i) . (" " x 5), "\0" }' "$records" \
+perl -e 'for $i (1..$ARGV[0]) { print pack("l<", $i * 10), pack("A12", sprintf("Cust%03d", $i)), "\0" }' "$records" \
     | "$zephon" isam load CUST.DAT --task CASE.TSK --unit 1 > /dev/null
 status=0
 "$rzephon" --display=headless --script "$script" --trace trace.txt --dump-fields fields.txt CASE.TSK || status=$?
