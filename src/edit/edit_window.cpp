@@ -513,6 +513,11 @@ void reactivate(pm::HWND hwnd, _Edit_Reserv_Area* p, pm::MPARAM mp1) {
             endPageUp(hwnd, p);
             return;
         default:
+            // Shown again by a new Edit command: the window takes the input when it is current.
+            if (static_cast<std::int16_t>(pm::SHORT1FROMMP(mp1)) == -1) {
+                p->sFocusState = -1;
+                pm::WinSetFocus(pm::HWND_DESKTOP, hwnd);
+            }
             idle(hwnd, p);
             return;
     }

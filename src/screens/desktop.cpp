@@ -204,7 +204,10 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
     if (d->sWinID != -1) {
         if (!edit) resume(RESUME_WINDOW_SHOWN, 0, 0, "case: AM_PUT_WIN");
         if (d->hwndLineWnd) {
-            if (!edit) makeCurrent(w, 'L');
+            // An Edit command that comes back to its window (after a routine, or to browse again
+            // after another screen had the input) gives it the input as well.
+            if (edit && CurrentLineId != w) deactivateCurrent();
+            makeCurrent(w, edit ? 'E' : 'L');
             pm::WinPostMsg(d->hwndLineWnd, AM_REACTIVATE,
                            pm::MPFROMSHORT(CurrentLineId == w ? 0xFFFF : 0xFFFE), pm::MPVOID);
         }
