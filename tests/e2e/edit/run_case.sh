@@ -8,10 +8,9 @@
 #               RECORDS-AFTER [NAME]
 set -eu
 rzephon=$1 zephon=$2 task=$3 env=$4 height=$5 first=$6 records=$7 script=$8 expected=$9 work=${10} after=${11} name=${12:-}
-# No stale scratch file: a run starts in an empty directory.
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+# A fresh directory (no stale scratch file), short enough for the task's DOS path.
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
 sed "s/@HEIGHT@/$height/; s/@FIRST@/$first/" "$task" > case.txt
 "$zephon" asm case.txt -o CASE.TSK
 "$zephon" env asm "$env" -o ZEPENV.DAT

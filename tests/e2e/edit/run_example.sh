@@ -5,9 +5,9 @@
 #   run_example.sh RZEPHON ZEPHON EXAMPLE-SOURCE-DIR WORKDIR
 set -eu
 rzephon=$1 zephon=$2 src=$3 work=$4
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+# A fresh directory (no stale scratch file), short enough for the task's DOS path.
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
 "$zephon" asm "$src/customers.txt" -o CUSTOMERS.TSK
 "$zephon" env asm "$src/env.txt" -o ZEPENV.DAT
 cp "$src/quorell.cfg" "$src/customers.script" .
