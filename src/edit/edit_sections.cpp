@@ -13,12 +13,11 @@ namespace {
 
 // The record buffer of section `s`'s file and how many of a line's bytes it holds.
 std::uint8_t* bufferOf(int s, std::size_t& length) {
-    length = 0;
-    if (s <= 0 || s >= task::tableCount(task::SLOT_FILES) || !task::pVarPool) return nullptr;
-    const task::_FilStruct& f = task::pFilStruct[s];
-    if (std::size_t{f.usBufferAddres} + f.usRecordLength > task::ulVarPoolSize) return nullptr;
-    length = std::min<std::size_t>(f.usRecordLength, static_cast<std::size_t>(lineLength()));
-    return task::pVarPool + f.usBufferAddres;
+    std::uint8_t* record = recordBufferOf(s);
+    length = record ? std::min<std::size_t>(task::pFilStruct[s].usRecordLength,
+                                            static_cast<std::size_t>(lineLength()))
+                    : 0;
+    return record;
 }
 
 using Walk = short (*)(int, int, std::uint8_t*, short*, short*);

@@ -76,15 +76,6 @@ std::span<std::uint8_t> line(std::uint8_t* buffer) {
     return {buffer, static_cast<std::size_t>(FileLen)};
 }
 
-// Record buffer of file `unit` in the variable pool, null when it does not lie inside it.
-std::uint8_t* recordBufferOf(int unit) {
-    if (unit <= 0 || unit >= task::tableCount(task::SLOT_FILES) || !task::pVarPool) return nullptr;
-    const task::_FilStruct& f = task::pFilStruct[unit];
-    if (f.usRecordLength == 0 || std::size_t{f.usBufferAddres} + f.usRecordLength > task::ulVarPoolSize)
-        return nullptr;
-    return task::pVarPool + f.usBufferAddres;
-}
-
 short step(int s, int object, std::uint8_t* buffer, short* isChosen, short* isLastChosen, int direction,
            const char* badOption) {
     _SARGEL* sec = section(s);
@@ -469,6 +460,14 @@ void MoveSargelStruct(_SARGEL* a, _SARGEL* b, int op) {
     *to = *from;
     to->sStrCapLine = start;
     to->sEndCapLine = end;
+}
+
+std::uint8_t* recordBufferOf(int unit) {
+    if (unit <= 0 || unit >= task::tableCount(task::SLOT_FILES) || !task::pVarPool) return nullptr;
+    const task::_FilStruct& f = task::pFilStruct[unit];
+    if (f.usRecordLength == 0 || std::size_t{f.usBufferAddres} + f.usRecordLength > task::ulVarPoolSize)
+        return nullptr;
+    return task::pVarPool + f.usBufferAddres;
 }
 
 _SARGEL* sectionRecord(int s) {

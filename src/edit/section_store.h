@@ -84,6 +84,8 @@ void kltSectionSetLastCap(int section);
 void kltSectionCap2Current(int section);
 void kltSectionCap2Chosen(int section);
 
+// The record buffer of file `unit` (1 and up) in the variable pool; null when it lies outside it.
+std::uint8_t* recordBufferOf(int unit);
 // The position record of a section (null outside the table), for the edit wrappers and tests.
 _SARGEL* sectionRecord(int section);
 // Closes and removes the scratch file, if one is open.
