@@ -44,16 +44,24 @@ void fiveTones() {
     for (unsigned f = 100; f <= 500; f += 100) pm::DosBeep(f, f);
 }
 
-// The cursor name: the field's value in a 256-byte blank-padded area.
+// The cursor name: the field's value in a 256-byte blank-padded area. Every fetch reads it, so a
+// name field that fits is read straight into the area.
 const char* cursorName(short field) {
-    char* name = state().name;
-    std::memset(name, ' ', kCursorNameSize);
+    SqlRunState& s = state();
+    char* name = s.name;
+    std::size_t length = 0;
     if (const task::_FldStruct* fld = interp::fieldRecord(field)) {
-        std::vector<char>& value = state().nameValue;
-        value.resize(std::max<std::size_t>(fld->sLength, 1));
-        if (task::VsHighGet(field, value.data()) == 0)
-            std::memcpy(name, value.data(), std::min<std::size_t>(fld->sLength, kCursorNameSize));
+        if (fld->sLength <= kCursorNameSize) {
+            if (task::VsHighGet(field, name) == 0) length = fld->sLength;
+        } else {
+            s.nameValue.resize(fld->sLength);
+            if (task::VsHighGet(field, s.nameValue.data()) == 0) {
+                std::memcpy(name, s.nameValue.data(), kCursorNameSize);
+                length = kCursorNameSize;
+            }
+        }
     }
+    std::memset(name + length, ' ', kCursorNameSize - length);
     return name;
 }
 

@@ -1,5 +1,6 @@
 #include "sql/sql_io.h"
 
+#include <array>
 #include <memory>
 
 #include "interp/interp_services.h"
@@ -18,7 +19,7 @@ using Kind = EngineOutcome::Kind;
 
 struct EngineTable {
     SqlSettings settings;
-    std::map<char, std::unique_ptr<SqlEngine>> engines;
+    std::array<std::unique_ptr<SqlEngine>, 256> engines;  // by server letter
 };
 
 EngineTable& table() {
@@ -29,7 +30,8 @@ EngineTable& table() {
 // The engine of a server letter, made at its first use; null when the letter has none.
 SqlEngine* engineFor(char server) {
     EngineTable& t = table();
-    if (const auto it = t.engines.find(server); it != t.engines.end()) return it->second.get();
+    std::unique_ptr<SqlEngine>& made = t.engines[static_cast<unsigned char>(server)];
+    if (made) return made.get();
     const auto configured = t.settings.connections.find(server);
     std::unique_ptr<SqlEngine> engine;
     if (configured != t.settings.connections.end() && !configured->second.empty())
@@ -38,7 +40,7 @@ SqlEngine* engineFor(char server) {
         engine = makeSqliteEngine(t.settings.connectTimeoutSeconds);
     else
         return nullptr;
-    return (t.engines[server] = std::move(engine)).get();
+    return (made = std::move(engine)).get();
 }
 
 // Each server's own status for what the engine reports, so that sqlerr maps it as that server's
@@ -88,7 +90,7 @@ void setSqlSettings(SqlSettings settings) {
 }
 
 void closeSqlEngines() {
-    table().engines.clear();
+    for (std::unique_ptr<SqlEngine>& engine : table().engines) engine.reset();
 }
 
 short sqlerr(char server, short status) {
