@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "interp/command_support.h"
@@ -111,21 +112,25 @@ short FetchSQL(short offset, short nameField, short* returnValue, pm::HWND hwnd)
         fiveTones();
         return interp::kSqlEngineError;
     }
-    short r = iosql(slot, t.cSrvrCode, kSqlFetch, nullptr, s.ResBuff.data(), &t.types, returnValue);
+    unsigned char* row = s.ResBuff.data();
+    short r = iosql(slot, t.cSrvrCode, kSqlFetch, nullptr, row, &t.types, returnValue);
     if (r != 0) return r;
+    // The lists are read through locals: the row's bytes could alias them for the compiler.
+    const std::span<const FieldType> types = t.types;
+    const std::span<const std::int16_t> fields = t.fields;
     std::size_t at = 0;
-    for (std::size_t i = 0; i < t.fields.size(); ++i) {
-        at += t.types[i].sLength;
-        if (t.types[i].cType != 'X' && s.ResBuff[at] != '@') {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        at += types[i].sLength;
+        if (types[i].cType != 'X' && row[at] != '@') {
             mismatchMessage(static_cast<int>(i + 1), hwnd);
             r = -1;
         }
         ++at;
     }
     at = 0;
-    for (std::size_t i = 0; i < t.fields.size(); ++i) {
-        task::VsHighPut(t.fields[i], s.ResBuff.data() + at);
-        at += t.types[i].sLength + 1u;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        task::VsHighPut(fields[i], row + at);
+        at += types[i].sLength + 1u;
     }
     return r;
 }

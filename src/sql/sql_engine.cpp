@@ -113,16 +113,14 @@ bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char*
         std::memcpy(out, text.data(), std::min(text.size(), length));
         return value.kind != Kind::Missing;
     }
-    // The stored form is built aside (storeWorkingValue writes a whole kStoredValueBuffer) and only
-    // the type's width of it copied: a fetch loop does this for every column of every row.
-    const std::size_t width = values::storedWidth(type.cType);
+    // The stored form is built whole (storeWorkingValue writes all of the buffer, zero beyond the
+    // type's width) and copied in one piece: a fetch loop does this for every column of every row.
     unsigned char stored[values::kStoredValueBuffer];
-    bool fits = width != 0 && value.kind != Kind::Missing;
+    bool fits = value.kind != Kind::Missing && values::storedWidth(type.cType) != 0;
     if (!fits) {
-    } else if (type.cType == 'D' && value.kind == Kind::Text) {
-        fits = textDate(value.text, stored);
-    } else if (type.cType == 'T' && value.kind == Kind::Text) {
-        fits = textTime(value.text, stored);
+    } else if ((type.cType == 'D' || type.cType == 'T') && value.kind == Kind::Text) {
+        std::memset(stored, 0, sizeof stored);
+        fits = type.cType == 'D' ? textDate(value.text, stored) : textTime(value.text, stored);
     } else {
         // NULL is the empty value of every type: zero, the empty date, midnight.
         double v = value.kind == Kind::Integer ? static_cast<double>(value.integer)
@@ -131,9 +129,12 @@ bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char*
         if (value.kind == Kind::Text) fits = textNumber(value.text, v);
         if (fits) values::storeWorkingValue(type.cType, v, stored);
     }
-    const std::size_t n = fits ? std::min(length, width) : 0;
-    std::memcpy(out, stored, n);
-    std::memset(out + n, 0, length - n);
+    const std::size_t n = std::min(length, sizeof stored);
+    if (fits)
+        std::memcpy(out, stored, n);
+    else
+        std::memset(out, 0, n);
+    if (length > n) std::memset(out + n, 0, length - n);
     return fits;
 }
 

@@ -63,9 +63,10 @@ template <typename ColumnOf>
 bool writeRow(std::span<const FieldType> types, unsigned char* row, ColumnOf column) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < types.size(); ++i) {
-        if (at + types[i].sLength + 1 > kSqlBufferSize) return false;
-        const bool fits = storeColumn(column(static_cast<int>(i)), types[i], row + at);
-        at += types[i].sLength;
+        const FieldType type = types[i];  // a copy: the row's bytes could alias the list
+        if (at + type.sLength + 1 > kSqlBufferSize) return false;
+        const bool fits = storeColumn(column(static_cast<int>(i)), type, row + at);
+        at += type.sLength;
         row[at++] = fits ? '@' : '#';
     }
     return true;
