@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "task/little_endian.h"
 #include "values/date_time_text.h"
 #include "values/value_conversions.h"
 
@@ -93,6 +94,45 @@ bool textTime(std::string_view text, unsigned char* out) {
     return true;
 }
 
+// The pairs a fetch loop meets in almost every row, written straight in the stored form: the cases
+// in which storeWorkingValue stores the value as it is (an integer within the field's range, a
+// number into a floating field, a day number into a date), without its way through a double and a
+// second buffer. false for every other pair, which takes the general way.
+bool storeExact(const ColumnValue& value, const FieldType& type, unsigned char* out) {
+    using Kind = ColumnValue::Kind;
+    const bool integer = value.kind == Kind::Integer;
+    if (!integer && value.kind != Kind::Real) return false;
+    switch (type.cType) {
+        case 'L':
+            if (!integer || type.sLength != 4 || value.integer < -2147483647 || value.integer > 2147483647)
+                return false;
+            task::putI32(out, static_cast<std::int32_t>(value.integer));
+            return true;
+        case 'I':
+            if (!integer || type.sLength != 2 || value.integer < -32767 || value.integer > 32767)
+                return false;
+            task::putI16(out, static_cast<std::int16_t>(value.integer));
+            return true;
+        case 'F':
+        case 'M': {
+            if (type.sLength != 8) return false;
+            const double v = integer ? static_cast<double>(value.integer) : value.real;
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            task::putU32(out, static_cast<std::uint32_t>(bits));
+            task::putU32(out + 4, static_cast<std::uint32_t>(bits >> 32));
+            return true;
+        }
+        case 'D':
+            if (type.sLength != 4) return false;
+            std::memcpy(
+                out, values::TransDaysToDate(integer ? static_cast<double>(value.integer) : value.real), 4);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char* out) {
@@ -113,6 +153,7 @@ bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char*
         std::memcpy(out, text.data(), std::min(text.size(), length));
         return value.kind != Kind::Missing;
     }
+    if (storeExact(value, type, out)) return true;
     // The stored form is built whole (storeWorkingValue writes all of the buffer, zero beyond the
     // type's width) and copied in one piece: a fetch loop does this for every column of every row.
     unsigned char stored[values::kStoredValueBuffer];
