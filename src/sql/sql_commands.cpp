@@ -33,7 +33,8 @@ struct SqlRunState {
     FetchTargets targets;
     int targetsOffset = -1;  // the statement `targets` was scanned from
     char name[kCursorNameSize];
-    std::vector<char> nameValue;  // the name field's value, read into a reused area
+    std::size_t nameUsed = kCursorNameSize;  // name is blank from here on
+    std::vector<char> nameValue;             // the name field's value, read into a reused area
 };
 
 SqlRunState& state() {
@@ -46,9 +47,9 @@ void fiveTones() {
 }
 
 // The cursor name: the field's value in a 256-byte blank-padded area. Every fetch reads it, so a
-// name field that fits is read straight into the area.
-const char* cursorName(short field) {
-    SqlRunState& s = state();
+// name field that fits is read straight into the area, and only what the last name covered beyond
+// this one is blanked again.
+const char* cursorName(SqlRunState& s, short field) {
     char* name = s.name;
     std::size_t length = 0;
     if (const task::_FldStruct* fld = interp::fieldRecord(field)) {
@@ -62,7 +63,8 @@ const char* cursorName(short field) {
             }
         }
     }
-    std::memset(name + length, ' ', kCursorNameSize - length);
+    if (length < s.nameUsed) std::memset(name + length, ' ', s.nameUsed - length);
+    s.nameUsed = length;
     return name;
 }
 
@@ -83,10 +85,10 @@ short ExecSQL(short offset, short nameField, short* returnValue) {
     const bool translated =
         offset >= 0 && SQLTranslate(static_cast<std::size_t>(offset), st, s.SQLQuery.data()) == 0;
     if (translated && st.opcode == kWordSelect) {
-        const char* name = cursorName(nameField);
+        const char* name = cursorName(s, nameField);
         slot = CursorExists(name) == kCursorFailure ? AddNewCursor(name) : kCursorFailure;
     } else if (translated && st.opcode == kWordClose) {
-        slot = CursorExists(cursorName(nameField));
+        slot = CursorExists(cursorName(s, nameField));
     }
     if (!translated || slot == kCursorFailure) {
         fiveTones();
@@ -107,7 +109,7 @@ short FetchSQL(short offset, short nameField, short* returnValue, pm::HWND hwnd)
         if (offset >= 0 && SQLFetchTranslate(static_cast<std::size_t>(offset), t) == 0)
             s.targetsOffset = offset;
     }
-    const short slot = s.targetsOffset >= 0 ? CursorExists(cursorName(nameField)) : kCursorFailure;
+    const short slot = s.targetsOffset >= 0 ? CursorExists(cursorName(s, nameField)) : kCursorFailure;
     if (slot == kCursorFailure) {
         fiveTones();
         return interp::kSqlEngineError;
