@@ -117,23 +117,21 @@ short sqlerr(char server, short status) {
 short iosql(short slot, char server, short opcode, const SqlStatement* statement, unsigned char* data,
             const std::vector<FieldType>* types, short* returnValue) {
     SqlEngine* engine = engineFor(server);
-    EngineOutcome o;
-    if (!engine) {
-        o = {Kind::NotConnected, 0, -1,
-             "no engine connected (ZEPHON_SQL_" + std::string(1, server) + " is not set)"};
-    } else if (opcode == kSqlFetch) {
-        o = engine->fetch(slot, types ? std::span<const FieldType>(*types) : std::span<const FieldType>(),
-                          data);
-    } else if (opcode == kWordClose) {
-        o = engine->closeCursor(slot);
-    } else if (opcode == kWordSelect) {
-        o = engine->openCursor(slot, *statement);
-    } else {
-        o = engine->execute(*statement);
-        // A change that finds no row to change is "not found", as a find is.
-        if (o.kind == Kind::Ok && o.returnValue == 0 && (opcode == kWordDelete || opcode == kWordUpdate))
-            o.kind = Kind::NoRow;
-    }
+    // Made in place (no outcome moved over another): a fetch loop passes here for every row.
+    EngineOutcome o = [&]() -> EngineOutcome {
+        if (!engine)
+            return {Kind::NotConnected, 0, -1,
+                    "no engine connected (ZEPHON_SQL_" + std::string(1, server) + " is not set)"};
+        if (opcode == kSqlFetch)
+            return engine->fetch(
+                slot, types ? std::span<const FieldType>(*types) : std::span<const FieldType>(), data);
+        if (opcode == kWordClose) return engine->closeCursor(slot);
+        if (opcode == kWordSelect) return engine->openCursor(slot, *statement);
+        return engine->execute(*statement);
+    }();
+    // A change that finds no row to change is "not found", as a find is.
+    if (o.kind == Kind::Ok && o.returnValue == 0 && (opcode == kWordDelete || opcode == kWordUpdate))
+        o.kind = Kind::NoRow;
     const short status = serverStatus(server, o);
     const long value = o.returnValue < -32768 ? -32768 : (o.returnValue > 32767 ? 32767 : o.returnValue);
     *returnValue = static_cast<short>(value);

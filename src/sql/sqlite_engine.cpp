@@ -124,8 +124,11 @@ class SqliteEngine final : public SqlEngine {
             return failure(sqlite3_db_handle(stmt), sqlite3_extended_errcode(sqlite3_db_handle(stmt)));
         const int count = sqlite3_column_count(stmt);
         const bool fits = writeRow(types, row, [&](int i) {
-            ColumnValue v;
-            if (i >= count) return v.kind = ColumnValue::Kind::Missing, v;
+            ColumnValue v;  // one return: made in place
+            if (i >= count) {
+                v.kind = ColumnValue::Kind::Missing;
+                return v;
+            }
             // One look-up of the column, its type and value then read from the value object: the
             // connection has no mutex (opened NOMUTEX), so the unprotected value may be read.
             sqlite3_value* column = sqlite3_column_value(stmt, i);
