@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "task/little_endian.h"
 #include "values/date_time_text.h"
 #include "values/value_conversions.h"
 
@@ -92,45 +91,6 @@ bool textTime(std::string_view text, unsigned char* out) {
     if (!textNumber(s, seconds)) return false;
     std::memcpy(out, values::TransSecToTime(seconds), 3);
     return true;
-}
-
-// The pairs a fetch loop meets in almost every row, written straight in the stored form: the cases
-// in which storeWorkingValue stores the value as it is (an integer within the field's range, a
-// number into a floating field, a day number into a date), without its way through a double and a
-// second buffer. false for every other pair, which takes the general way.
-bool storeExact(const ColumnValue& value, const FieldType& type, unsigned char* out) {
-    using Kind = ColumnValue::Kind;
-    const bool integer = value.kind == Kind::Integer;
-    if (!integer && value.kind != Kind::Real) return false;
-    switch (type.cType) {
-        case 'L':
-            if (!integer || type.sLength != 4 || value.integer < -2147483647 || value.integer > 2147483647)
-                return false;
-            task::putI32(out, static_cast<std::int32_t>(value.integer));
-            return true;
-        case 'I':
-            if (!integer || type.sLength != 2 || value.integer < -32767 || value.integer > 32767)
-                return false;
-            task::putI16(out, static_cast<std::int16_t>(value.integer));
-            return true;
-        case 'F':
-        case 'M': {
-            if (type.sLength != 8) return false;
-            const double v = integer ? static_cast<double>(value.integer) : value.real;
-            std::uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            task::putU32(out, static_cast<std::uint32_t>(bits));
-            task::putU32(out + 4, static_cast<std::uint32_t>(bits >> 32));
-            return true;
-        }
-        case 'D':
-            if (type.sLength != 4) return false;
-            std::memcpy(
-                out, values::TransDaysToDate(integer ? static_cast<double>(value.integer) : value.real), 4);
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
