@@ -1,6 +1,7 @@
 #include "task/task_check.h"
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -128,12 +129,32 @@ class Checker {
                      " bytes)");
                 continue;
             }
+            sizes(f);
             if (!isVector(f)) continue;
             const std::uint16_t used = getU16(p_.varPool.data() + begin);
             if (used > f.sRepFactor)
                 fail("vector count " + std::to_string(used) + " exceeds its capacity of " +
                      std::to_string(f.sRepFactor) + " elements");
         }
+    }
+
+    // The field windows and the value commands work in fixed buffers: a display wider than a field
+    // window's text, or a number, date or time stored in more bytes than its working value, cannot be
+    // run.
+    void sizes(const _FldStruct& f) {
+        const std::size_t width = storedWidth(f.Format.cType);
+        if (f.Format.sLength > kLongestFieldDisplay)
+            fail(fieldName(f) + ": display length " + std::to_string(f.Format.sLength) +
+                 " is more than the " + std::to_string(kLongestFieldDisplay) +
+                 " characters a field window holds");
+        if (width != 0 && f.sLength > width)
+            fail(fieldName(f) + ": stored length " + std::to_string(f.sLength) + " does not fit a type " +
+                 f.Format.cType + " value (" + count(width, "byte") + ")");
+    }
+    static std::string fieldName(const _FldStruct& f) {
+        std::string name(f.cDescription, strnlen(f.cDescription, sizeof f.cDescription));
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        return "field " + (name.empty() ? std::string("(no name)") : name);
     }
 
     void keys() {

@@ -2,10 +2,11 @@
 //
 // A task file is outside input. Everything the runtime later trusts is checked here once: every table
 // the directory names lies inside the file, fixed-record slots give at least their record size as
-// usLen, every field's storage (a vector's header and all its elements included) lies inside the
-// variable pool, and every field, flag, window, edit window, subscreen, key, file, command, break,
-// range, SQL offset, task and external-command reference of every table is -1 (where absence is
-// allowed) or names an existing record. All problems are collected, not just the first.
+// usLen, every field's display and stored length fit the buffers that work on it, every field's storage (a
+// vector's header and all its elements included) lies inside the variable pool, and every field, flag,
+// window, edit window, subscreen, key, file, command, break, range, SQL offset, task and external-command
+// reference of every table is -1 (where absence is allowed) or names an existing record. All problems are
+// collected, not just the first.
 #pragma once
 
 #include <cstddef>

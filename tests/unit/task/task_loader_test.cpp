@@ -161,6 +161,25 @@ TEST_F(TaskLoader, DamagedFilesAreRejectedWithTheirProblem) {
          "pFldStruct record 1: vector storage 10..66 lies outside the variable pool"},
         {"vector count past capacity", [](TaskProgram& p) { testing::putHeader(p, 10, 6, 0); }, nullptr,
          "pFldStruct record 1: vector count 6 exceeds its capacity of 5 elements"},
+        {"text wider than a field window",
+         [](TaskProgram& p) {
+             p.fields[0].Format.sLength = 600;
+             p.fields[0].sLength = 20;
+         },
+         nullptr, "pFldStruct record 0: field NAME: display length 600 is more than the 256 characters"},
+        {"number wider than a field window",
+         [](TaskProgram& p) {
+             p.fields.push_back(field("WIDE", 'I', 40, 2));
+             p.fields.back().Format.sLength = 524;
+         },
+         nullptr, "pFldStruct record 2: field WIDE: display length 524 is more than the 256 characters"},
+        {"double stored in more than its eight bytes",
+         [](TaskProgram& p) {
+             p.varPool.resize(200);
+             p.fields.push_back(field("SUM", 'F', 40, 127));
+             p.fields.back().Format.sLength = 10;
+         },
+         nullptr, "pFldStruct record 2: field SUM: stored length 127 does not fit a type F value (8 bytes)"},
         {"jump target out of range", [](TaskProgram& p) { p.commands[0].sGotoCmd = 1; }, nullptr,
          "pCommandsCtl record 0: sGotoCmd 1 names no command (the task has 1 command)"},
         {"goto without target", [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(41)); },
