@@ -1,6 +1,7 @@
 #include "task/task_check.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -11,6 +12,8 @@
 
 namespace task {
 namespace {
+
+constexpr float kLargestPlace = 10000;
 
 class Checker {
   public:
@@ -167,10 +170,27 @@ class Checker {
         }
     }
 
+    // Places and sizes are counted in characters and lines and turned into pixels by the screens:
+    // a value that is no number, or one far beyond any screen, would overflow on the way.
+    void place(const char* member, float v) {
+        if (std::isfinite(v) && std::fabs(v) <= kLargestPlace) return;
+        fail(std::string(member) + " " + std::to_string(v) + " is not a place or size on a screen (at most " +
+             std::to_string(static_cast<int>(kLargestPlace)) + " characters or lines either way)");
+    }
+    void place(const char* member, const _ZepPoint& p) {
+        place(member, p.cx);
+        place(member, p.cy);
+    }
+
     void windows() {
         for (std::size_t i = 0; i < p_.windows.size(); ++i) {
             at(SLOT_WINDOWS, static_cast<int>(i));
-            field("sTitleFieldPtr", s16(p_.windows[i].sTitleFieldPtr));
+            const _WindowStruct& w = p_.windows[i];
+            field("sTitleFieldPtr", s16(w.sTitleFieldPtr));
+            place("Pos", w.Pos);
+            place("Dimensions", w.Dimensions);
+            place("IconPos", w.IconPos);
+            place("IconDim", w.IconDim);
         }
     }
 
@@ -220,6 +240,9 @@ class Checker {
             }
             ref("sSubScreen", s16(w.sSubScreen), subscreens(), "subscreen", false);
             field("sHelpFieldPtr", s16(w.sHelpFieldPtr));
+            place("Pos", w.Pos);
+            place("Dimensions", w.Dimensions);
+            place("fSplitLinePos", w.fSplitLinePos);
         }
     }
 
@@ -230,6 +253,8 @@ class Checker {
             window("sWindowID", s16(e.sWindowID));
             field("sTitleBarPtr", s16(e.sTitleBarPtr));
             field("sUserTilePtr", s16(e.sUserTilePtr));
+            place("Pos", e.Pos);
+            place("Dimensions", e.Dimensions);
         }
     }
 

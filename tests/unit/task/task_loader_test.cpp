@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +181,16 @@ TEST_F(TaskLoader, DamagedFilesAreRejectedWithTheirProblem) {
              p.fields.back().Format.sLength = 10;
          },
          nullptr, "pFldStruct record 2: field SUM: stored length 127 does not fit a type F value (8 bytes)"},
+        {"window field of no size",
+         [](TaskProgram& p) { p.windowFields[1].Dimensions.cx = std::numeric_limits<float>::quiet_NaN(); },
+         nullptr, "pWindowFields record 1: Dimensions nan is not a place or size on a screen"},
+        {"window field far off the screen", [](TaskProgram& p) { p.windowFields[0].Pos.cy = -3e9f; }, nullptr,
+         "pWindowFields record 0: Pos -3000000000.000000 is not a place or size"},
+        {"window of infinite height",
+         [](TaskProgram& p) { p.windows[1].Dimensions.cy = std::numeric_limits<float>::infinity(); }, nullptr,
+         "pWindowStruct record 1: Dimensions inf is not a place or size"},
+        {"edit window beyond reach", [](TaskProgram& p) { p.editWindows[0].Pos.cx = 1e6f; }, nullptr,
+         "pEditWindow record 0: Pos 1000000.000000 is not a place or size"},
         {"jump target out of range", [](TaskProgram& p) { p.commands[0].sGotoCmd = 1; }, nullptr,
          "pCommandsCtl record 0: sGotoCmd 1 names no command (the task has 1 command)"},
         {"goto without target", [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(41)); },
