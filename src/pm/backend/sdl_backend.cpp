@@ -30,6 +30,10 @@ constexpr Uint32 kMaxQueuedAudioMs = 3000;
 
 // The initialisation that both the probe and the display share; SDL reference-counts it.
 bool initVideo(std::string* error) {
+    // With no Wayland session SDL's Wayland probe only prints a warning about XDG_RUNTIME_DIR: try
+    // the display servers that can answer. A driver the user names in SDL_VIDEODRIVER still wins.
+    if (!SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL cannot open a display: ") + SDL_GetError();
         return false;

@@ -177,6 +177,25 @@ TEST_F(Runtime, ComputedFieldsAndFlagsInTheDump) {
     EXPECT_EQ(readFile(dir.path() / "dump.txt"), readFile(kCases + "/calc.dump"));
 }
 
+// No display server at all: the automatic choice runs headless without SDL's complaints, and sdl
+// asked for by name is refused instead of showing where nobody sees (calc would wait there for ever).
+TEST_F(Runtime, WithoutADisplayServerSdlIsRefusedAndHeadlessRunsQuietly) {
+    install();
+    assemble("calc", "CALC.TSK");
+    // A name without a value removes the variable.
+    const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                                "SDL_VIDEODRIVER"};
+    writeFile(dir.path() / "answer.txt", "expect-box \"Illegal calculation\"\nanswer OK\n");
+    const auto automatic =
+        runProgram(RZEPHON_PROGRAM, {"--script", "answer.txt", "calc.tsk"}, dir.path(), noDisplay);
+    EXPECT_EQ(automatic.exitCode, 0) << automatic.err;
+    EXPECT_EQ(automatic.err, "");
+    const auto sdl = runProgram("/usr/bin/timeout", {"20", RZEPHON_PROGRAM, "--display=sdl", "calc.tsk"},
+                                dir.path(), noDisplay);
+    EXPECT_EQ(sdl.exitCode, 1) << sdl.err;
+    EXPECT_NE(sdl.err.find("--display=sdl: no display server answers"), std::string::npos) << sdl.err;
+}
+
 // With nobody to answer the box, the run cannot go on: it says what it waits for and still dumps.
 TEST_F(Runtime, HeadlessRunWaitingWithNoStepLeftEndsWithExitFour) {
     install();
