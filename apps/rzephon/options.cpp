@@ -37,7 +37,8 @@ const char* usageText() {
            "  --dump-fields FILE      write every field and the flags to FILE when the run ends\n"
            "  --help, --version\n"
            "exit codes: 0 done; 1 configuration, environment or options unusable; 2 task file not found\n"
-           "  or rejected; 3 a script step failed; 4 a headless run waits for input, the script is through\n";
+           "  or rejected; 3 a script step failed; 4 a headless run waits for input, the script is through;\n"
+           "  130 / 143 stopped by SIGINT / SIGTERM (files closed and locks released as at any end)\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error) {
