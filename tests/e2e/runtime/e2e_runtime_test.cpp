@@ -241,8 +241,8 @@ TEST_F(Runtime, ASignalStopsARunThatNeverWaitsWithTheCleanUpOfAnyEnd) {
                   std::string::npos)
             << err;
         const std::string dump = readFile(dir.path() / "dump.txt");
-        EXPECT_NE(dump.find("field 1 CUSTNO L \"  4711\""), std::string::npos) << dump;
-        EXPECT_NE(dump.find("field 2 N F "), std::string::npos) << dump;
+        EXPECT_NE(dump.find("field 2 CUSTNO L \"  4711\""), std::string::npos) << dump;
+        EXPECT_NE(dump.find("field 3 N F "), std::string::npos) << dump;
         EXPECT_FALSE(lockHeld()) << "the stopped run left its lock behind";
         fs::remove(dir.path() / "dump.txt");
     }
