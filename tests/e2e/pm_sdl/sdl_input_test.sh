@@ -1,40 +1,23 @@
 #!/bin/sh
 # Drives the demonstration's sdl display with real X key and mouse events (Xvfb + xdotool) and
-# checks what its text lines saw. Skipped (exit 77) when Xvfb or xdotool is missing.
+# checks what its text lines saw.
 #   sdl_input_test.sh PM_DEMO WORKDIR
 set -u
 demo=$1
 work=$2
-for tool in Xvfb xdotool; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed (Debian packages xvfb and xdotool)"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/xvfb.sh"
 mkdir -p "$work"
 log="$work/sdl_events.log"
 rm -f "$log"
 
-# A display number nobody uses.
-n=77
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
 demo_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+  stop_xvfb
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP
-i=0
-while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-  i=$((i + 1))
-  if [ $i -gt 100 ]; then echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; fi
-  sleep 0.1
-done
-export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+start_xvfb "$work"
 
 "$demo" --display=sdl --log "$log" &
 demo_pid=$!

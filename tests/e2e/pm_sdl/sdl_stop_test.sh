@@ -9,12 +9,7 @@ zephon=$2
 probe=$3
 spin=$4
 work=$5
-for tool in Xvfb xdotool; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (Debian packages xvfb and xdotool, in the Makefile's PACKAGES)"
-    exit 1
-  fi
-done
+. "$(dirname "$0")/xvfb.sh"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -25,25 +20,14 @@ printf 'general code="ZEPHON" users="1" language=ENGLISH description="stop"\n' >
 "$zephon" asm "$spin" -o SPIN.TSK >/dev/null || exit 1
 "$zephon" isam create-lockfile >/dev/null || exit 1
 
-n=79
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >xvfb.log 2>&1 &
-xvfb=$!
 run=
 cleanup() {
   [ -n "$run" ] && kill -9 "$run" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
+  stop_xvfb
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP
-i=0
-while [ ! -e "/tmp/.X11-unix/X$n" ]; do
-  i=$((i + 1))
-  if [ $i -gt 100 ]; then echo "FAIL: Xvfb did not start"; cat xvfb.log; exit 1; fi
-  sleep 0.1
-done
-export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+start_xvfb .
 
 fail=0
 # Starts the run (SIGINT not ignored, as it would be for a background job) and waits for its lock,
