@@ -24,6 +24,7 @@
 #include "task/field_storage.h"
 #include "task/task_tables.h"
 #include "values/date_time_text.h"
+#include "values/value_conversions.h"
 
 namespace screens {
 
@@ -181,8 +182,11 @@ void setUp(pm::HWND hwnd, _ZepDateTimeDataStructure* d) {
 
 short load(pm::HWND, _ZepDateTimeDataStructure* d) {
     const task::_FldFormat& fmt = formatOf(d);
+    // The field's stored bytes may be longer than this window shows: only what fits is taken.
     char buf[kStringCells + 2] = {};
-    task::VsHighGet(static_cast<short>(d->sFieldID), buf);
+    const std::uint8_t* value = nullptr;
+    if (values::readFieldValue(static_cast<short>(d->sFieldID), 0, &value) == 0)
+        std::memcpy(buf, value, std::min<std::size_t>(task::pFldStruct[d->sFieldID].sLength, kStringCells));
     if (fmt.cType == 'D')
         values::TransDate2Text(buf, fmt.cSubType, static_cast<short>(fmt.sLength));
     else if (fmt.cType == 'T')
