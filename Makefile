@@ -10,8 +10,9 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache \
             libgtest-dev libgmock-dev libbenchmark-dev \
             libsdl2-dev libx11-dev libcairo2-dev libfreetype-dev libfontconfig-dev \
             fonts-dejavu-core culmus xvfb xdotool \
-            libsqlite3-dev libdb5.3-dev liblmdb-dev \
-            clang libclang-rt-14-dev clang-format python3
+            libsqlite3-dev libdb5.3-dev liblmdb-dev postgresql libpq-dev \
+            clang libclang-rt-14-dev clang-format python3 \
+            desktop-file-utils libxml2-utils libglib2.0-bin
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

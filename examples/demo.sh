@@ -1,12 +1,13 @@
 #!/bin/sh
 # The demonstration run by `make demo`, given the build directory as $1: the tool box on a first
-# task, a task that computes a loan table, the window system's own demonstrations, and the
-# order-entry application — in a real window when a display is available, otherwise driven
-# headless by its script with screenshots.
+# task, a task that computes a loan table, a price list in an SQLite database, the window system's
+# own demonstrations, and the order-entry application — in a real window when a display is
+# available, otherwise driven headless by its script with screenshots.
 set -e
 build=$(cd "${1:-build}" && pwd)
 zephon=$build/apps/zephon/zephon
 rzephon=$build/apps/rzephon/rzephon
+pelnar=$build/apps/pelnar/pelnar
 
 section() { printf '\n==== %s\n\n' "$1"; }
 
@@ -19,6 +20,13 @@ section "The tool box: examples/first_task/first_task.txt assembled, disassemble
 
 section "A task without screens: the loan table, its fields dumped when the run ends"
 (cd "$build/examples/loan" && "$rzephon" --display=headless --dump-fields /dev/stdout LOAN.TSK)
+
+section "External routines: a task calls the example routine server udrdemo, which the runtime starts"
+(cd "$build/examples/udr_server" && "$rzephon" --display=headless --dump-fields /dev/stdout UDRDEMO.TSK)
+
+section "SQL: a price list in its embedded SQLite database (the statements, the trace, the fields)"
+(cd "$build/examples/price_list" && "$zephon" sql dis PRICES.TSK &&
+  "$rzephon" --display=headless --dump-fields /dev/stdout --trace sql-trace.txt PRICES.TSK && grep '^sql' sql-trace.txt)
 
 section "The window system: a demonstration and the standard controls, headless with screenshots"
 "$build/examples/pm_demo/pm_demo" --display=headless --screenshot "$build/examples/pm_demo/pm-demo.png"
@@ -35,3 +43,11 @@ else
   "$rzephon" --display=headless --script entry.script ENTRY.TSK
   echo "Screenshots: $(ls "$PWD"/*.png | tr '\n' ' ')"
 fi
+
+section "The examples' program group installed as a desktop menu (pelnar, into a temporary XDG home)"
+home=$(mktemp -d)
+(cd "$build/examples/program_group" &&
+  ZEPHON_DRIVES="C=$build/examples" XDG_DATA_HOME="$home/share" XDG_CONFIG_HOME="$home/config" \
+  PATH="$build/apps/rzephon:$PATH" "$pelnar" -FPGMLST)
+find "$home" -type f | sort | while read -r f; do printf -- '--- %s\n' "$f"; cat "$f"; done
+rm -rf "$home"

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -23,6 +24,9 @@
 #include "toolbox/isam_command.h"
 #include "toolbox/locks_command.h"
 #include "toolbox/menu_text.h"
+#include "toolbox/opcode_reference.h"
+#include "toolbox/pgmlst_command.h"
+#include "toolbox/sql_command.h"
 #include "toolbox/task_text.h"
 #include "toolbox/text_syntax.h"
 #include "toolbox/users_tool.h"
@@ -39,8 +43,12 @@ struct UsageError : std::runtime_error {
 struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
+    std::vector<std::string> flags;  // options without a value that were given
     bool help = false;
 
+    bool flag(const std::string& name) const {
+        return std::find(flags.begin(), flags.end(), name) != flags.end();
+    }
     const std::string& at(std::size_t i, const char* what) const {
         if (i >= positional.size()) throw UsageError(std::string("missing ") + what);
         return positional[i];
@@ -56,12 +64,15 @@ struct Args {
 };
 
 Args parseArgs(const std::vector<std::string>& words, std::size_t from,
-               const std::vector<std::string>& valueOptions) {
+               const std::vector<std::string>& valueOptions,
+               const std::vector<std::string>& flagOptions = {}) {
     Args a;
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::string& w = words[i];
         if (w == "--help" || w == "-h") {
             a.help = true;
+        } else if (std::find(flagOptions.begin(), flagOptions.end(), w) != flagOptions.end()) {
+            a.flags.push_back(w);
         } else if (w.size() > 1 && w[0] == '-') {
             bool known = false;
             for (const std::string& o : valueOptions) known = known || o == w;
@@ -86,11 +97,14 @@ std::string readSource(const std::string& path, std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void emit(const Args& a, const std::string& text, std::ostream& out) {
-    if (const auto o = a.option("-o"))
+// The text made from `input`: to -o OUTPUT, or to standard output.
+void emit(const Args& a, const std::string& input, const std::string& text, std::ostream& out) {
+    if (const auto o = a.option("-o")) {
+        refuseSameFile(input, *o);
         writeFileAtomically(*o, text);
-    else
+    } else {
         out << text;
+    }
 }
 
 const std::string& outputOf(const Args& a) {
@@ -99,14 +113,16 @@ const std::string& outputOf(const Args& a) {
     return it->second;
 }
 
-// ---- Task files ------------------------------------------------------------------------------------
-
-int cmdAsm(const Args& a, std::istream& in, std::ostream&, std::ostream& err) {
+// `asm`: the text file named first (- for standard input) assembled into the -o file; a text
+// error is reported with its line and leaves no file.
+template <class Assemble>
+int assembleToFile(const Args& a, std::istream& in, std::ostream& err, Assemble assemble) {
     const std::string& source = a.at(0, "the text file");
     a.expectCount(1);
     const std::string& target = outputOf(a);
+    refuseSameFile(source, target);
     try {
-        writeFileAtomically(target, assembleTask(readSource(source, in)));
+        writeFileAtomically(target, assemble(readSource(source, in)));
     } catch (const TextError& e) {
         err << textErrorMessage(source, e) << "\n";
         return 1;
@@ -114,10 +130,16 @@ int cmdAsm(const Args& a, std::istream& in, std::ostream&, std::ostream& err) {
     return 0;
 }
 
+// ---- Task files ------------------------------------------------------------------------------------
+
+int cmdAsm(const Args& a, std::istream& in, std::ostream&, std::ostream& err) {
+    return assembleToFile(a, in, err, [](const std::string& text) { return assembleTask(text); });
+}
+
 int cmdDis(const Args& a, std::istream&, std::ostream& out, std::ostream&) {
     const std::string& path = a.at(0, "the task file");
     a.expectCount(1);
-    emit(a, disassembleTask(readBinaryFile(path)), out);
+    emit(a, path, disassembleTask(readBinaryFile(path)), out);
     return 0;
 }
 
@@ -186,7 +208,7 @@ std::string readSecret(std::istream& in, std::ostream& err, const char* prompt) 
     const bool terminal = &in == &std::cin && ::isatty(STDIN_FILENO);
     termios saved{};
     if (terminal) {
-        err << prompt << std::flush;
+        err << prompt << ": " << std::flush;
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
@@ -232,18 +254,23 @@ const CommandHelp kHelp[] = {
      "  check lists unknown kinds, variables past 21, bad targets and menus without an end.\n"},
     {"users",
      "usage: zephon users list pass.usr\n"
-     "       zephon users add pass.usr --work N [--remark TEXT]\n"
+     "       zephon users add pass.usr --work N [--remark TEXT] [--empty-password]\n"
      "       zephon users remove pass.usr RECORD\n"
      "  add reads the user password and then the general password from standard input (one per\n"
      "  line; typed without echo on a terminal), so they never appear in a process list. The file\n"
-     "  is created with mode 0600. A listing never shows passwords.\n"},
+     "  is always written with mode 0600. Passwords and the remark are typed in UTF-8 and kept in\n"
+     "  code page 862 (Hebrew letters included), at most 8 and 32 characters; an empty user\n"
+     "  password needs --empty-password. A listing never shows passwords.\n"},
     {"env",
      "usage: zephon env asm ENV.txt -o ENVFILE\n"
      "       zephon env dis ENVFILE [-o ENV.txt]\n"
+     "       zephon env check ENVFILE\n"
      "       zephon env detail asm|dis ...   (the same as zephon detail)\n"
      "  Environment files: the general record and the printer records, e.g.\n"
      "    general  code=\"ZEPHON\" users=\"5\" language=HEBREW description=\"Sales\"\n"
-     "    printer  number=\"1\" type=\"LASER\" detail=\"LASER.DET\" program=\"LPR.CMD\"\n"},
+     "    printer  number=\"1\" type=\"LASER\" detail=\"LASER.DET\" program=\"LPR.CMD\"\n"
+     "  Record 0 is the general record; the printer list ends at the first record of another\n"
+     "  type than 1-7. check (and asm, as warnings) names what the runtime would read otherwise.\n"},
     {"detail",
      "usage: zephon detail asm DETAIL.txt -o PRINTER.DET\n"
      "       zephon detail dis PRINTER.DET [-o DETAIL.txt]\n"
@@ -258,14 +285,17 @@ void printOverview(std::ostream& out) {
            "  asm TASK.txt -o TASK.TSK      assemble a task file from its text form\n"
            "  dis TASK.TSK [-o TASK.txt]    write the text form of a task file\n"
            "  check TASK.TSK                list every problem that stops the runtime loading it\n"
+           "  help opcodes                  every command of the command list: operands, what it does\n"
            "Menus, users, printers\n"
            "  menu asm|dis|check ...        menu files (.MNU)\n"
            "  users list|add|remove ...     the users file pass.usr\n"
-           "  env asm|dis ...               environment files (general and printer records)\n"
+           "  env asm|dis|check ...         environment files (general and printer records)\n"
            "  detail asm|dis ...            printer detail files (escape sequences)\n"
+           "  pgmlst asm|dis ...            the program list pelnar installs\n"
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
-           "  locks list|clear ...          record locks held in the lock file\n\n"
+           "  locks list|clear ...          record locks held in the lock file\n"
+           "  sql dis TASK.TSK              the task's SQL statements in each dialect\n\n"
            "A text source given as - is read from standard input.\n"
            "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
            "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
@@ -284,22 +314,6 @@ bool printHelp(const std::string& name, std::ostream& out) {
     return false;
 }
 
-// `asm`: the text file named first (- for standard input) assembled into the -o file; a text
-// error is reported with its line and leaves no file.
-template <class Assemble>
-int assembleToFile(const Args& a, std::istream& in, std::ostream& err, Assemble assemble) {
-    const std::string& source = a.at(0, "the text file");
-    a.expectCount(1);
-    const std::string& target = outputOf(a);
-    try {
-        writeFileAtomically(target, assemble(readSource(source, in)));
-    } catch (const TextError& e) {
-        err << textErrorMessage(source, e) << "\n";
-        return 1;
-    }
-    return 0;
-}
-
 // `dis` of a binary file that `decode` reads whole (nullopt and a message when it is damaged).
 template <class Decode, class Disassemble>
 int disassembleFile(const Args& a, std::ostream& out, const char* what, Decode decode,
@@ -309,7 +323,7 @@ int disassembleFile(const Args& a, std::ostream& out, const char* what, Decode d
     std::string error;
     const auto file = decode(readBinaryFile(path), error);
     if (!file) throw ToolError(path + ": " + error);
-    emit(a, disassemble(*file), out);
+    emit(a, path, disassemble(*file), out);
     return 0;
 }
 
@@ -324,7 +338,7 @@ int cmdMenu(const std::vector<std::string>& words, std::istream& in, std::ostrea
     if (sub == "dis") {
         const std::string& path = a.at(0, "the menu file");
         a.expectCount(1);
-        emit(a, disassembleMenu(readMenu(path)), out);
+        emit(a, path, disassembleMenu(readMenu(path)), out);
         return 0;
     }
     if (sub == "check") {
@@ -340,7 +354,7 @@ int cmdMenu(const std::vector<std::string>& words, std::istream& in, std::ostrea
 }
 
 int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
-    const Args a = parseArgs(words, 2, {"--work", "--remark"});
+    const Args a = parseArgs(words, 2, {"--work", "--remark"}, {"--empty-password"});
     if (words.size() < 2) return printHelp("users", err), 2;
     if (a.help || isHelp(words[1])) return printHelp("users", out), 0;
     const std::string& sub = words[1];
@@ -348,6 +362,8 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
     if (sub == "list") {
         a.expectCount(1);
         out << listUsers(readUsers(path, false));
+        if (const std::string warning = usersFileExposure(path); !warning.empty())
+            err << "zephon users: " << warning << "\n";
         return 0;
     }
     if (sub == "add") {
@@ -361,10 +377,15 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
             throw UsageError(e.bare());
         }
         std::vector<runtime::_Record> records = readUsers(path, true);
-        const std::string user = readSecret(in, err, "user password: ");
-        const std::string general = readSecret(in, err, "general password: ");
-        records = addUser(std::move(records), user, general, code, a.option("--remark").value_or(""));
-        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
+        // Typed as UTF-8; kept as the runtime compares them, in code page 862.
+        const std::string user = typedText(readSecret(in, err, "user password"), "the user password");
+        if (user.empty() && !a.flag("--empty-password"))
+            throw UsageError("the user password is empty (give --empty-password to allow one)");
+        const std::string general =
+            typedText(readSecret(in, err, "general password"), "the general password");
+        const std::string remark = typedText(a.option("--remark").value_or(""), "the remark");
+        records = addUser(std::move(records), user, general, code, remark);
+        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600, FileMode::Always);
         return 0;
     }
     if (sub == "remove") {
@@ -376,7 +397,7 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
             throw UsageError(e.bare());
         }
         const auto records = removeUser(readUsers(path, false), static_cast<std::size_t>(index));
-        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600);
+        writeFileAtomically(path, runtime::encodeUsersFile(records), 0600, FileMode::Always);
         return 0;
     }
     throw UsageError("users takes list, add or remove, not " + sub);
@@ -403,23 +424,37 @@ int cmdEnv(const std::vector<std::string>& words, std::istream& in, std::ostream
     if (a.help || isHelp(words[1])) return printHelp("env", out), 0;
     const std::string& sub = words[1];
     if (sub == "asm")
-        return assembleToFile(a, in, err, [](const std::string& text) {
-            return task::encodeEnvironmentFile(assembleEnvironment(text));
+        return assembleToFile(a, in, err, [&](const std::string& text) {
+            const task::EnvironmentFile file = assembleEnvironment(text);
+            for (const std::string& p : checkEnvironment(file))
+                err << "zephon env asm: warning: " << p << "\n";
+            return task::encodeEnvironmentFile(file);
         });
     if (sub == "dis")
         return disassembleFile(a, out, "the environment file", task::decodeEnvironmentFile,
                                [](const auto& file) { return disassembleEnvironment(file); });
+    if (sub == "check") {
+        const std::string& path = a.at(0, "the environment file");
+        a.expectCount(1);
+        std::string error;
+        const auto file = task::decodeEnvironmentFile(readBinaryFile(path), error);
+        if (!file) throw ToolError(path + ": " + error);
+        const std::vector<std::string> problems = checkEnvironment(*file);
+        for (const std::string& p : problems) err << path << ": " << p << "\n";
+        if (!problems.empty()) return 1;
+        out << path << ": no problems\n";
+        return 0;
+    }
     if (sub == "detail") {
         std::vector<std::string> rest(words.begin() + 1, words.end());
         rest[0] = "detail";
         return cmdDetail(rest, in, out, err);
     }
-    throw UsageError("env takes asm, dis or detail, not " + sub);
+    throw UsageError("env takes asm, dis, check or detail, not " + sub);
 }
 
-}  // namespace
-
-int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
+int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (!words.empty() && words[0] == "--version") return out << "zephon " << ZEPHON_VERSION << "\n", 0;
     if (words.empty() || words[0] == "--help" || words[0] == "-h") {
         printOverview(words.empty() ? err : out);
         return words.empty() ? 2 : 0;
@@ -430,6 +465,9 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
             if (words.size() < 2) return printOverview(out), 0;
             if (words[1] == "isam") return runIsamCommand({"isam", "--help"}, in, out, err);
             if (words[1] == "locks") return runLocksCommand({"locks", "--help"}, out, err);
+            if (words[1] == "pgmlst") return runPgmlstCommand({"pgmlst", "--help"}, in, out, err);
+            if (words[1] == "opcodes") return out << opcodeReference(), 0;
+            if (words[1] == "sql") return runSqlCommand({"sql", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }
@@ -439,6 +477,8 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
         if (command == "env") return cmdEnv(words, in, out, err);
         if (command == "isam") return runIsamCommand(words, in, out, err);
         if (command == "locks") return runLocksCommand(words, out, err);
+        if (command == "pgmlst") return runPgmlstCommand(words, in, out, err);
+        if (command == "sql") return runSqlCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
             simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};
@@ -458,6 +498,20 @@ int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostr
         err << "zephon " << command << ": " << e.what() << "\n";
         return 1;
     }
+}
+
+}  // namespace
+
+int runZephon(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
+    const int status = dispatch(words, in, out, err);
+    // What was printed must have arrived: a full disk or a closed pipe is a failure, not a success.
+    out.flush();
+    if (!out) {
+        err << "zephon " << (words.empty() ? std::string() : words[0] + ": ")
+            << "cannot write the output (standard output refused it)\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace toolbox

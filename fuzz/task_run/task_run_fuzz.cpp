@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         "general code=\"FUZZ\" users=\"1\" language=ENGLISH description=\"task run fuzzer\"\n"));
     write("ZEPENV.DAT", std::string(env.begin(), env.end()));
     write("steps.txt", kScript);
+    write("rzepe.hlp", "");  // help is installed: screens start without the "Help Not Available" box
 
     const std::string drives = "C=" + dir.string();
     const std::string runDir = (dir / "run").string();

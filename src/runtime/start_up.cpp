@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,9 +17,11 @@
 #include "runtime/config.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
+#include "runtime/session_recording.h"
 #include "runtime/task_run.h"
 #include "runtime/wiring.h"
 #include "screens/screen_hooks.h"
+#include "sql/sql_commands.h"
 #include "task/environment.h"
 
 namespace runtime {
@@ -36,18 +40,28 @@ class TraceFile {
             ::close(fd);
             return false;
         }
+        path_ = path;
         pm::setTraceFile(file_);
         return true;
     }
     int fd() const { return file_ ? ::fileno(file_) : -1; }
-    ~TraceFile() {
-        if (!file_) return;
+    // The run's exit code, unless the trace could not be written whole (a full disk, /dev/full):
+    // a trace with holes must not pass for the record of the run.
+    int close(int status) {
+        if (!file_) return status;
         pm::setTraceFile(nullptr);
-        std::fclose(file_);
+        const bool written = std::ferror(file_) == 0;
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (written && closed) return status;
+        std::fprintf(stderr, "rzephon: cannot write the trace file %s\n", path_.c_str());
+        return status == 0 ? kExitConfiguration : status;
     }
+    ~TraceFile() { close(0); }
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
 };
 
 volatile std::sig_atomic_t gStopSignal = 0;
@@ -110,7 +124,27 @@ int menuRoad(const std::optional<std::string>& argument) {
                      argument->c_str(), develop.szWork.c_str());
     else
         std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument->c_str());
+    if (const std::string dir = pm::currentDosDirectory(); dir.size() > task::kCurrentDirectoryLimit)
+        std::fprintf(stderr,
+                     "rzephon: the current directory %s is %zu characters long; files are looked for in "
+                     "it only up to %zu, so it was not searched (map a drive to it in ZEPHON_DRIVES)\n",
+                     dir.c_str(), dir.size(), task::kCurrentDirectoryLimit);
     return kExitTaskFile;
+}
+
+// A Linux path to an existing file (with a '/') becomes the file's DOS name, on a drive of its own
+// when no drive holds it; anything else is the application's own name and stays as it is.
+std::string dosFormOfArgument(const std::string& argument) {
+    std::error_code ec;
+    if (argument.find('/') == std::string::npos || !std::filesystem::is_regular_file(argument, ec))
+        return argument;
+    char mapped = 0;
+    const std::optional<std::string> dos = pm::dosNameOfLinuxPath(argument, &mapped);
+    if (!dos) return argument;
+    if (mapped)
+        pm::traceLine("rzephon: " + argument + " is outside every mapped drive: its directory is drive " +
+                      std::string(1, mapped) + ": for this run");
+    return *dos;
 }
 
 // The run record's settings for the screens: the help library and the document name.
@@ -123,7 +157,7 @@ void handDownToScreens() {
 }  // namespace
 
 ResolvedArgument resolveArgument(const std::string& argument) {
-    std::string name = upperCase(argument);
+    std::string name = upperCase(dosFormOfArgument(argument));
     const bool task = name.find(".TSK") != std::string::npos;
     const bool menu = name.find(".MNU") != std::string::npos;
     if (task || menu) {
@@ -136,6 +170,7 @@ ResolvedArgument resolveArgument(const std::string& argument) {
 
 int zephonMain(const StartOptions& options) {
     pm::setDriveMap(options.settings.drives);
+    const char workingDrive = pm::mapWorkingDirectory();
 
     TraceFile trace;
     const std::string tracePath =
@@ -144,8 +179,12 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: cannot create the trace file %s\n", tracePath.c_str());
         return kExitConfiguration;
     }
+    if (workingDrive)
+        pm::traceLine("rzephon: the working directory is outside every mapped drive: it is drive " +
+                      std::string(1, workingDrive) + ": (" + pm::driveMap().at(workingDrive).string() +
+                      ") for this run");
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
-    wireLayers();
+    wireLayers(options.settings, trace.fd());
     gStopSignal = 0;
     const StopSignals stopSignals;  // before the display, which then leaves them to us
 
@@ -168,10 +207,21 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: %s\n", error.c_str());
         return kExitConfiguration;
     }
+    std::unique_ptr<SessionRecording> recording;
+    if (!options.recordPath.empty()) {
+        recording =
+            SessionRecording::start(options.recordPath, *options.argument, options.dumpFieldsPath, &error);
+        if (!recording) {
+            std::fprintf(stderr, "rzephon: %s\n", error.c_str());
+            return kExitConfiguration;
+        }
+    }
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
+    if (recording) recording->finish();
+    sql::endSqlRun();
     setRunSettings({});
-    return StopSignals::status(status);
+    return trace.close(StopSignals::status(status));
 }
 
 }  // namespace runtime

@@ -2,18 +2,22 @@
 
 #include <string>
 
+#include "data/external_routines.h"
 #include "data/file_commands.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
+#include "runtime/session.h"
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
 #include "screens/field_common.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
+#include "sql/sql_commands.h"
+#include "sql/sql_io.h"
 
 namespace runtime {
 
@@ -22,13 +26,20 @@ namespace {
 // The command families that carry out the interpreter's other opcodes: each registers its handlers
 // with the interpreter and fills the run services it owns. A new family's registerXxx() call goes
 // here, and nowhere else.
-void registerCommandFamilies() {
+void registerCommandFamilies(const Settings& settings, int traceFd) {
     data::registerDataCommands();  // files and locks; the lock release at the end of a run
+    // Execute and fetch; the engines behind the server letters.
+    sql::setSqlSettings(
+        {{{'I', settings.sqlI}, {'O', settings.sqlO}, {'Q', settings.sqlQ}}, settings.sqlTimeout});
+    sql::registerSqlCommands();
+    // Routine servers and the reserved routines; the client-ends message at the end of a run.
+    data::registerExternalRoutines({settings.runtimeDirectory, settings.commandProcessor, traceFd,
+                                    settings.udrStartTimeout, settings.udrReplyTimeout, ZepStartSession});
 }
 
 }  // namespace
 
-void wireLayers() {
+void wireLayers(const Settings& settings, int traceFd) {
     // The desktop's creation, message boxes, help and the conversions' messages; click-field.
     screens::installScreenServices();
 
@@ -54,7 +65,7 @@ void wireLayers() {
     setConfigMessageHook(
         [](const ConfigMessage& m) { pm::traceLine("msgbox \"" + m.caption + "\" \"" + m.text + "\""); });
 
-    registerCommandFamilies();
+    registerCommandFamilies(settings, traceFd);
 }
 
 }  // namespace runtime

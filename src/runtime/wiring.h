@@ -3,6 +3,8 @@
 // a command handler of another layer, and nothing is installed later or on the way.
 #pragma once
 
+#include "runtime/settings.h"
+
 namespace runtime {
 
 // Connects the interpreter's run services and the command families' handlers
@@ -12,6 +14,7 @@ namespace runtime {
 // A new command family (SQL, external routines, printing …) adds its registerXxx() call to
 // registerCommandFamilies() in wiring.cpp; that call registers the family's opcode handlers
 // (interp::registerCommandHandler) and fills the run services the family carries out.
-void wireLayers();
+// `settings` and `traceFd` (the run's trace, -1 without one) are what the families take at start-up.
+void wireLayers(const Settings& settings, int traceFd);
 
 }  // namespace runtime

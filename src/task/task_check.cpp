@@ -120,6 +120,7 @@ class Checker {
     }
 
     void fields() {
+        const std::vector<int> shown = windowFieldsShowing();
         const std::size_t pool = p_.varPool.size();
         for (std::size_t i = 0; i < p_.fields.size(); ++i) {
             at(SLOT_FIELDS, static_cast<int>(i));
@@ -132,7 +133,7 @@ class Checker {
                      " bytes)");
                 continue;
             }
-            sizes(f);
+            sizes(f, shown[i]);
             if (!isVector(f)) continue;
             const std::uint16_t used = getU16(p_.varPool.data() + begin);
             if (used > f.sRepFactor)
@@ -141,18 +142,32 @@ class Checker {
         }
     }
 
-    // The field windows and the value commands work in fixed buffers: a display wider than a field
-    // window's text, or a number, date or time stored in more bytes than its working value, cannot be
-    // run.
-    void sizes(const _FldStruct& f) {
+    // The field windows and the value commands work in fixed buffers: a field shown in a window
+    // with a display wider than a field window's text, or a number, date or time stored in more
+    // bytes than its working value, cannot be run. (A long text that no window shows, such as a
+    // command line, may be as wide as it likes.)
+    void sizes(const _FldStruct& f, int shownBy) {
         const std::size_t width = storedWidth(f.Format.cType);
-        if (f.Format.sLength > kLongestFieldDisplay)
+        if (shownBy >= 0 && f.Format.sLength > kLongestFieldDisplay)
             fail(fieldName(f) + ": display length " + std::to_string(f.Format.sLength) +
                  " is more than the " + std::to_string(kLongestFieldDisplay) +
-                 " characters a field window holds");
+                 " characters a field window holds (window field " + std::to_string(shownBy) + " shows it)");
         if (width != 0 && f.sLength > width)
             fail(fieldName(f) + ": stored length " + std::to_string(f.sLength) + " does not fit a type " +
                  f.Format.cType + " value (" + count(width, "byte") + ")");
+    }
+    // For each field the first window-field record whose field window shows it, or -1.
+    std::vector<int> windowFieldsShowing() const {
+        std::vector<int> shown(p_.fields.size(), -1);
+        const auto mark = [&](std::uint16_t field, std::size_t record) {
+            if (field < shown.size() && shown[field] < 0) shown[field] = static_cast<int>(record);
+        };
+        for (std::size_t r = 0; r < p_.windowFields.size(); ++r) {
+            const _WindowFields& w = p_.windowFields[r];
+            mark(w.sOutFieldPtr, r);
+            if (inFieldUse(w) == InField::Field) mark(w.sInFieldPtr, r);
+        }
+        return shown;
     }
     static std::string fieldName(const _FldStruct& f) {
         std::string name(f.cDescription, strnlen(f.cDescription, sizeof f.cDescription));

@@ -12,6 +12,7 @@ using print::DetailRecord;
 using print::kDetailRecordSize;
 using print::kEscapeHexOffset;
 using print::kEscapeHexSize;
+using print::kEscapeMaxBytes;
 using print::kEscapeSequences;
 using print::kFirstEscapeRecord;
 
@@ -97,6 +98,13 @@ print::PrinterDetailFile assembleDetail(std::string_view text) {
                             l.number,
                             "hex is an even number of digits 0-9 and upper-case A-F (the printer reads any "
                             "other character as 0); quote it to keep it as it stands");
+                    // The limit is the printer's: bytes of the escape, two digits each.
+                    if (a.value.text.size() > kEscapeHexSize)
+                        throw TextError(l.number, "an escape sequence holds at most " +
+                                                      std::to_string(kEscapeMaxBytes) + " bytes (" +
+                                                      std::to_string(kEscapeHexSize) +
+                                                      " hexadecimal digits), not " +
+                                                      std::to_string((a.value.text.size() + 1) / 2));
                     fillPadded(chars(r, kEscapeHexOffset, kEscapeHexSize), a.value.text, ' ', l.number,
                                "hex");
                 } else if (a.name == "label") {

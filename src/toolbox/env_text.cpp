@@ -120,4 +120,28 @@ task::EnvironmentFile assembleEnvironment(std::string_view text) {
     return file;
 }
 
+std::vector<std::string> checkEnvironment(const task::EnvironmentFile& file) {
+    std::vector<std::string> problems;
+    if (file.records.empty()) return {"the file has no records: the runtime needs the general record 0"};
+    const auto type = [&](std::size_t i) { return static_cast<unsigned char>(file.records[i][0]); };
+    if (type(0) == static_cast<unsigned char>(task::kEnvPrinterType))
+        problems.push_back(
+            "record 0 is a printer record: the runtime reads record 0 as the general record, "
+            "and the printer list never offers it");
+    else if (type(0) != static_cast<unsigned char>(task::kEnvGeneralType))
+        problems.push_back(
+            "record 0 is not the general record (type \"1\"): the runtime reads its code, "
+            "users and language from it");
+    // The printer list stops at the first record of type NUL or above "7".
+    std::size_t stop = 0;
+    while (stop < file.records.size() && type(stop) != 0 &&
+           type(stop) <= static_cast<unsigned char>(task::kEnvPrinterType))
+        ++stop;
+    for (std::size_t i = stop + 1; i < file.records.size(); ++i)
+        if (type(i) == static_cast<unsigned char>(task::kEnvPrinterType))
+            problems.push_back("record " + std::to_string(i) + " is a printer record after record " +
+                               std::to_string(stop) + ", which ends the printer list: it is never offered");
+    return problems;
+}
+
 }  // namespace toolbox

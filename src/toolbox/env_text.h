@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "task/environment_file.h"
 
@@ -15,5 +16,9 @@ namespace toolbox {
 std::string disassembleEnvironment(const task::EnvironmentFile& file);
 // Throws TextError naming the line of the first problem.
 task::EnvironmentFile assembleEnvironment(std::string_view text);
+
+// What the runtime would read differently from what the file seems to say: record 0 that is not
+// the general record, printer records after the record that ends the printer list. One line each.
+std::vector<std::string> checkEnvironment(const task::EnvironmentFile& file);
 
 }  // namespace toolbox

@@ -1,8 +1,11 @@
 #include "toolbox/users_tool.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 
+#include "pm/gpi/cp862.h"
 #include "toolbox/file_io.h"
 #include "toolbox/text_syntax.h"
 
@@ -32,6 +35,13 @@ void copyBlankPadded(char* field, std::size_t size, std::string_view text) {
 }
 
 }  // namespace
+
+std::string typedText(std::string_view utf8, const char* what) {
+    const std::string bytes = pm::utf8ToCp862(utf8, '\0');
+    if (bytes.find('\0') != std::string::npos)
+        throw ToolError(std::string(what) + " has a character that code page 862 lacks");
+    return bytes;
+}
 
 std::string listUsers(const std::vector<_Record>& records) {
     std::string out = "record  work  mark  remark\n";
@@ -76,6 +86,15 @@ std::vector<_Record> addUser(std::vector<_Record> records, std::string_view user
     const std::size_t at = mark < records.size() ? mark + 1 : records.size();
     records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), r);
     return records;
+}
+
+std::string usersFileExposure(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) return "";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return path + " has mode " + mode + ": others can read the passwords; chmod 600 " + path +
+           " (zephon users add and remove write it so)";
 }
 
 std::vector<_Record> removeUser(std::vector<_Record> records, std::size_t index) {

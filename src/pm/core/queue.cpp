@@ -280,7 +280,12 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast)
                 if (takePaint(*pqmsg, hwndFilter, msgFirst, msgLast)) return TRUE;
             }
         }
-        if (takeAny(*pqmsg, hwndFilter, msgFirst, msgLast, true)) return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
+        if (takeAny(*pqmsg, hwndFilter, msgFirst, msgLast, true)) {
+            // A key goes to the frames around the focus first (mnemonics of their action bars).
+            if (pqmsg->msg == WM_CHAR && lookup(pqmsg->hwnd))
+                WinSendMsg(pqmsg->hwnd, WM_TRANSLATEACCEL, MPFROMP(pqmsg), MPVOID);
+            return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
+        }
         HostDriver* driver = hostDriver();
         if (driver) driver->present();
         const bool more = driver && driver->waitForInput();

@@ -1,22 +1,24 @@
 #!/bin/sh
 # Drives the demonstration's sdl display with real X key and mouse events (Xvfb + xdotool) and
-# checks what its text lines saw.
+# checks what its text lines saw. Fails when Xvfb or xdotool is missing (make test installs them).
 #   sdl_input_test.sh PM_DEMO WORKDIR
 set -u
 demo=$1
 work=$2
-. "$(dirname "$0")/xvfb.sh"
 mkdir -p "$work"
 log="$work/sdl_events.log"
 rm -f "$log"
 
+. "$(dirname "$0")/../../support/xvfb.sh"
 demo_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  stop_xvfb
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP
+xvfb=
 start_xvfb "$work"
 
 "$demo" --display=sdl --log "$log" &

@@ -9,7 +9,7 @@ zephon=$2
 probe=$3
 spin=$4
 work=$5
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/../../support/xvfb.sh"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
@@ -19,11 +19,14 @@ printf 'general code="ZEPHON" users="1" language=ENGLISH description="stop"\n' >
 "$zephon" env asm env.txt -o ZEPENV.DAT >/dev/null || exit 1
 "$zephon" asm "$spin" -o SPIN.TSK >/dev/null || exit 1
 "$zephon" isam create-lockfile >/dev/null || exit 1
+: >rzepe.hlp  # help is installed: no "Help Not Available" box when the screen starts
 
 run=
+xvfb=
 cleanup() {
   [ -n "$run" ] && kill -9 "$run" 2>/dev/null
-  stop_xvfb
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP

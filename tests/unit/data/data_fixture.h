@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -80,9 +79,7 @@ class DataTask {
         f.cDictType = current_ >= 0 ? p_.files[static_cast<std::size_t>(current_)].cDicType : '#';
         f.Format.cType = type;
         f.Format.cSubType = '0';
-        // A long text record shows no more than a field window holds.
-        f.Format.sLength =
-            static_cast<std::uint16_t>(std::min<std::size_t>(length, task::kLongestFieldDisplay));
+        f.Format.sLength = length;
         f.lBufPtr = static_cast<std::int32_t>(p_.varPool.size());
         f.sLength = length;
         p_.varPool.resize(p_.varPool.size() + length, type == 'X' ? ' ' : 0);

@@ -24,8 +24,11 @@ TEST(Settings, DefaultsWithNothingSet) {
     EXPECT_EQ(s->commandProcessor, "/bin/sh");
     EXPECT_TRUE(s->trace.empty());
     EXPECT_TRUE(s->sqlQ.empty());
+    EXPECT_EQ(s->sqlTimeout, 5);
     EXPECT_FALSE(s->hostDisplayAvailable);
     EXPECT_EQ(s->runtimeDirectory.parent_path(), "/tmp");
+    EXPECT_EQ(s->udrStartTimeout, std::chrono::seconds(25));
+    EXPECT_EQ(s->udrReplyTimeout, std::chrono::seconds(60));
 }
 
 TEST(Settings, TakesEveryZephonVariable) {
@@ -35,9 +38,12 @@ TEST(Settings, TakesEveryZephonVariable) {
                                  {"ZEPHON_SQL_I", "host=db1"},
                                  {"ZEPHON_SQL_O", "host=db2"},
                                  {"ZEPHON_SQL_Q", "dbname=app"},
+                                 {"ZEPHON_SQL_TIMEOUT", "12"},
                                  {"ZEPHON_SHELL", "/bin/bash"},
                                  {"ZEPHON_DISPLAY", "headless"},
                                  {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                                 {"ZEPHON_UDR_START_TIMEOUT", "2.5"},
+                                 {"ZEPHON_UDR_REPLY_TIMEOUT", "90"},
                                  {"WAYLAND_DISPLAY", "wayland-0"}},
                                 error);
     ASSERT_TRUE(s) << error;
@@ -46,10 +52,13 @@ TEST(Settings, TakesEveryZephonVariable) {
     EXPECT_EQ(s->sqlI, "host=db1");
     EXPECT_EQ(s->sqlO, "host=db2");
     EXPECT_EQ(s->sqlQ, "dbname=app");
+    EXPECT_EQ(s->sqlTimeout, 12);
     EXPECT_EQ(s->commandProcessor, "/bin/bash");
     EXPECT_EQ(s->display, "headless");
     EXPECT_TRUE(s->hostDisplayAvailable);
     EXPECT_EQ(s->runtimeDirectory, "/run/user/1000/zephon");
+    EXPECT_EQ(s->udrStartTimeout, std::chrono::milliseconds(2500));
+    EXPECT_EQ(s->udrReplyTimeout, std::chrono::seconds(90));
     EXPECT_EQ(settingsFrom({{"ZEPHON_RUNTIME_DIR", "/var/zephon"}, {"XDG_RUNTIME_DIR", "/run/user/1"}}, error)
                   ->runtimeDirectory,
               "/var/zephon");
@@ -62,7 +71,12 @@ TEST(Settings, UnusableValuesAreRefusedByName) {
     };
     for (const Case& t : std::initializer_list<Case>{{"ZEPHON_DRIVES", "C:/srv"},
                                                      {"ZEPHON_DISPLAY", "x11"},
-                                                     {"ZEPHON_RUNTIME_DIR", "relative/dir"}}) {
+                                                     {"ZEPHON_RUNTIME_DIR", "relative/dir"},
+                                                     {"ZEPHON_UDR_START_TIMEOUT", "soon"},
+                                                     {"ZEPHON_UDR_REPLY_TIMEOUT", "0"},
+                                                     {"ZEPHON_SQL_TIMEOUT", "0"},
+                                                     {"ZEPHON_SQL_TIMEOUT", "601"},
+                                                     {"ZEPHON_SQL_TIMEOUT", "5s"}}) {
         std::string error;
         EXPECT_FALSE(settingsFrom({{t.name, t.value}}, error)) << t.name;
         EXPECT_NE(error.find(t.value), std::string::npos) << error;
@@ -70,3 +84,29 @@ TEST(Settings, UnusableValuesAreRefusedByName) {
 }
 
 }  // namespace
+
+TEST(Settings, DesktopDirectoriesFollowTheBaseDirectoryDefaults) {
+    struct Case {
+        std::map<std::string, std::string> vars;
+        const char* data;
+        const char* config;
+    } const cases[] = {
+        {{{"HOME", "/home/ann"}}, "/home/ann/.local/share", "/home/ann/.config"},
+        {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}}, "/d", "/c"},
+        // A relative value is no directory: the default applies.
+        {{{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "rel"}, {"XDG_CONFIG_HOME", ""}},
+         "/home/ann/.local/share",
+         "/home/ann/.config"},
+        {{}, "", ""},
+        {{{"HOME", "relative"}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto s = settingsFrom(c.vars, error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_EQ(s->xdgDataHome, c.data);
+        EXPECT_EQ(s->xdgConfigHome, c.config);
+    }
+    std::string error;
+    EXPECT_EQ(settingsFrom({{"PATH", "/usr/bin:/bin"}}, error)->executableSearchPath, "/usr/bin:/bin");
+}

@@ -15,11 +15,13 @@ TEST(WiringTest, EveryLayerIsConnectedOnceAtStartUp) {
     interp::resetRunServices();
     interp::clearCommandHandlers();
     screens::resetScreenHooks();
-    runtime::wireLayers();
+    runtime::wireLayers(runtime::Settings{}, -1);
 
     const interp::RunServices& rs = interp::runServices();
     EXPECT_TRUE(rs.New_Scrn && rs.messageBox && rs.ZepKltDisplayHelp) << "the screens' services";
     EXPECT_TRUE(rs.rLockExit) << "the data files' lock release";
+    EXPECT_TRUE(rs.CloseUdr) << "the routine servers' client-ends message";
+    EXPECT_TRUE(interp::registeredHandler(0) && interp::registeredHandler(147)) << "external routines";
     for (int opcode : {interp::OP_FIND, interp::OP_CLOSE_FILES, interp::OP_LOCK_EXCLUSIVE})
         EXPECT_TRUE(interp::registeredHandler(opcode)) << interp::opcodeName(opcode);
     EXPECT_TRUE(screens::screenHooks().generateWinId && screens::screenHooks().getString);

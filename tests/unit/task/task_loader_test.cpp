@@ -172,8 +172,11 @@ TEST_F(TaskLoader, DamagedFilesAreRejectedWithTheirProblem) {
          [](TaskProgram& p) {
              p.fields.push_back(field("WIDE", 'I', 40, 2));
              p.fields.back().Format.sLength = 524;
+             p.windowFields[2].sOutFieldPtr = 2;
          },
-         nullptr, "pFldStruct record 2: field WIDE: display length 524 is more than the 256 characters"},
+         nullptr,
+         "pFldStruct record 2: field WIDE: display length 524 is more than the 256 characters a field window "
+         "holds (window field 2 shows it)"},
         {"double stored in more than its eight bytes",
          [](TaskProgram& p) {
              p.varPool.resize(200);
@@ -326,6 +329,11 @@ TEST_F(TaskLoader, DamagedFilesAreRejectedWithTheirProblem) {
 // What the runtime never reads is not held against a file.
 TEST_F(TaskLoader, ValuesThatAreNeverReadAreAccepted) {
     const std::vector<std::pair<const char*, std::function<void(TaskProgram&)>>> cases = {
+        {"a long text no window shows",
+         [](TaskProgram& p) {
+             p.varPool.resize(700);
+             p.fields.push_back(field("COMMAND", 'X', 40, 600));
+         }},
         {"first condition without a second", [](TaskProgram& p) { p.commands[0].Mtg1 = 999; }},
         {"second field of a numeric move",
          [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(21, 0, 999, 1)); }},

@@ -68,7 +68,9 @@ TEST_F(Commands, CheckListsEveryProblemAndFails) {
 TEST_F(Commands, CheckRefusesFieldsTheBuffersCannotHold) {
     write("wide.txt",
           "task name=\"T\" main=MAIN\nfield WIDE type=X display=600 length=20\n"
-          "field NUM type=I display=524\nfield SUM type=F display=10 length=127\nMAIN: OP_END\n");
+          "field NUM type=I display=524\nfield SUM type=F display=10 length=127\n"
+          "window pos=1,1 size=40,10\nwinfield window=0 out=WIDE pos=2,5 size=30,1 style=99 sub=1\n"
+          "winfield window=0 out=NUM pos=2,3 size=30,1 style=99 sub=1\nMAIN: OP_END\n");
     ASSERT_EQ(run({"asm", path("wide.txt"), "-o", path("W.TSK")}), 0) << err_.str();
     EXPECT_EQ(run({"check", path("W.TSK")}), 1);
     const std::string report = err_.str();
@@ -119,6 +121,134 @@ TEST_F(Commands, UsersAddListRemove) {
     EXPECT_EQ(run({"users", "add", file, "--work", "abc"}, "A\nB\n"), 2);
     ASSERT_EQ(run({"users", "remove", file, "0"}), 0);
     EXPECT_EQ(readBinaryFile(file).size(), 80u);
+}
+
+// What lies at the target decides how it is written: a planted link is written through (never
+// replaced, never a temporary of a guessable name), a device is written in place, the input itself
+// is refused, and nothing is left beside the target.
+TEST_F(Commands, OutputsCannotBeRedirectedByWhatLiesBesideThem) {
+    write("t.txt", "task name=\"T\" main=MAIN\nMAIN: OP_END\n");
+    write("victim", "keep me");
+    fs::create_symlink(path("victim"), path("T.TSK.zephon-tmp"));
+    ASSERT_EQ(run({"asm", path("t.txt"), "-o", path("T.TSK")}), 0) << err_.str();
+    EXPECT_EQ(readTextFile(path("victim")), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path("T.TSK"))));
+
+    // A link as the target: the file it names gets the output, the link stays a link.
+    const std::vector<std::uint8_t> task = readBinaryFile(path("T.TSK"));
+    fs::create_symlink(path("linked.TSK"), path("link.TSK"));
+    write("linked.TSK", "old");
+    ASSERT_EQ(run({"asm", path("t.txt"), "-o", path("link.TSK")}), 0) << err_.str();
+    EXPECT_TRUE(fs::is_symlink(path("link.TSK")));
+    EXPECT_EQ(readBinaryFile(path("linked.TSK")), task);
+
+    ASSERT_EQ(run({"dis", path("T.TSK"), "-o", "/dev/null"}), 0) << err_.str();
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    EXPECT_EQ(run({"dis", path("T.TSK"), "-o", path("T.TSK")}), 1);
+    EXPECT_NE(err_.str().find("is the input file"), std::string::npos) << err_.str();
+    EXPECT_EQ(readBinaryFile(path("T.TSK")), task);
+    EXPECT_EQ(run({"asm", path("t.txt"), "-o", path("t.txt")}), 1);
+    EXPECT_NE(readTextFile(path("t.txt")).find("OP_END"), std::string::npos);
+
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) entries += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(entries, 0u) << "no temporary file is left behind";
+}
+
+TEST_F(Commands, UsersFileIsAlwaysTheOwnersAlone) {
+    const std::string file = path("pass.usr");
+    ASSERT_EQ(run({"users", "add", file, "--work", "5"}, "ONE\nGENERAL\n"), 0) << err_.str();
+    ::chmod(file.c_str(), 0644);
+    ASSERT_EQ(run({"users", "list", file}), 0);
+    EXPECT_NE(err_.str().find("mode 0644: others can read the passwords"), std::string::npos) << err_.str();
+    ASSERT_EQ(run({"users", "add", file, "--work", "6"}, "TWO\nGENERAL\n"), 0) << err_.str();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(run({"users", "list", file}), 0);
+    EXPECT_EQ(err_.str(), "");
+}
+
+// Passwords typed in UTF-8 are kept as the runtime compares them: code page 862, one byte a letter.
+TEST_F(Commands, UsersAddTakesUtf8AsCodePage862) {
+    const std::string file = path("pass.usr");
+    ASSERT_EQ(run({"users", "add", file, "--work", "7", "--remark", "מנהל"}, "שלוםשלום\nGENERAL\n"), 0)
+        << err_.str();
+    const std::vector<std::uint8_t> bytes = readBinaryFile(file);
+    ASSERT_EQ(bytes.size(), 80u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "\x99\x8C\x85\x8D\x99\x8C\x85\x8D");
+    struct Case {
+        const char* input;
+        std::vector<std::string> extra;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"שלוםשלוםש\nG\n", {}, "the user password is longer than 8 characters"},
+        {"pass€\nG\n", {}, "the user password has a character that code page 862 lacks"},
+        {"\nG\n", {}, "the user password is empty (give --empty-password to allow one)"},
+        {"A\n", {}, "no general password given on standard input"},
+        {"A\nB\n", {"--remark", "☺"}, "the remark has a character that code page 862 lacks"},
+    };
+    for (const Case& c : refused) {
+        std::vector<std::string> args{"users", "add", file, "--work", "8"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        EXPECT_NE(run(args, c.input), 0) << c.input;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        EXPECT_EQ(readBinaryFile(file).size(), 80u) << "nothing is added";
+    }
+    ASSERT_EQ(run({"users", "add", file, "--work", "9", "--empty-password"}, "\nGENERAL\n"), 0) << err_.str();
+    EXPECT_EQ(readBinaryFile(file).size(), 160u);
+}
+
+// Records the runtime reads otherwise than they look: asm warns and still writes, check fails.
+TEST_F(Commands, EnvironmentCheckNamesRecordsTheRuntimeReadsOtherwise) {
+    write("ok.txt", "general code=Z language=ENGLISH\nprinter number=\"1\" type=LASER\n");
+    ASSERT_EQ(run({"env", "asm", path("ok.txt"), "-o", path("OK.DAT")}), 0);
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_EQ(run({"env", "check", path("OK.DAT")}), 0);
+    EXPECT_NE(out_.str().find("no problems"), std::string::npos);
+
+    write("bad.txt",
+          "printer number=\"1\" type=FIRST\nprinter number=\"2\" type=LASER\nrecord \"9\"\n"
+          "printer number=\"3\" type=LOST\n");
+    ASSERT_EQ(run({"env", "asm", path("bad.txt"), "-o", path("BAD.DAT")}), 0) << err_.str();
+    EXPECT_NE(err_.str().find("warning: record 0 is a printer record"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("warning: record 3 is a printer record after record 2"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(run({"env", "check", path("BAD.DAT")}), 1);
+    EXPECT_NE(
+        err_.str().find("BAD.DAT: record 3 is a printer record after record 2, which ends the printer list"),
+        std::string::npos)
+        << err_.str();
+}
+
+TEST_F(Commands, DetailEscapeLimitIsCountedInBytesAndVersionsAreShown) {
+    write("d.txt", "record \"\"\nrecord \"\"\nrecord \"\"\nesc 0 hex=" + std::string(52, 'A') + "\n");
+    EXPECT_EQ(run({"detail", "asm", path("d.txt"), "-o", path("L.DET")}), 1);
+    EXPECT_NE(err_.str().find("at most 25 bytes (50 hexadecimal digits), not 26"), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out_.str().rfind("zephon ", 0), 0u) << out_.str();
+}
+
+TEST_F(Commands, UnreadableInputsAndRefusedOutputsFail) {
+    fs::create_directories(path("dir.TSK"));
+    for (std::vector<std::string> args : {std::vector<std::string>{"dis", path("dir.TSK")},
+                                          {"check", path("dir.TSK")},
+                                          {"users", "list", path("dir.TSK")},
+                                          {"asm", path("dir.TSK"), "-o", path("X.TSK")}}) {
+        EXPECT_EQ(run(args), 1) << args[0];
+        EXPECT_NE(err_.str().find("is a directory"), std::string::npos) << err_.str();
+    }
+    write("t.txt", "task name=\"T\" main=MAIN\nMAIN: OP_END\n");
+    ASSERT_EQ(run({"asm", path("t.txt"), "-o", path("T.TSK")}), 0);
+    std::istringstream in;
+    std::ostringstream err;
+    std::ostringstream refused;
+    refused.setstate(std::ios::badbit);  // as a full disk leaves standard output
+    EXPECT_EQ(runZephon({"dis", path("T.TSK")}, in, refused, err), 1);
+    EXPECT_NE(err.str().find("cannot write the output"), std::string::npos) << err.str();
 }
 
 TEST_F(Commands, MenuEnvAndDetailFiles) {
