@@ -76,6 +76,16 @@ TEST_F(DateFields, ATextStoredLongerThanAnyWindowShowsItsFirstCharacters) {
     declareAndShow(w);
     accept(1);
     EXPECT_EQ(visible(), "24/12/2026");
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_EQ(storedText(f_).substr(0, 10), "24/12/2026");
+}
+
+// A display wider than any date: the window keeps its cells and the check reads only those.
+TEST_F(DateFields, ADateWiderThanItsWindowIsCheckedOnWhatTheWindowHolds) {
+    build('X', 64, 'D');
+    EXPECT_EQ(run("type \"7\""), "");
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_LE(dateData(f_)->Size, 12);
 }
 
 TEST_F(DateFields, AnImpossibleDateIsRefusedAndKeepsTheInput) {
