@@ -33,6 +33,20 @@ section "The window system: a demonstration and the standard controls, headless 
 (cd "$build/examples/pm_controls_demo" && ./pm_controls_demo --display=headless --script demo.script)
 echo "Screenshots: $build/examples/pm_demo/pm-demo.png $build/examples/pm_controls_demo/controls-demo.png"
 
+section "Reports: the invoice list with two break levels, page heads and feet, as PDF and in the viewer"
+(
+  cd "$build/examples/invoices"
+  rm -f T0*.PDF T0*.PRN
+  "$rzephon" --display=headless --script pdf.script INVOICES.TSK
+  mv "$(ls -t T0*.PDF | head -n 1)" invoices.pdf
+  rm -f T0*.PRN
+  pdftoppm -r 80 -f 1 -l 1 -png -singlefile invoices.pdf invoices-page1
+  # The viewer's Exit offers the CUPS queues; the demo leaves them out.
+  CUPS_SERVER=127.0.0.1:1 "$rzephon" --display=headless --script viewer.script INVOICES.TSK
+  echo "PDF: $PWD/invoices.pdf ($(pdfinfo invoices.pdf | sed -n 's/^Pages: *//p') pages)"
+  echo "Page 1: $PWD/invoices-page1.png  The viewer: $PWD/invoices-viewer.png"
+)
+
 section "The order-entry application"
 cd "$build/examples/entry_screen"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

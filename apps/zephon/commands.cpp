@@ -26,6 +26,7 @@
 #include "toolbox/menu_text.h"
 #include "toolbox/opcode_reference.h"
 #include "toolbox/pgmlst_command.h"
+#include "toolbox/report_command.h"
 #include "toolbox/sql_command.h"
 #include "toolbox/task_text.h"
 #include "toolbox/text_syntax.h"
@@ -292,6 +293,7 @@ void printOverview(std::ostream& out) {
            "  env asm|dis|check ...         environment files (general and printer records)\n"
            "  detail asm|dis ...            printer detail files (escape sequences)\n"
            "  pgmlst asm|dis ...            the program list pelnar installs\n"
+           "  report FILE.PRN --pdf OUT.pdf a kept printer report as PDF\n"
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
            "  locks list|clear ...          record locks held in the lock file\n"
@@ -468,6 +470,7 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
             if (words[1] == "pgmlst") return runPgmlstCommand({"pgmlst", "--help"}, in, out, err);
             if (words[1] == "opcodes") return out << opcodeReference(), 0;
             if (words[1] == "sql") return runSqlCommand({"sql", "--help"}, out, err);
+            if (words[1] == "report") return runReportCommand({"report", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }
@@ -479,6 +482,7 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
         if (command == "locks") return runLocksCommand(words, out, err);
         if (command == "pgmlst") return runPgmlstCommand(words, in, out, err);
         if (command == "sql") return runSqlCommand(words, out, err);
+        if (command == "report") return runReportCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
             simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};

@@ -17,6 +17,7 @@
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
+#include "print/print_engine.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
 #include "screens/help.h"
@@ -81,7 +82,7 @@ pm::MRESULT createRun(pm::HWND hwnd) {
         return pm::MRFROMSHORT(1);  // refuse the window: no interpreter on a partly loaded program
     }
     data::openTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
-    // The print engine has no layer yet; the interpreter's default is a task that prints nothing.
+    print::InitPrn();
     interp::resetInterpreter();
     interp::hwndZepDesktop = pm::HWND_DESKTOP;
     pm::ULONG flags = kRunFrameFlags;

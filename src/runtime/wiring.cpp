@@ -4,15 +4,19 @@
 
 #include "data/external_routines.h"
 #include "data/file_commands.h"
+#include "edit/report_viewer.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
+#include "print/print_commands.h"
+#include "print/print_engine.h"
 #include "runtime/config.h"
 #include "runtime/field_dump.h"
 #include "runtime/session.h"
 #include "runtime/string_table.h"
 #include "runtime/task_run.h"
 #include "runtime/window_ids.h"
+#include "screens/display_services.h"
 #include "screens/field_common.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
@@ -35,6 +39,11 @@ void registerCommandFamilies(const Settings& settings, int traceFd) {
     // Routine servers and the reserved routines; the client-ends message at the end of a run.
     data::registerExternalRoutines({settings.runtimeDirectory, settings.commandProcessor, traceFd,
                                     settings.udrStartTimeout, settings.udrReplyTimeout, ZepStartSession});
+    // Print, skip, titles and breaks; the report at the end of a task; print programs run by the
+    // command processor.
+    print::registerPrintCommands();
+    print::printServices().commandProcessor = settings.commandProcessor;
+    edit::registerReportViewer();  // screen reports open in the viewer
 }
 
 }  // namespace
@@ -56,6 +65,11 @@ void wireLayers(const Settings& settings, int traceFd) {
     screens::setScrollStepHook([] {
         if (pm::HostDriver* host = pm::hostDriver()) host->showStep();
     });
+
+    // The report viewer draws its lines with the screens' display services.
+    edit::ReportViewerServices& viewer = edit::reportViewerServices();
+    viewer.Char2DispLocation = screens::Char2DispLocation;
+    viewer.StickText = screens::StickText;
 
     // The run's script commands, and what a stalled script run says it waits for.
     registerRuntimeScriptCommands();

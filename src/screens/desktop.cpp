@@ -18,8 +18,11 @@
 #include "pm/gpi/drawing.h"
 #include "pm/gpi/window_paint.h"
 #include "pm/os/beep.h"
+#include "screens/bitmaps.h"
 #include "screens/display_services.h"
+#include "screens/frame_subclass.h"
 #include "screens/help.h"
+#include "screens/icon_window.h"
 #include "screens/line_window.h"
 #include "screens/message_box.h"
 #include "screens/screen_hooks.h"
@@ -117,9 +120,20 @@ void deactivateCurrent() {
         pm::WinPostMsg(h, AM_LINE_DEACTIVATED, pm::MPVOID, pm::MPVOID);
 }
 
+// The current window's title bar is highlighted, so that the user sees which window has the input
+// and a click on another's frame asks the desktop for it.
+void hiliteTitle(short w, bool on) {
+    const pm::HWND c = clientOf(w);
+    if (!c) return;
+    if (const pm::HWND title = pm::WinWindowFromID(frameOf(c), pm::FID_TITLEBAR))
+        pm::WinSendMsg(title, pm::TBM_SETHILITE, pm::MPFROMSHORT(on ? 1 : 0), pm::MPVOID);
+}
+
 void makeCurrent(short w, char type) {
+    if (CurrentLineId != w) hiliteTitle(CurrentLineId, false);
     CurrentLineId = w;
     CurrentLineType = type;
+    hiliteTitle(w, true);
 }
 
 void clearPending() {
@@ -137,22 +151,22 @@ std::string fieldText(short field) {
     return s;
 }
 
-// The icon (minimised representation) of a window: a "BitMap" window where that class exists.
+// The icon (minimised representation) of a window, hidden until the window is minimised.
 void createIcon(pm::HWND desk, short w) {
     const task::_WindowStruct& ws = task::pWindowStruct[w];
-    pm::CLASSINFO info;
-    if (!pm::WinQueryClassInfo(0, "BitMap", &info)) {
-        pm::traceLine("screens: window " + std::to_string(w) +
-                      " has no icon window: the bitmap class is not built yet");
-        return;
-    }
     pm::WindowPS ps(desk);
     pm::RECTL r;
     Char2DispLocation(ps.hps(), &r, ws.IconPos.cx, ws.IconPos.cy, 0, 0);
     Char2IconDimension(&r, ws.IconPos.cx, ws.IconPos.cy, ws.IconDim.cx, ws.IconDim.cy);
-    task::ctlDesktopWin[w].hwndBitMap =
-        pm::WinCreateWindow(desk, "BitMap", "", 0, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
-                            desk, pm::HWND_TOP, ZepGenerateWinId(), nullptr, nullptr);
+    const pm::HWND icon =
+        pm::WinCreateWindow(desk, kIconWindowClass, "", 0, r.xLeft, r.yBottom, r.xRight - r.xLeft,
+                            r.yTop - r.yBottom, desk, pm::HWND_TOP, ZepGenerateWinId(), nullptr, nullptr);
+    if (icon && !attachIconRecord(icon, w, ws.usIcon)) {
+        pm::WinDestroyWindow(icon);
+        Help("%ld %s", w, "calloc() for the icon window failed");
+        return;
+    }
+    task::ctlDesktopWin[w].hwndBitMap = icon;
 }
 
 void putWin(pm::HWND hwnd, short w, bool edit) {
@@ -196,9 +210,10 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
             Char2DispLocation(ps.hps(), &r, ws.Pos.cx, ws.Pos.cy, ws.Dimensions.cx, ws.Dimensions.cy);
         }
         const std::string screenTitle = fieldText(static_cast<short>(ws.sTitleFieldPtr));
-        // No minimise button: a minimised screen needs its icon window, which the bitmap
-        // windows provide.
-        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER;
+        // The minimise button shows the screen's icon window instead of the screen; a screen whose
+        // icon has no size gets none, since nothing could bring it back.
+        const bool hasIcon = ws.IconDim.cx > 0 && ws.IconDim.cy > 0;
+        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER | (hasIcon ? pm::FCF_MINBUTTON : 0);
         pm::HWND line;
         const pm::HWND frame = pm::WinCreateStdWindow(hwnd, 0, &flags, kLineClass, screenTitle.c_str(),
                                                       pm::WS_CLIPCHILDREN, 0, 0, &line);
@@ -210,6 +225,7 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
             d->sWinID = -1;
             return;
         }
+        SubclassStdWindow(frame, flags);
         // The screen talks to the desktop, not to its frame.
         pm::WinSetOwner(line, hwnd);
         pm::WinSetWindowPos(frame, pm::HWND_TOP, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
@@ -522,9 +538,12 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             SetTextWinDimension();
             return pm::MRESULT{};
         case pm::WM_PAINT: {
-            // The background bitmap belongs to the bitmap windows; until they exist a plain fill.
+            // The background pattern, bitmap resource 99.
             pm::PaintPS ps(hwnd);
-            if (ps) pm::WinFillRect(ps.hps(), &ps.rect(), pm::CLR_PALEGRAY);
+            if (!ps) return pm::MRESULT{};
+            pm::RECTL whole;
+            pm::WinQueryWindowRect(hwnd, &whole);
+            DisplayBitMap1({0, 0}, {whole.xRight, whole.yTop}, ps.hps(), 99);
             return pm::MRESULT{};
         }
         case pm::WM_MINMAXFRAME:
