@@ -34,8 +34,8 @@ short VectGetValue(short field, std::uint16_t index, void* buffer);
 // Index of the first of the count elements whose sLength bytes equal value; -1 if none.
 short VectFindValue(short field, const void* value);
 
-// The widest display a field may have (the loader refuses wider): a field window's text holds this
-// many characters.
+// The widest display of a field a window shows (the loader refuses wider): a field window's text
+// holds this many characters.
 inline constexpr std::size_t kLongestFieldDisplay = 256;
 
 // Bytes of the stored form of a numeric, date or time type letter; 0 for any other letter.

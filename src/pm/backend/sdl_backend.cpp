@@ -349,9 +349,8 @@ bool SdlDisplay::waitForInput() {
         // Wake at the caret's next blink even without input, so that it flashes, and often enough
         // to see a requested stop.
         const bool flashing = caretDrawState().shown && (caretDrawState().fs & CURSOR_FLASH);
-        const int timeout =
-            flashing ? static_cast<int>(kBlinkMs - SDL_GetTicks() % kBlinkMs) + 1 : kStopLookMs;
-        if (!SDL_WaitEventTimeout(&e, std::min(timeout, kStopLookMs))) continue;
+        const int toBlink = static_cast<int>(kBlinkMs - SDL_GetTicks() % kBlinkMs) + 1;
+        if (!SDL_WaitEventTimeout(&e, flashing ? std::min(toBlink, kStopLookMs) : kStopLookMs)) continue;
         bool injected = false, quit = false;
         do impl_->translate(e, injected, quit);
         while (!quit && SDL_PollEvent(&e));
