@@ -5,6 +5,7 @@
 # available, otherwise driven headless by its script with screenshots.
 set -e
 build=$(cd "${1:-build}" && pwd)
+examples=$(cd "$(dirname "$0")" && pwd)
 zephon=$build/apps/zephon/zephon
 rzephon=$build/apps/rzephon/rzephon
 pelnar=$build/apps/pelnar/pelnar
@@ -57,6 +58,14 @@ else
   "$rzephon" --display=headless --script entry.script ENTRY.TSK
   echo "Screenshots: $(ls "$PWD"/*.png | tr '\n' ' ')"
 fi
+
+section "A browse window over a keyed customer file (paging, locate, insert, update, delete, exit)"
+# A fresh customer file each time: the script changes it.
+(cd "$build/examples/customers" &&
+  "$examples/customers/make_customers.sh" "$zephon" CUSTOMERS.TSK "$examples/customers/customers.csv" \
+    "$examples/customers/make_customers.pl" CUST.DAT > /dev/null &&
+  rm -f list.txt && "$rzephon" --display=headless --script customers.script CUSTOMERS.TSK && cat list.txt &&
+  echo "Screenshots: $(ls "$PWD"/customers-*.png | tr '\n' ' ')")
 
 section "The examples' program group installed as a desktop menu (pelnar, into a temporary XDG home)"
 home=$(mktemp -d)

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "data/file_commands.h"
+#include "edit/edit_window.h"
+#include "edit/section_store.h"
 #include "interp/app_messages.h"
 #include "interp/command_support.h"
 #include "interp/desktop_link.h"
@@ -17,9 +19,11 @@
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
+#include "pm/dialogs/message_box.h"
 #include "print/print_engine.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
+#include "runtime/string_table.h"
 #include "screens/help.h"
 #include "screens/screens.h"
 #include "task/interp_state.h"
@@ -58,11 +62,11 @@ void warn(const std::string& text) {
 }
 
 bool registerClasses() {
-    // The edit, bitmap and choice-field classes join this list as their layers are built.
+    // The bitmap and choice-field classes join this list as their layers are built.
     return pm::WinRegisterClass(hab, kTopWindowClass, PelnarWinProc, pm::CS_SIZEREDRAW, 0) &&
            pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, pm::CS_SIZEREDRAW,
                                 interp::kExecWindowData) &&
-           screens::registerScreenClasses(hab);
+           screens::registerScreenClasses(hab) && edit::registerEditClasses(hab);
 }
 
 // Both run windows are invisible standard frames with the shell's frame controls.
@@ -187,17 +191,23 @@ pm::MRESULT PelnarWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPAR
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-short KltExit(pm::HWND) {
-    // The section store (with its unsaved-changes question, strings 302 and 303) comes with the edit
-    // windows; a run without it has no section changes to lose.
+short KltExit(pm::HWND hwnd) {
+    if (!edit::IsItOkTOExit()) {
+        char caption[kStringBufferSize];
+        char text[kStringBufferSize];
+        GetString(302, caption);
+        GetString(303, text);
+        if (pm::WinMessageBox(pm::HWND_DESKTOP, hwnd, text, caption, 0,
+                              pm::MB_YESNO | pm::MB_ICONHAND | pm::MB_DEFBUTTON2) != pm::MBID_YES)
+            return 0;
+    }
     CloseAll();
     ownRunWindows();
     return 1;
 }
 
 void CloseAll() {
-    // The section store's scratch file belongs to the edit windows, which are not built: there is
-    // no scratch file to close.
+    edit::endSectionStore();
 }
 
 int main1() {

@@ -1,13 +1,17 @@
 #include "runtime/wiring.h"
 
+#include <cstdio>
 #include <string>
 
 #include "data/external_routines.h"
 #include "data/file_commands.h"
+#include "edit/edit_services.h"
+#include "edit/edit_window.h"
 #include "edit/report_viewer.h"
 #include "pm/backend/script_driver.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/trace.h"
+#include "pm/dialogs/dialog.h"
 #include "print/print_commands.h"
 #include "print/print_engine.h"
 #include "runtime/config.h"
@@ -18,6 +22,9 @@
 #include "runtime/window_ids.h"
 #include "screens/display_services.h"
 #include "screens/field_common.h"
+#include "screens/field_kinds.h"
+#include "screens/file_dialogs.h"
+#include "screens/line_window.h"
 #include "screens/screen_hooks.h"
 #include "screens/screens.h"
 #include "sql/sql_commands.h"
@@ -66,6 +73,31 @@ void wireLayers(const Settings& settings, int traceFd) {
         if (pm::HostDriver* host = pm::hostDriver()) host->showStep();
     });
 
+    // What the edit windows below the screens take from them; dump-edit and choose-row.
+    edit::EditScreenServices& editHooks = edit::editScreenServices();
+    editHooks.lineHeight = [](pm::HPS hps, short window) { return screens::ZepLineHight(hps, window); };
+    editHooks.textLineHeight = [](pm::HPS hps) { return screens::ZepSingleLineHight(hps); };
+    editHooks.stickText = [](pm::HPS hps, const pm::RECTL* r, const char* text, char subtype, long bg,
+                             long fg) { screens::StickText(hps, r, text, subtype, bg, fg); };
+    editHooks.titleRect = [](std::uint16_t record, task::_ZepPoint* pos, task::_ZepPoint* size, char part) {
+        return screens::CalcTitFldCoord(record, pos, size, part);
+    };
+    editHooks.attachLineWords = [](pm::HWND line, short window, std::uint16_t fields) {
+        return screens::attachLineWords(line, window, fields);
+    };
+    editHooks.generateWinId = [] { return ZepGenerateWinId(); };
+    editHooks.getString = hooks.getString;
+    editHooks.help = [](long number, const char* text) { screens::Help("%ld %s", number, text); };
+    // Section documents: any file to open; saved with the extension SEC.
+    editHooks.fileDialog = [](pm::HWND owner, bool save, const std::string&) {
+        char name[screens::kFileDialogBuffer] = {};
+        std::snprintf(name, sizeof name, "%s", save ? "SEC" : "*.*");
+        const pm::ULONG r =
+            pm::WinDlgBox(pm::HWND_DESKTOP, owner, save ? screens::DlgDirProc : screens::OpenDlgProc, 0,
+                          save ? screens::kSaveDialogId : screens::kOpenDialogId, name);
+        return r == 1 ? std::string(name) : std::string();
+    };
+    edit::registerEditScriptCommands();
     // The report viewer draws its lines with the screens' display services.
     edit::ReportViewerServices& viewer = edit::reportViewerServices();
     viewer.Char2DispLocation = screens::Char2DispLocation;

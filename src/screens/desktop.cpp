@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "edit/edit_document.h"
+#include "edit/edit_window.h"
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
 #include "interp/interp_services.h"
@@ -169,6 +171,30 @@ void createIcon(pm::HWND desk, short w) {
     task::ctlDesktopWin[w].hwndBitMap = icon;
 }
 
+// The edit window of slot w: its frame from the edit record whose window is w.
+bool createEdit(pm::HWND desk, short w, task::_DSKTPWINCTL& d) {
+    short record = -1;
+    for (int i = 0; i < task::tableCount(task::SLOT_EDIT_WINDOWS) && record < 0; ++i)
+        if (task::pEditWindow[i].sWindowID == static_cast<std::uint16_t>(w)) record = static_cast<short>(i);
+    if (record < 0) {
+        Help("%ld %s", w, "AM_EDIT: no edit window shows this window");
+        return false;
+    }
+    const task::_EditWindow& e = task::pEditWindow[record];
+    pm::RECTL r;
+    {
+        pm::WindowPS ps(desk);
+        Char2DispLocation(ps.hps(), &r, e.Pos.cx, e.Pos.cy, e.Dimensions.cx, e.Dimensions.cy);
+    }
+    d.cType = 'E';
+    d.hwndLineWnd = edit::EditCreateWindow(desk, w, record, r, fieldText(static_cast<short>(e.sTitleBarPtr)));
+    if (!d.hwndLineWnd) {
+        Help("%ld %s", w, "the edit window could not be created");
+        return false;
+    }
+    return true;
+}
+
 void putWin(pm::HWND hwnd, short w, bool edit) {
     task::_DSKTPWINCTL* d = win(w);
     if (!d) {
@@ -178,22 +204,14 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
     if (d->sWinID != -1) {
         if (!edit) resume(RESUME_WINDOW_SHOWN, 0, 0, "case: AM_PUT_WIN");
         if (d->hwndLineWnd) {
-            if (!edit) makeCurrent(w, 'L');
+            // An Edit command that comes back to its window (after a routine, or to browse again
+            // after another screen had the input) gives it the input as well.
+            if (edit && CurrentLineId != w) deactivateCurrent();
+            makeCurrent(w, edit ? 'E' : 'L');
             pm::WinPostMsg(d->hwndLineWnd, AM_REACTIVATE,
                            pm::MPFROMSHORT(CurrentLineId == w ? 0xFFFF : 0xFFFE), pm::MPVOID);
         }
         return;
-    }
-    if (edit) {
-        // Edit windows belong to the edit layer; until its class exists the request fails visibly and
-        // the interpreter keeps waiting (a headless run then ends saying so).
-        pm::CLASSINFO info;
-        if (!pm::WinQueryClassInfo(0, "Edit", &info)) {
-            pm::traceLine("screens: edit window " + std::to_string(w) +
-                          " cannot be shown: the edit window class is not built yet");
-            Help("%ld %s", w, "Edit window not available");
-            return;
-        }
     }
     if (w >= task::tableCount(task::SLOT_WINDOWS) && !edit) {
         Help("%ld %s", w, "AM_PUT_WIN: no such screen");
@@ -232,6 +250,9 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
                             pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_ZORDER | pm::SWP_SHOW);
         d->hwndLineWnd = line;
         pm::WinSendMsg(line, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
+    } else if (!createEdit(hwnd, w, *d)) {
+        d->sWinID = -1;
+        return;
     }
     deactivateCurrent();
     makeCurrent(w, edit ? 'E' : 'L');
@@ -417,8 +438,7 @@ void menuCommand(pm::USHORT item) {
             return;
         default:
             if (item >= IDM_DOCUMENT_FIRST && item <= IDM_DOCUMENT_LAST)
-                pm::traceLine("screens: document command " + std::to_string(item) +
-                              " is disabled: the section store is not built yet");
+                edit::DocumentCommand(hwndZepDesktop, item, documentName);
             return;
     }
 }
@@ -470,8 +490,9 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             return pm::MRESULT{};
         case AM_REFRESH_INPUT:
             for (int w = 0; w < task::MAX_WINDOWS; ++w)
+                // An edit window passes it on to the line it is editing.
                 if (const pm::HWND c = clientOf(static_cast<short>(w));
-                    c && task::ctlDesktopWin[w].cType == 'L')
+                    c && (task::ctlDesktopWin[w].cType == 'L' || task::ctlDesktopWin[w].cType == 'E'))
                     pm::WinSendMsg(c, AM_REFRESH_INPUT, pm::MPVOID, pm::MPVOID);
             return pm::MRESULT{};
         case AM_PUT_WIN:

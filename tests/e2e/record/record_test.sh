@@ -6,9 +6,9 @@
 #   record_test.sh RZEPHON EXAMPLE_DIR WORKDIR
 set -u
 rzephon=$1 example=$2 work=$3
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
+work=$real
 cp "$example/ENTRY.TSK" "$example/ZEPENV.DAT" "$example/quorell.cfg" .
 
 . "$(dirname "$0")/../../support/xvfb.sh"
