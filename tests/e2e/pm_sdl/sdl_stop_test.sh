@@ -10,9 +10,8 @@ probe=$3
 spin=$4
 work=$5
 . "$(dirname "$0")/../../support/xvfb.sh"
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
 dos="C:$(pwd | tr / '\\')\\"
 printf 'ZEPHON configuration\n\n\n\n FPATH=%s \n VARN=%s \n ZEPENV=ZEPENV.DAT \n' "$dos" "$dos" >quorell.cfg
 printf 'general code="ZEPHON" users="1" language=ENGLISH description="stop"\n' >env.txt
