@@ -8,7 +8,7 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 PACKAGES := build-essential cmake ninja-build pkg-config ccache \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libcairo2-dev libfreetype-dev libfontconfig-dev \
+            libsdl2-dev libx11-dev libcairo2-dev libfreetype-dev libfontconfig-dev \
             fonts-dejavu-core culmus xvfb xdotool \
             libsqlite3-dev libdb5.3-dev liblmdb-dev postgresql libpq-dev \
             cups cups-client cups-bsd poppler-utils \

@@ -45,7 +45,8 @@ const char* usageText() {
            "  --help, --version\n"
            "exit codes: 0 done; 1 configuration, environment, options or users file unusable; 2 task\n"
            "  or menu file not found or rejected; 3 a script step failed; 4 a headless run waits for input, "
-           "the script is through\n";
+           "the script is through;\n"
+           "  130 / 143 stopped by SIGINT / SIGTERM (files closed and locks released as at any end)\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error) {

@@ -1,7 +1,9 @@
 #include "runtime/start_up.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/os/dos_path.h"
 #include "runtime/config.h"
@@ -60,6 +63,52 @@ class TraceFile {
   private:
     std::FILE* file_ = nullptr;
     std::string path_;
+};
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+    gStopSignal = signal;
+    pm::requestStop();
+}
+
+// SIGINT and SIGTERM end the run at the message loop's next look, with the clean-up of any other
+// end; a second one (the handler resets itself) ends the process at once.
+class StopSignals {
+  public:
+    StopSignals() {
+        catchUnlessIgnored(SIGINT, savedInt_);
+        catchUnlessIgnored(SIGTERM, savedTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &savedInt_, nullptr);
+        sigaction(SIGTERM, &savedTerm_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // The exit status of a run a signal stopped (128 + its number, as shells report it), or the
+    // run's own.
+    static int status(int runStatus) {
+        if (!gStopSignal) return runStatus;
+        std::fprintf(stderr, "rzephon: the run was stopped by SIG%s\n", sigabbrev_np(gStopSignal));
+        return 128 + gStopSignal;
+    }
+
+  private:
+    // A signal the caller ignores (a background job's SIGINT, nohup) stays ignored.
+    static void catchUnlessIgnored(int signal, struct sigaction& saved) {
+        sigaction(signal, nullptr, &saved);
+        if (saved.sa_handler == SIG_IGN) return;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+
+    struct sigaction savedInt_ {};
+    struct sigaction savedTerm_ {};
 };
 
 std::string upperCase(std::string s) {
@@ -132,6 +181,8 @@ int zephonMain(const StartOptions& options) {
                       ") for this run");
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
     wireLayers(options.settings, trace.fd());
+    gStopSignal = 0;
+    const StopSignals stopSignals;  // before the display, which then leaves them to us
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;
@@ -169,7 +220,7 @@ int zephonMain(const StartOptions& options) {
     if (recording) recording->finish();
     sql::endSqlRun();
     setRunSettings({});
-    return trace.close(status);
+    return trace.close(StopSignals::status(status));
 }
 
 }  // namespace runtime

@@ -244,7 +244,7 @@ int main1() {
             status = kExitTaskFile;
         } else {
             messageLoop();
-            finishScript();
+            if (!pm::stopRequested()) finishScript();
             if (gEnd.ended) {
                 status = gEnd.code;
                 std::fprintf(stderr, "%s\n", gEnd.message.c_str());
@@ -263,8 +263,10 @@ int main1() {
 
     screens::ZepKltDestroyHelp();
     if (hwndTopMostInvisible) {
-        // Files the task left open are closed with the run, so that a next run finds them free.
+        // Files the task left open are closed with the run, so that a next run finds them free; so
+        // are its locks when it did not end by itself (stopped, or its display closed).
         data::closeTaskFiles(hwndTopMostInvisible);
+        interp::releaseRunResources();
         ownRunWindows();  // also when the run ended without the quit message (a stalled script)
         pm::WinDestroyWindow(hwndTopMostInvisible);
     }

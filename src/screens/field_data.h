@@ -8,6 +8,7 @@
 
 #include "pm/core/types.h"
 #include "pm/gpi/gpi_types.h"
+#include "task/field_storage.h"
 
 namespace screens {
 
@@ -31,7 +32,7 @@ struct _WNDFOCUSCTL {
     std::uint16_t sFieldsInWin = 0;
 };
 
-inline constexpr int kStringCells = 256;
+inline constexpr int kStringCells = static_cast<int>(task::kLongestFieldDisplay);
 
 // Text, right-to-left and numeric fields. String is in display order: index 0 is the leftmost cell.
 struct _ZepHebrStrData {
