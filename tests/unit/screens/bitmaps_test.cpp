@@ -22,7 +22,7 @@
 
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "bitmaps";
+const std::filesystem::path kFixtures = BITMAP_FIXTURES;
 
 std::vector<std::uint8_t> bytesOf(const std::string& name) {
     std::ifstream in(kFixtures / name, std::ios::binary);
