@@ -6,9 +6,9 @@
 . "$(dirname "$0")/../../support/xvfb.sh"
 set -u
 rzephon=$1 zephon=$2 cases=$3 work=$4
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
+work=$real
 dos="C:$(pwd | tr / '\\\\')\\"
 printf 'ZEPHON configuration\n\n\n\n FPATH=%s \n VARN=%s \n ZEPENV=ZEPENV.DAT \n' "$dos" "$dos" > quorell.cfg
 echo 'general code="ZEPHON" users="1" language=ENGLISH description="sdl"' > env.txt
