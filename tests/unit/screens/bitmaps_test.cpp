@@ -3,6 +3,7 @@
 #include "screen_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cairo.h>
 
@@ -184,13 +185,21 @@ class BitmapFields : public screens_test::ScreenTest {};
 // The field's value names the picture; a name not on the search path shows nobmp.bmp from it, and
 // a click changes nothing.
 TEST_F(BitmapFields, TheValueNamesThePictureAndAMissingOneShowsNobmp) {
-    const std::string logo = (kFixtures / "long24.bmp").string();
+    // The search path holds a short directory, wherever the checkout lies: an element of the search
+    // path is only so long, and its elements are joined by "-" (so none in the name).
+    const std::filesystem::path pictures =
+        std::filesystem::temp_directory_path() / ("zephonbmp" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pictures);
+    for (const char* name : {"long24.bmp", "nobmp.bmp"})
+        std::filesystem::copy_file(kFixtures / name, pictures / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string logo = (pictures / "long24.bmp").string();
     const short w = window(1, 1, 40, 12);
     const short f = field('X', 120, 120, ' ', "LOGO");
     place(w, f, 2, 2, 8, 4, 25, 1);
     install();
     // The last element of the search path is cut short; the fixtures are not the last.
-    task::Zepenviron.fPath = kFixtures.string() + "/-/nowhere/";
+    task::Zepenviron.fPath = pictures.string() + "/-/nowhere/";
     setText(f, logo);
     declareAndShow(w);
     const pm::RECTL r = pm::windowScreenRect(fieldWindow(f));
@@ -217,6 +226,7 @@ TEST_F(BitmapFields, TheValueNamesThePictureAndAMissingOneShowsNobmp) {
     EXPECT_EQ(run("key Tab"), "");
     EXPECT_EQ(d->hbmMem, loaded);
     task::Zepenviron.fPath.clear();
+    std::filesystem::remove_all(pictures);
 }
 
 }  // namespace
