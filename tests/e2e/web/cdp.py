@@ -43,19 +43,20 @@ class Browser:
         os.close(from_browser_w)
         self.pending = b""
         self.next_id = 0
-        self.session = None
 
-    def command(self, method, params=None, session=True, timeout=30):
+    def command(self, method, params=None, session=None, timeout=30, check=True):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params or {}}
-        if session and self.session:
-            message["sessionId"] = self.session
+        if session:
+            message["sessionId"] = session
         os.write(self.to_browser, json.dumps(message).encode() + b"\0")
         deadline = time.monotonic() + timeout
         while True:
             reply = self._receive(deadline)
             if reply.get("id") == self.next_id:
                 if "error" in reply:
+                    if not check:
+                        return None
                     fail("%s: %s" % (method, reply["error"]))
                 return reply.get("result", {})
 
@@ -71,27 +72,57 @@ class Browser:
         return json.loads(message)
 
     def open_page(self, width, height):
-        target = self.command("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
-        self.session = self.command("Target.attachToTarget", {"targetId": target, "flatten": True},
-                                    session=False)["sessionId"]
-        self.command("Page.enable")
-        self.command("Runtime.enable")
-        self.command("Emulation.setDeviceMetricsOverride",
+        """A page of its own browser context (its own cookies, as another user's browser)."""
+        context = self.command("Target.createBrowserContext")["browserContextId"]
+        target = self.command("Target.createTarget", {"url": "about:blank",
+                                                      "browserContextId": context})["targetId"]
+        page = Page(self, target, self.command("Target.attachToTarget", {"targetId": target, "flatten": True})[
+            "sessionId"])
+        page.command("Page.enable")
+        page.command("Runtime.enable")
+        page.command("Emulation.setDeviceMetricsOverride",
                      {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        return page
 
-    def evaluate(self, expression, timeout=30):
+    def close(self):
+        try:
+            self.command("Browser.close", timeout=5)
+        except SystemExit:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class Page:
+    def __init__(self, browser, target, session):
+        self.browser, self.target, self.session = browser, target, session
+
+    def command(self, method, params=None, timeout=30, check=True):
+        return self.browser.command(method, params, self.session, timeout, check)
+
+    def evaluate(self, expression, timeout=30, check=True):
         result = self.command("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
-                                                   "returnByValue": True}, timeout=timeout)
-        if "exceptionDetails" in result:
+                                                   "returnByValue": True}, timeout=timeout, check=check)
+        if result is None or "exceptionDetails" in result:
+            if not check:
+                return None
             fail("in the page: %s" % result["exceptionDetails"])
         return result["result"].get("value")
 
     def wait_for(self, expression, what, timeout=15):
+        """Polls; a page in the middle of loading answers nothing, which counts as not yet."""
         deadline = time.monotonic() + timeout
-        while not self.evaluate(expression):
+        while not self.evaluate(expression, check=False):
             if time.monotonic() > deadline:
                 fail("the page did not " + what)
             time.sleep(0.05)
+
+    def close(self):
+        self.browser.command("Target.closeTarget", {"targetId": self.target})
 
     KEYS = {"Tab": "Tab", "Enter": "Enter", "Esc": "Escape", "Backspace": "Backspace", "Insert": "Insert",
             "Delete": "Delete", "Left": "ArrowLeft", "Right": "ArrowRight", "Up": "ArrowUp",
@@ -123,17 +154,6 @@ class Browser:
             "x": 0, "y": 0, "width": width, "height": height, "scale": 1}})["data"]
         return base64.b64decode(data)
 
-    def close(self):
-        try:
-            self.command("Browser.close", session=False, timeout=5)
-        except SystemExit:
-            pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
 def png_pixels(data):

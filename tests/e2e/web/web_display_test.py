@@ -43,23 +43,23 @@ def run_browser(rzephon, example, script, work):
     runtime, url = start_web_runtime([rzephon, "--display=web", "ENTRY.TSK"], web)
     browser = Browser()
     try:
-        browser.open_page(WIDTH + 100, HEIGHT + 100)
-        browser.command("Page.navigate", {"url": url})
-        browser.wait_for("window.zephon !== undefined && window.zephon.frames > 0", "draw the screen")
-        browser.evaluate("zephonSync()")
+        page = browser.open_page(WIDTH + 100, HEIGHT + 100)
+        page.command("Page.navigate", {"url": url})
+        page.wait_for("window.zephon !== undefined && window.zephon.frames > 0", "draw the screen")
+        page.evaluate("zephonSync()")
         typed_bytes, typed_chars = 0, 0
         steps = script_steps(script)
         for index, (command, args) in enumerate(steps):
-            before = browser.evaluate("zephon.bytes")
+            before = page.evaluate("zephon.bytes")
             if command == "type":
-                browser.type(args[0])
+                page.type(args[0])
             elif command == "key":
                 for name in args:
-                    browser.key(name)
+                    page.key(name)
             elif command == "click":
-                browser.click(int(args[0]), HEIGHT - 1 - int(args[1]))
+                page.click(int(args[0]), HEIGHT - 1 - int(args[1]))
             elif command == "screenshot":
-                shot = browser.screenshot(WIDTH, HEIGHT)
+                shot = page.screenshot(WIDTH, HEIGHT)
                 with open(os.path.join(web, args[0]), "wb") as f:
                     f.write(shot)
                 count, where = differing_pixels(png_pixels(shot),
@@ -73,11 +73,11 @@ def run_browser(rzephon, example, script, work):
                 fail("the browser test cannot do '%s'" % command)
             if index == len(steps) - 1:
                 break  # the last step ends the task: no picture follows
-            browser.evaluate("zephonSync()")
+            page.evaluate("zephonSync()")
             if command == "type":
-                typed_bytes += browser.evaluate("zephon.bytes") - before
+                typed_bytes += page.evaluate("zephon.bytes") - before
                 typed_chars += len(args[0])
-        latencies = sorted(browser.evaluate("zephon.latencies"))
+        latencies = sorted(page.evaluate("zephon.latencies"))
         code = runtime.wait(timeout=30)
         if code != 0:
             fail("the web run ended with %d: %s" % (code, runtime.stderr.read()))
