@@ -2,7 +2,8 @@
 # The demonstration run by `make demo`, given the build directory as $1: the tool box on a first
 # task, a task that computes a loan table, a price list in an SQLite database, the window system's
 # own demonstrations, and the order-entry application — in a real window when a display is
-# available, otherwise driven headless by its script with screenshots.
+# available, otherwise driven headless by its script with screenshots — and how to open it in a
+# browser.
 set -e
 build=$(cd "${1:-build}" && pwd)
 zephon=$build/apps/zephon/zephon
@@ -43,6 +44,11 @@ else
   "$rzephon" --display=headless --script entry.script ENTRY.TSK
   echo "Screenshots: $(ls "$PWD"/*.png | tr '\n' ' ')"
 fi
+
+section "The order-entry application in a browser"
+echo "Serve it on the web display and open the address it prints (with its token) in a browser:"
+echo "  cd $build/examples/entry_screen && $rzephon --display=web ENTRY.TSK"
+echo "For many users, with logins and a runtime process per session: zephon serve (docs/web.md)."
 
 section "The examples' program group installed as a desktop menu (pelnar, into a temporary XDG home)"
 home=$(mktemp -d)

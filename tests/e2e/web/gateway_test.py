@@ -12,6 +12,7 @@ import queue
 import re
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import threading
@@ -31,7 +32,7 @@ class Gateway:
         self.lines = queue.Queue()
         self.seen = []
         threading.Thread(target=self._read, daemon=True).start()
-        first = self.expect(r"on http://127\.0\.0\.1:(\d+)/")
+        first = self.expect(r"on https?://127\.0\.0\.1:(\d+)/")
         self.port = int(first.group(1))
 
     def _read(self):
@@ -65,8 +66,9 @@ class Gateway:
         return self.process.returncode
 
 
-def post_login(port, user, password):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+def post_login(port, user, password, tls=None):
+    connection = (http.client.HTTPSConnection("127.0.0.1", port, timeout=30, context=tls) if tls else
+                  http.client.HTTPConnection("127.0.0.1", port, timeout=30))
     connection.request("POST", "/login", urllib.parse.urlencode({"user": user, "password": password}),
                        {"Content-Type": "application/x-www-form-urlencoded"})
     response = connection.getresponse()
@@ -224,6 +226,39 @@ def main():
             fail("the gateway did not stop cleanly: %s" % gateway.seen)
     finally:
         browser.close()
+        gateway.stop()
+    check_tls_and_proxy(zephon, rzephon, work, run)
+
+
+def check_tls_and_proxy(zephon, rzephon, work, run):
+    """TLS with a certificate of the test's own, the idle time, and a proxy the only peer."""
+    made = run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out", "cert.pem",
+               "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1")
+    if made.returncode != 0:
+        fail("openssl cannot make a certificate: " + made.stderr)
+    gateway = Gateway([zephon, "serve", "LOCKS.TSK", "--listen", "127.0.0.1:0", "--logins", "logins", "--runtime",
+                       rzephon, "--cert", "cert.pem", "--key", "key.pem", "--idle", "1"], work)
+    try:
+        tls = ssl.create_default_context(cafile=os.path.join(work, "cert.pem"))
+        status, location, cookie = post_login(gateway.port, "alice", "wonder land", tls)
+        if status != 303 or location != "/s/1/" or "Secure" not in cookie or "HttpOnly" not in cookie:
+            fail("signing in over TLS: status %d, location %s, cookie %s" % (status, location, cookie))
+        gateway.expect(r"session 1 ended \(idle\)", timeout=15)
+        print("over TLS: signed in, a secure cookie; a session without input ended after its idle time")
+    finally:
+        gateway.stop()
+
+    gateway = Gateway([zephon, "serve", "LOCKS.TSK", "--listen", "127.0.0.1:0", "--logins", "logins",
+                       "--behind-proxy", "127.0.0.2"], work)
+    try:
+        try:
+            status = status_of(gateway.port, "/", {})
+        except (ConnectionError, http.client.HTTPException):
+            status = None
+        if status is not None:
+            fail("behind a proxy, another peer got an answer (%d)" % status)
+        print("behind a proxy: another peer is not answered")
+    finally:
         gateway.stop()
 
 
