@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "pm/backend/web_page.h"
+#include "pm/os/secret_token.h"
 #include "toolbox/file_io.h"
 #include "toolbox/gateway_logins.h"
 
@@ -70,23 +70,9 @@ std::string loginPage(const std::string& note) {
 }
 
 std::string randomHex(std::size_t bytes) {
-    std::vector<unsigned char> b(bytes);
-    if (getrandom(b.data(), b.size(), 0) != static_cast<ssize_t>(b.size()))
-        throw ToolError("no random numbers for the session keys");
-    static const char kHex[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : b) {
-        s += kHex[c >> 4];
-        s += kHex[c & 15];
-    }
-    return s;
-}
-
-bool sameSecret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
+    auto key = pm::randomHexToken(bytes);
+    if (!key) throw ToolError("no random numbers for the session keys");
+    return *key;
 }
 
 std::string_view sv(beast::string_view s) {
@@ -181,7 +167,8 @@ class Gateway {
                       std::function<void(std::shared_ptr<Session>, std::string)> done);
     std::shared_ptr<Session> find(int id, std::string_view key) {
         const auto it = sessions_.find(id);
-        if (it == sessions_.end() || it->second->ended || !sameSecret(key, it->second->key)) return nullptr;
+        if (it == sessions_.end() || it->second->ended || !pm::sameSecret(key, it->second->key))
+            return nullptr;
         return it->second;
     }
     void touch(Session& s) {

@@ -1,7 +1,5 @@
 #include "pm/backend/web_display.h"
 
-#include <sys/random.h>
-
 #include <utility>  // before Asio, which uses std::exchange without including it
 
 #include <boost/asio.hpp>
@@ -25,6 +23,7 @@
 #include "pm/gpi/cp862.h"
 #include "pm/gpi/display_frame.h"
 #include "pm/gpi/screen.h"
+#include "pm/os/secret_token.h"
 
 namespace pm {
 
@@ -48,25 +47,6 @@ constexpr std::size_t kMaxQueuedMessages = 256;
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-bool sameSecret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;  // no early exit: the time says nothing of where they differ
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-std::optional<std::string> randomToken() {
-    unsigned char bytes[16];
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return std::nullopt;
-    static const char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 15];
-    }
-    return token;
-}
 
 // A query parameter of a request target ("/ws?token=…"), empty when absent.
 std::string_view queryValue(std::string_view target, std::string_view name) {
@@ -491,7 +471,7 @@ std::unique_ptr<WebDisplay> WebDisplay::open(const WebSettings& settings, std::s
     auto impl = std::make_unique<Impl>();
     impl->settings = settings;
     if (impl->settings.token.empty()) {
-        auto token = randomToken();
+        auto token = randomHexToken(16);
         if (!token) return fail("no random numbers for the web display's token");
         impl->settings.token = *token;
     }

@@ -2,6 +2,7 @@
 downloaded browser), and the small helpers the web tests share."""
 
 import base64
+import http.client
 import json
 import os
 import re
@@ -213,6 +214,15 @@ def differing_pixels(a, b):
                 count += 1
                 first = first or "first at x=%d y=%d (from the top)" % (x, y)
     return count, first
+
+
+def status_of(port, target, headers):
+    """The status of a GET on a loopback port."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    connection.request("GET", target, headers=headers)
+    status = connection.getresponse().status
+    connection.close()
+    return status
 
 
 def start_web_runtime(command, cwd):

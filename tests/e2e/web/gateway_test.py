@@ -20,7 +20,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cdp import Browser, differing_pixels, fail, png_pixels  # noqa: E402
+from cdp import Browser, differing_pixels, fail, png_pixels, status_of  # noqa: E402
 
 WIDTH, HEIGHT = 800, 600
 
@@ -75,14 +75,6 @@ def post_login(port, user, password, tls=None):
     response.read()
     connection.close()
     return response.status, response.getheader("Location"), response.getheader("Set-Cookie") or ""
-
-
-def status_of(port, target, headers):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    connection.request("GET", target, headers=headers)
-    status = connection.getresponse().status
-    connection.close()
-    return status
 
 
 def sign_in(browser, port, user, password):

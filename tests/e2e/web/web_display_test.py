@@ -9,7 +9,6 @@
                                             origin or for another host name are refused
 """
 
-import http.client
 import os
 import shutil
 import subprocess
@@ -17,7 +16,7 @@ import sys
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cdp import Browser, differing_pixels, fail, png_pixels, script_steps, start_web_runtime  # noqa: E402
+from cdp import Browser, differing_pixels, fail, png_pixels, status_of, script_steps, start_web_runtime  # noqa: E402
 
 WIDTH, HEIGHT = 800, 600
 EXAMPLE_FILES = ("ENTRY.TSK", "ZEPENV.DAT", "quorell.cfg")
@@ -91,14 +90,6 @@ def run_browser(rzephon, example, script, work):
         if runtime.poll() is None:
             runtime.kill()
             runtime.wait()
-
-
-def status_of(port, target, headers):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    connection.request("GET", target, headers=headers)
-    status = connection.getresponse().status
-    connection.close()
-    return status
 
 
 def run_refusals(rzephon, example, work):
