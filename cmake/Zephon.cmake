@@ -106,3 +106,33 @@ function(zephon_fuzz_target name)
   set_tests_properties(${name} PROPERTIES LABELS "fuzz"
                        ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan.supp")
 endfunction()
+
+# zephon_example_application(<target> TASK <text> [ENVIRONMENT <text>] [COPY files...] [DEPENDS targets...])
+#   An example application in this build directory, as a user's lies beside its files: the task
+#   assembled from its text (the .TSK named after the text, upper case), the environment file
+#   ZEPENV.DAT from its text, quorell.cfg and any other files copied. DEPENDS names programs the
+#   example runs with (rzephon always).
+function(zephon_example_application target)
+  cmake_parse_arguments(ARG "" "TASK;ENVIRONMENT" "COPY;DEPENDS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(stem ${ARG_TASK} NAME_WE)
+  string(TOUPPER ${stem} stem)
+  add_custom_command(OUTPUT ${dir}/${stem}.TSK
+                     COMMAND zephon asm ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TASK} -o ${dir}/${stem}.TSK
+                     DEPENDS zephon ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TASK}
+                     COMMENT "Assembling ${where}/${stem}.TSK")
+  set(outputs ${dir}/${stem}.TSK)
+  if(NOT ARG_ENVIRONMENT)
+    set(ARG_ENVIRONMENT env.txt)
+  endif()
+  add_custom_command(OUTPUT ${dir}/ZEPENV.DAT
+                     COMMAND zephon env asm ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENVIRONMENT} -o ${dir}/ZEPENV.DAT
+                     DEPENDS zephon ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENVIRONMENT}
+                     COMMENT "Assembling ${where}/ZEPENV.DAT")
+  list(APPEND outputs ${dir}/ZEPENV.DAT)
+  foreach(file quorell.cfg ${ARG_COPY})
+    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${file} ${dir}/${file} COPYONLY)
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs} rzephon ${ARG_DEPENDS})
+endfunction()

@@ -38,6 +38,7 @@ const char* usageText() {
            "...)\n"
            "  --trace FILE            write the run's trace (messages, boxes, tones, sessions) to FILE\n"
            "  --dump-fields FILE      write every field and the flags to FILE when the run ends\n"
+           "  --record FILE           write the session as a script that replays it headless (any display)\n"
            "  --help, --version\n"
            "exit codes: 0 done; 1 configuration, environment or options unusable; 2 task file not found\n"
            "  or rejected; 3 a script step failed; 4 a headless run waits for input, the script is through\n";
@@ -70,8 +71,8 @@ bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
             word.resize(eq);
             hasValue = true;
         }
-        static const char* const kValued[] = {"--display", "--screen", "--scale",
-                                              "--script",  "--trace",  "--dump-fields"};
+        static const char* const kValued[] = {"--display", "--screen",      "--scale", "--script",
+                                              "--trace",   "--dump-fields", "--record"};
         bool known = false;
         for (const char* k : kValued) known = known || word == k;
         if (!known) {
@@ -112,6 +113,8 @@ bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
             o.display.scriptPath = value;
         } else if (word == "--trace") {
             o.display.tracePath = value;
+        } else if (word == "--record") {
+            o.recordPath = value;
         } else {
             o.dumpFieldsPath = value;
         }

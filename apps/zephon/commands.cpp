@@ -25,6 +25,7 @@
 #include "toolbox/isam_command.h"
 #include "toolbox/locks_command.h"
 #include "toolbox/menu_text.h"
+#include "toolbox/opcode_reference.h"
 #include "toolbox/pgmlst_command.h"
 #include "toolbox/sql_command.h"
 #include "toolbox/task_text.h"
@@ -302,6 +303,7 @@ void printOverview(std::ostream& out) {
            "  asm TASK.txt -o TASK.TSK      assemble a task file from its text form\n"
            "  dis TASK.TSK [-o TASK.txt]    write the text form of a task file\n"
            "  check TASK.TSK                list every problem that stops the runtime loading it\n"
+           "  help opcodes                  every command of the command list: operands, what it does\n"
            "Menus, users, printers\n"
            "  menu asm|dis|check ...        menu files (.MNU)\n"
            "  users list|add|remove ...     the users file pass.usr\n"
@@ -541,6 +543,7 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
             if (words[1] == "isam") return runIsamCommand({"isam", "--help"}, in, out, err);
             if (words[1] == "locks") return runLocksCommand({"locks", "--help"}, out, err);
             if (words[1] == "pgmlst") return runPgmlstCommand({"pgmlst", "--help"}, in, out, err);
+            if (words[1] == "opcodes") return out << opcodeReference(), 0;
             if (words[1] == "sql") return runSqlCommand({"sql", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;

@@ -651,7 +651,7 @@ constexpr int boundCount() {
 static_assert(handlerCount() == boundCount(), "an opcode is bound to two handlers");
 
 // Every command of the interpreter's own family has a handler.
-#define ZEPHON_CHECK_HANDLER(number, name, p1, p2, p3, target, family)                    \
+#define ZEPHON_CHECK_HANDLER(number, name, p1, p2, p3, target, family, what)              \
     static_assert(kBound[number] != nullptr || OpFamily::family != OpFamily::Interpreter, \
                   #name " is the interpreter's command but has no handler");
 ZEPHON_OPCODES(ZEPHON_CHECK_HANDLER)
@@ -659,7 +659,7 @@ ZEPHON_OPCODES(ZEPHON_CHECK_HANDLER)
 
 constexpr std::array<Handler, kHighestOpcode + 1> buildDispatch() {
     std::array<Handler, kHighestOpcode + 1> table = kBound;
-#define ZEPHON_REGISTERED_HANDLER(number, name, p1, p2, p3, target, family) \
+#define ZEPHON_REGISTERED_HANDLER(number, name, p1, p2, p3, target, family, what) \
     if (!table[number]) table[number] = opRegistered;
     ZEPHON_OPCODES(ZEPHON_REGISTERED_HANDLER)
 #undef ZEPHON_REGISTERED_HANDLER

@@ -37,8 +37,10 @@ bool isBlank(char c) {
 
 std::optional<std::ifstream> openConfigFile() {
     for (const char* name : {"quorell.cfg", "c:\\quorell.cfg"}) {
+        // A directory of that name cannot be read: it counts as a file that cannot be opened.
         const std::optional<std::filesystem::path> path = pm::resolveForReading(name);
-        if (!path) continue;
+        std::error_code ec;
+        if (!path || std::filesystem::is_directory(*path, ec)) continue;
         std::ifstream in(*path);
         if (in) return in;
     }

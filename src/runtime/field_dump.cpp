@@ -54,17 +54,6 @@ std::string typeLetter(const task::_FldStruct& fld) {
     return out;
 }
 
-// The display text of the field's current value (the current element of a vector).
-std::string displayText(short field) {
-    std::vector<char> text(values::displayTextCapacity(task::pFldStruct[field].Format) + 1, '\0');
-    values::TransField(text.data(), field, values::TRANS_FIELD_TO_TEXT, text.size());
-    return text.data();
-}
-
-int fieldCount() {
-    return task::pFldStruct ? task::tableCount(task::SLOT_FIELDS) : 0;
-}
-
 // A field named by its number or by its name (trailing blanks cut); -1 when none is.
 short findField(const std::string& given) {
     const int count = fieldCount();
@@ -96,7 +85,7 @@ pm::StepResult expectFieldCommand(const pm::ScriptStep& step) {
     const std::string wanted = pm::utf8ToCp862(step.args[1], '\0');
     if (wanted.find('\0') != std::string::npos)
         return pm::StepResult::fail("the text has a character code page 862 lacks");
-    const std::string have = displayText(field);
+    const std::string have = fieldDisplayText(field);
     if (have != wanted)
         return pm::StepResult::fail(
             "field " + std::to_string(field) + " shows " + quoted(have.c_str()) +
@@ -106,6 +95,16 @@ pm::StepResult expectFieldCommand(const pm::ScriptStep& step) {
 
 }  // namespace
 
+int fieldCount() {
+    return task::pFldStruct ? task::tableCount(task::SLOT_FIELDS) : 0;
+}
+
+std::string fieldDisplayText(short field) {
+    std::vector<char> text(values::displayTextCapacity(task::pFldStruct[field].Format) + 1, '\0');
+    values::TransField(text.data(), field, values::TRANS_FIELD_TO_TEXT, text.size());
+    return text.data();
+}
+
 void writeFieldDump(std::ostream& out) {
     const int count = fieldCount();
     for (int i = 0; i < count; ++i) {
@@ -113,7 +112,7 @@ void writeFieldDump(std::ostream& out) {
         const auto field = static_cast<short>(i);
         const std::string head = "field " + std::to_string(i) + " " + fieldName(fld);
         if (!task::isVector(fld)) {
-            out << head << " " << typeLetter(fld) << " " << quoted(displayText(field).c_str()) << "\n";
+            out << head << " " << typeLetter(fld) << " " << quoted(fieldDisplayText(field).c_str()) << "\n";
             continue;
         }
         // The header comes from the task's own writes: never walk past the capacity.
@@ -127,7 +126,7 @@ void writeFieldDump(std::ostream& out) {
         for (std::uint16_t e = 0; e < shown; ++e) {
             task::setVectorCurrent(field, e);
             out << head << "[" << e << "/" << used << "] " << typeLetter(fld) << " "
-                << quoted(displayText(field).c_str()) << "\n";
+                << quoted(fieldDisplayText(field).c_str()) << "\n";
         }
         task::setVectorCurrent(field, current);
     }

@@ -21,6 +21,11 @@
 
 namespace runtime {
 
+// The number of fields of the loaded task (0 when none is loaded) and a field's display text (the
+// current element of a vector), code page 862.
+int fieldCount();
+std::string fieldDisplayText(short field);
+
 void writeFieldDump(std::ostream& out);
 std::string fieldDumpText();
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "runtime/config.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
+#include "runtime/session_recording.h"
 #include "runtime/task_run.h"
 #include "runtime/wiring.h"
 #include "screens/screen_hooks.h"
@@ -73,7 +75,27 @@ int menuRoad(const std::optional<std::string>& argument) {
                      argument->c_str(), develop.szWork.c_str());
     else
         std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument->c_str());
+    if (const std::string dir = pm::currentDosDirectory(); dir.size() > task::kCurrentDirectoryLimit)
+        std::fprintf(stderr,
+                     "rzephon: the current directory %s is %zu characters long; files are looked for in "
+                     "it only up to %zu, so it was not searched (map a drive to it in ZEPHON_DRIVES)\n",
+                     dir.c_str(), dir.size(), task::kCurrentDirectoryLimit);
     return kExitTaskFile;
+}
+
+// A Linux path to an existing file (with a '/') becomes the file's DOS name, on a drive of its own
+// when no drive holds it; anything else is the application's own name and stays as it is.
+std::string dosFormOfArgument(const std::string& argument) {
+    std::error_code ec;
+    if (argument.find('/') == std::string::npos || !std::filesystem::is_regular_file(argument, ec))
+        return argument;
+    char mapped = 0;
+    const std::optional<std::string> dos = pm::dosNameOfLinuxPath(argument, &mapped);
+    if (!dos) return argument;
+    if (mapped)
+        pm::traceLine("rzephon: " + argument + " is outside every mapped drive: its directory is drive " +
+                      std::string(1, mapped) + ": for this run");
+    return *dos;
 }
 
 // The run record's settings for the screens: the help library and the document name.
@@ -86,7 +108,7 @@ void handDownToScreens() {
 }  // namespace
 
 ResolvedArgument resolveArgument(const std::string& argument) {
-    std::string name = upperCase(argument);
+    std::string name = upperCase(dosFormOfArgument(argument));
     const bool task = name.find(".TSK") != std::string::npos;
     const bool menu = name.find(".MNU") != std::string::npos;
     if (task || menu) {
@@ -99,6 +121,7 @@ ResolvedArgument resolveArgument(const std::string& argument) {
 
 int zephonMain(const StartOptions& options) {
     pm::setDriveMap(options.settings.drives);
+    const char workingDrive = pm::mapWorkingDirectory();
 
     TraceFile trace;
     const std::string tracePath =
@@ -107,6 +130,10 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: cannot create the trace file %s\n", tracePath.c_str());
         return kExitConfiguration;
     }
+    if (workingDrive)
+        pm::traceLine("rzephon: the working directory is outside every mapped drive: it is drive " +
+                      std::string(1, workingDrive) + ": (" + pm::driveMap().at(workingDrive).string() +
+                      ") for this run");
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
     wireLayers(options.settings, trace.fd());
 
@@ -129,8 +156,18 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: %s\n", error.c_str());
         return kExitConfiguration;
     }
+    std::unique_ptr<SessionRecording> recording;
+    if (!options.recordPath.empty()) {
+        recording =
+            SessionRecording::start(options.recordPath, *options.argument, options.dumpFieldsPath, &error);
+        if (!recording) {
+            std::fprintf(stderr, "rzephon: %s\n", error.c_str());
+            return kExitConfiguration;
+        }
+    }
     setRunSettings({options.dumpFieldsPath, screen->script()});
     const int status = main1();
+    if (recording) recording->finish();
     sql::endSqlRun();
     setRunSettings({});
     return trace.close(status);

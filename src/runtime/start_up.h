@@ -14,6 +14,7 @@ struct StartOptions {
     Settings settings;            // from the process environment (runtime/settings.h)
     pm::DisplaySettings display;  // display, screen, scale, script; tracePath overrides settings.trace
     std::string dumpFieldsPath;   // --dump-fields
+    std::string recordPath;       // --record: the session written as a script
     std::optional<std::string> argument;  // the task or menu file, as given
 };
 

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "pm/core/trace.h"
 #include "pm/os/beep.h"
+#include "pm/os/dos_path.h"
 #include "screens/message_box.h"
 #include "screens/screen_hooks.h"
 
@@ -12,7 +14,7 @@ namespace screens {
 
 namespace {
 std::string HelpFileName;
-bool libraryReadable = false;
+bool hwndHelpInstance = false;  // an instance exists: its library could be opened
 
 void helpBox(const char* text, const char* caption) {
     showMessageBox(pm::HWND_DESKTOP, pm::HWND_DESKTOP, text, caption, 1, pm::MB_OK | pm::MB_MOVEABLE);
@@ -21,31 +23,38 @@ void helpBox(const char* text, const char* caption) {
 
 void ZepKltInitHelp(pm::HAB, pm::HWND, short) {
     HelpFileName = screenHooks().helpLibrary.substr(0, 79);
-    libraryReadable = false;
-    if (HelpFileName.empty()) {
-        pm::traceLine("screens: no help library for this language");
+    // The name is the application's (a DOS name under the VARN directory).
+    const auto path = HelpFileName.empty() ? std::nullopt : pm::resolveForReading(HelpFileName);
+    hwndHelpInstance = path && std::filesystem::is_regular_file(*path) &&
+                       static_cast<bool>(std::ifstream(*path, std::ios::binary));
+    if (!hwndHelpInstance) {
+        pm::traceLine("screens: no help: the help library \"" + HelpFileName + "\" cannot be opened");
+        helpBox("Help Not Available", "Help Creation Error");
         return;
     }
-    std::ifstream in(HelpFileName, std::ios::binary);
-    libraryReadable = static_cast<bool>(in);
-    pm::traceLine("screens: help library " + HelpFileName +
-                  (libraryReadable ? " found; its panels cannot be read yet" : " is missing or unreadable"));
+    pm::traceLine("screens: help library " + HelpFileName);
 }
 
 void ZepKltDestroyHelp() {
-    libraryReadable = false;
+    hwndHelpInstance = false;
 }
 
 short ZepKltDisplayHelp(pm::USHORT code, std::uint32_t argument) {
     if (code == HM_DISPLAY_HELP) {
-        pm::traceLine("screens: help panel " + std::to_string(argument & 0xFFFF) +
-                      " requested; help not available");
-        helpBox("Help Not Available", "Help Error");
-        return 1;
+        if (!hwndHelpInstance) return 0;
+        pm::traceLine("screens: help panel " + std::to_string(argument & 0xFFFF) + " of " + HelpFileName +
+                      ": the library's panels cannot be read");
+        ZepKltDisplayHelp(HM_ERROR, HMERR_PANELS_UNREADABLE);
+        return static_cast<short>(HMERR_PANELS_UNREADABLE & 0xFFFF);
     }
     if (code == HM_ERROR) {
         pm::DosBeep(200, 200);
-        helpBox("Help Error Occurred", "Help Error");
+        if (hwndHelpInstance && argument == HMERR_NO_MEMORY) {
+            helpBox("Help Terminated Due to Error", "Help Error");
+            ZepKltDestroyHelp();
+        } else {
+            helpBox("Help Error Occurred", "Help Error");
+        }
         return 0;
     }
     return 0;

@@ -23,25 +23,32 @@ namespace screens {
 
 namespace {
 
-// The window of field `field` on the screen that holds the input (or, failing that, any shown one).
-pm::HWND fieldWindow(short field) {
-    auto search = [field](short w) -> pm::HWND {
-        if (w < 0 || w >= task::MAX_WINDOWS || !task::ctlDesktopWin) return pm::NULLHANDLE;
-        const pm::HWND line = task::ctlDesktopWin[w].hwndLineWnd;
-        const LineWords words = lineWords(line);
-        if (!words.entries || !words.focus) return pm::NULLHANDLE;
+// The first field window of the shown screens that `matches` (window, its out-field) accepts: the
+// screen that holds the input first, then the others in order.
+template <class Match>
+const _WNDCTL* findFieldEntry(Match matches) {
+    auto search = [&](short w) -> const _WNDCTL* {
+        if (w < 0 || w >= task::MAX_WINDOWS || !task::ctlDesktopWin) return nullptr;
+        const LineWords words = lineWords(task::ctlDesktopWin[w].hwndLineWnd);
+        if (!words.entries || !words.focus) return nullptr;
         for (std::uint16_t i = 0; i < words.focus->sFieldsInWin; ++i) {
             const _WNDCTL& e = words.entries[i];
-            if (e.hwndFieldWnd &&
-                task::pWindowFields[e.sVirIndex].sOutFieldPtr == static_cast<std::uint16_t>(field))
-                return e.hwndFieldWnd;
+            if (e.hwndFieldWnd && matches(e.hwndFieldWnd, task::pWindowFields[e.sVirIndex].sOutFieldPtr))
+                return &e;
         }
-        return pm::NULLHANDLE;
+        return nullptr;
     };
-    if (const pm::HWND h = search(interp::CurrentLineId)) return h;
+    if (const _WNDCTL* e = search(interp::CurrentLineId)) return e;
     for (short w = 0; w < task::MAX_WINDOWS; ++w)
-        if (const pm::HWND h = search(w)) return h;
-    return pm::NULLHANDLE;
+        if (const _WNDCTL* e = search(w)) return e;
+    return nullptr;
+}
+
+// The window of field `field` on the screen that holds the input (or, failing that, any shown one).
+pm::HWND fieldWindow(short field) {
+    const _WNDCTL* e = findFieldEntry(
+        [field](pm::HWND, std::uint16_t out) { return out == static_cast<std::uint16_t>(field); });
+    return e ? e->hwndFieldWnd : pm::NULLHANDLE;
 }
 
 pm::StepResult clickFieldCommand(const pm::ScriptStep& step) {
@@ -83,6 +90,16 @@ void installScreenServices() {
         ZepMessageBox(r.sType, r.sIcon, r.sDefaultButton, r.sMessage);
     });
     pm::registerScriptCommand("click-field", clickFieldCommand);
+}
+
+std::optional<short> fieldAtPoint(pm::POINTL pt) {
+    const _WNDCTL* e = findFieldEntry([pt](pm::HWND h, std::uint16_t) {
+        if (!pm::WinIsWindowVisible(h)) return false;
+        const pm::RECTL r = pm::windowScreenRect(h);
+        return pt.x >= r.xLeft && pt.x < r.xRight && pt.y >= r.yBottom && pt.y < r.yTop;
+    });
+    if (!e) return std::nullopt;
+    return static_cast<short>(task::pWindowFields[e->sVirIndex].sOutFieldPtr);
 }
 
 }  // namespace screens

@@ -3,6 +3,8 @@
 // commands.
 #pragma once
 
+#include <optional>
+
 #include "pm/core/types.h"
 
 namespace screens {
@@ -13,5 +15,9 @@ bool registerScreenClasses(pm::HAB hab);
 // Fills interp::runServices() (New_Scrn, messageBox, ZepKltDisplayHelp), installs the message
 // handler of the conversions and registers the script command click-field.
 void installScreenServices();
+
+// The number of the field whose window is shown at a screen point (the input's screen first), for
+// a session recorded as `click-field N`; nullopt over anything else.
+std::optional<short> fieldAtPoint(pm::POINTL pt);
 
 }  // namespace screens

@@ -4,8 +4,8 @@
 
 #include "interp/desktop_link.h"
 #include "pm/controls/controls.h"
-#include "pm/controls/entry_field.h"
-#include "pm/core/trace.h"
+#include "pm/controls/mle.h"
+#include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "pm/gpi/gpi_types.h"
 #include "pm/gpi/presentation_space.h"
@@ -18,11 +18,6 @@ namespace screens {
 namespace {
 pm::HWND hwndEntry;
 short bStatus = 0;
-
-// Multi-line edit styles of the strip.
-constexpr pm::ULONG MLS_WORDWRAP = 0x0001;
-constexpr pm::ULONG MLS_BORDER = 0x0002;
-constexpr pm::ULONG MLS_READONLY = 0x0010;
 }  // namespace
 
 short CheckTextWindow() {
@@ -33,20 +28,12 @@ short CheckTextWindow() {
         return 0;
     }
     const pm::HWND desk = interp::hwndZepDesktop;
-    const pm::USHORT id = ZepGenerateWinId();
-    hwndEntry = pm::WinCreateWindow(desk, pm::WC_MLE, "",
-                                    MLS_READONLY | MLS_BORDER | MLS_WORDWRAP | pm::WS_CLIPSIBLINGS, 100, 100,
-                                    400, 20, desk, pm::HWND_BOTTOM, id, nullptr, nullptr);
-    if (!hwndEntry) {
-        // Until the multi-line class exists a read-only entry field carries the one line.
-        pm::traceLine("screens: text window as a read-only entry field (no multi-line edit class)");
-        hwndEntry = pm::WinCreateWindow(desk, pm::WC_ENTRYFIELD, "", pm::ES_READONLY | pm::WS_CLIPSIBLINGS,
-                                        100, 100, 400, 20, desk, pm::HWND_BOTTOM, id, nullptr, nullptr);
-    }
+    hwndEntry = pm::WinCreateWindow(
+        desk, pm::WC_MLE, "", pm::MLS_READONLY | pm::MLS_BORDER | pm::MLS_WORDWRAP | pm::WS_CLIPSIBLINGS, 100,
+        100, 400, 20, desk, pm::HWND_BOTTOM, ZepGenerateWinId(), nullptr, nullptr);
     if (hwndEntry) {
-        pm::LONG blue = 1, yellow = 6;
-        pm::WinSetPresParam(hwndEntry, pm::PP_BACKGROUNDCOLORINDEX, sizeof blue, &blue);
-        pm::WinSetPresParam(hwndEntry, pm::PP_FOREGROUNDCOLORINDEX, sizeof yellow, &yellow);
+        pm::WinSendMsg(hwndEntry, pm::MLM_SETBACKCOLOR, pm::MPFROMLONG(pm::CLR_BLUE), pm::MPVOID);
+        pm::WinSendMsg(hwndEntry, pm::MLM_SETTEXTCOLOR, pm::MPFROMLONG(pm::CLR_YELLOW), pm::MPVOID);
     }
     bStatus = 1;
     return 1;

@@ -10,9 +10,8 @@ _ZepEnviron Zepenviron;
 
 namespace {
 
-// The current directory is taken up to this many characters, and the last search-path element
-// up to the other: the widths of the buffers the lookup has always used.
-constexpr std::size_t kCurrentDirectoryLimit = 66;
+// The last search-path element is taken up to this many characters: the width of the buffer the
+// lookup has always used.
 constexpr std::size_t kLastElementLimit = 30;
 
 bool isSeparator(char c) {
@@ -65,12 +64,16 @@ int FIndPath(std::string& name, std::size_t length) {
     // directory itself).
     if (name.empty()) return -1;
 
-    std::string candidate = pm::currentDosDirectory().substr(0, kCurrentDirectoryLimit);
-    if (candidate.empty() || !isSeparator(candidate.back())) candidate += '\\';
-    candidate += name.substr(0, length);
-    if (pm::fileExists(candidate)) {
-        name = std::move(candidate);
-        return 0;
+    // A current directory longer than the lookup's buffer is not searched: its cut form would name
+    // another directory (a sibling whose name starts the same).
+    std::string candidate = pm::currentDosDirectory();
+    if (candidate.size() <= kCurrentDirectoryLimit) {
+        if (candidate.empty() || !isSeparator(candidate.back())) candidate += '\\';
+        candidate += name.substr(0, length);
+        if (pm::fileExists(candidate)) {
+            name = std::move(candidate);
+            return 0;
+        }
     }
 
     const std::string& path = Zepenviron.fPath;

@@ -33,9 +33,11 @@ const char* cGetEnv(std::string_view name);
 std::int16_t languageFromWord(std::string_view word);
 
 // Finds a file: a name with a drive or directory as it stands (then upper-cased), else its bare
-// name in the current directory, then under each element of the search path in order. 0 with
+// name in the current directory (only while the current directory's DOS form is at most
+// kCurrentDirectoryLimit characters long), then under each element of the search path in order. 0 with
 // `name` replaced by the path found; -1 when no candidate exists (`name` then holds the bare name
 // when it had a drive or directory). `length` is the length of the name as the caller passed it.
 int FIndPath(std::string& name, std::size_t length);
+inline constexpr std::size_t kCurrentDirectoryLimit = 66;
 
 }  // namespace task

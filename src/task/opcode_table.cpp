@@ -10,13 +10,14 @@ namespace {
 struct OpcodeRow {
     const char* name = nullptr;
     OpFamily family = OpFamily::Interpreter;
+    const char* summary = nullptr;
 };
 
 constexpr std::array<OpcodeRow, kHighestOpcode + 1> buildRows() {
     std::array<OpcodeRow, kHighestOpcode + 1> rows{};
-#define ZEPHON_OPCODE_ROW(number, name, p1, p2, p3, target, family)                                 \
+#define ZEPHON_OPCODE_ROW(number, name, p1, p2, p3, target, family, what)                           \
     static_assert(number >= 1 && number <= kHighestOpcode, #name " lies outside the opcode range"); \
-    rows[number] = {#name, OpFamily::family};
+    rows[number] = {#name, OpFamily::family, what};
     ZEPHON_OPCODES(ZEPHON_OPCODE_ROW)
 #undef ZEPHON_OPCODE_ROW
     return rows;
@@ -54,6 +55,11 @@ std::optional<Opcode> opcodeFromName(std::string_view name) {
     for (int op = 1; op <= kHighestOpcode; ++op)
         if (kRows[op].name && equalsIgnoringCase(kRows[op].name + 3, name)) return static_cast<Opcode>(op);
     return std::nullopt;
+}
+
+const char* opcodeSummary(int opcode) {
+    const OpcodeRow* r = row(opcode);
+    return r ? r->summary : nullptr;
 }
 
 std::optional<OpFamily> opcodeFamily(int opcode) {

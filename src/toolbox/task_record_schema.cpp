@@ -24,6 +24,12 @@ using task::_ZepPoint;
 
 namespace {
 
+template <class R>
+Attr<R> withAlwaysFor(Attr<R> a, bool (*when)(const R&)) {
+    a.alwaysFor = when;
+    return a;
+}
+
 template <class R, class T>
 Attr<R> num(std::string name, T R::*m, bool always = false) {
     return {name, [m](const R& r, const Context&) { return std::to_string(static_cast<long long>(r.*m)); },
@@ -60,12 +66,17 @@ Attr<R> labelRef(std::string name, std::int16_t R::*m) {
             }};
 }
 
+// `meaning`, when given, says in an error what the character stands for.
 template <class R>
-Attr<R> chr(std::string name, char R::*m, bool always = false) {
+Attr<R> chr(std::string name, char R::*m, bool always = false, std::string meaning = {}) {
+    const std::string what = meaning.empty() ? name : name + " (" + meaning + ")";
     return {name, [m](const R& r, const Context&) { return renderChar(r.*m); },
-            [m, name](R& r, const Token& t, const Context&, int line) { r.*m = parseChar(t, line, name); },
+            [m, what](R& r, const Token& t, const Context&, int line) { r.*m = parseChar(t, line, what); },
             always};
 }
+
+constexpr const char* kDictionaryLetter =
+    "the dictionary letter that ties a file to its fields: the fields with the file's letter are its record";
 
 // A byte that holds a small number (a placement code): its value, or a quoted character for a
 // printable one that is no digit ("#").
@@ -146,18 +157,25 @@ const Schema<_PrinterStruct>& printerSchema() {
 
 const Schema<_FilStruct>& fileSchema() {
     using R = _FilStruct;
-    static const Schema<R> s = {
-        chr("dict", &R::cDicType, true), str("name", &R::cFile, true),      chr("handle", &R::cHandle),
-        num("pad31", &R::ucPad31),       num("reclen", &R::usRecordLength), num("records", &R::usNoOfRecords),
-        chr("org", &R::cOrganization),   chr("access", &R::cAccess),        chr("sharing", &R::cSharing),
-        num("pad39", &R::ucPad39),       num("buffer", &R::usBufferAddres), str("db", &R::cDBaseName)};
+    static const Schema<R> s = {chr("dict", &R::cDicType, true, kDictionaryLetter),
+                                str("name", &R::cFile, true),
+                                chr("handle", &R::cHandle),
+                                num("pad31", &R::ucPad31),
+                                num("reclen", &R::usRecordLength),
+                                num("records", &R::usNoOfRecords),
+                                chr("org", &R::cOrganization),
+                                chr("access", &R::cAccess),
+                                chr("sharing", &R::cSharing),
+                                num("pad39", &R::ucPad39),
+                                num("buffer", &R::usBufferAddres),
+                                str("db", &R::cDBaseName)};
     return s;
 }
 
 const Schema<_FldStruct>& fieldSchema() {
     using R = _FldStruct;
     static const Schema<R> s = {
-        chr("dict", &R::cDictType),
+        chr("dict", &R::cDictType, false, kDictionaryLetter),
         {"type", [](const R& r, const Context&) { return renderChar(r.Format.cType); },
          [](R& r, const Token& t, const Context&, int line) { r.Format.cType = parseChar(t, line, "type"); },
          true},
@@ -229,24 +247,43 @@ const Schema<_WindowStruct>& windowSchema() {
     return s;
 }
 
+template <>
+_WindowStruct textFormDefault<_WindowStruct>() {
+    _WindowStruct r{};
+    r.sBGAttrib = 15;  // CLR_PALEGRAY
+    return r;
+}
+
+template <>
+_WindowFields textFormDefault<_WindowFields>() {
+    _WindowFields r{};
+    r.sFGAttrib = 7;  // CLR_NEUTRAL on CLR_BACKGROUND (0)
+    return r;
+}
+
+bool titlePlaced(char cTitPlace) {
+    return cTitPlace == 3 || cTitPlace == 6 || cTitPlace == 9 || cTitPlace == 12;
+}
+
+namespace {
+
+bool hasTitle(const _WindowFields& r) {
+    return titlePlaced(r.cTitPlace);
+}
+
+}  // namespace
+
 const Schema<_WindowFields>& windowFieldSchema() {
     using R = _WindowFields;
-    static const Schema<R> s = {num("window", &R::sWindowID, true),
-                                fieldRef("out", &R::sOutFieldPtr, true),
-                                fieldRef("in", &R::sInFieldPtr, true),
-                                point("pos", &R::Pos, true),
-                                point("size", &R::Dimensions, true),
-                                num("style", &R::cStyle),
-                                num("bg", &R::sBGAttrib),
-                                num("fg", &R::sFGAttrib),
-                                num("sub", &R::sSubScreen, true),
-                                fieldRef("help-field", &R::sHelpFieldPtr),
-                                num("help-panel", &R::sHelpPanel),
-                                num("flag", &R::Mtg),
-                                chr("state", &R::MtgVal),
-                                code("title-place", &R::cTitPlace),
-                                flt("split", &R::fSplitLinePos),
-                                num("print", &R::sPrintAttrib)};
+    static const Schema<R> s = {
+        num("window", &R::sWindowID, true), fieldRef("out", &R::sOutFieldPtr, true),
+        fieldRef("in", &R::sInFieldPtr, true), point("pos", &R::Pos, true),
+        point("size", &R::Dimensions, true), num("style", &R::cStyle), num("bg", &R::sBGAttrib),
+        num("fg", &R::sFGAttrib), num("sub", &R::sSubScreen, true), fieldRef("help-field", &R::sHelpFieldPtr),
+        num("help-panel", &R::sHelpPanel), num("flag", &R::Mtg), chr("state", &R::MtgVal),
+        code("title-place", &R::cTitPlace),
+        // Always written beside a title: without one, asm makes room for the title.
+        withAlwaysFor(flt("split", &R::fSplitLinePos), &hasTitle), num("print", &R::sPrintAttrib)};
     return s;
 }
 

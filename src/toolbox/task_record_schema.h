@@ -20,7 +20,24 @@ struct Attr {
     std::function<std::string(const R&, const Context&)> write;
     std::function<void(R&, const Token&, const Context&, int)> read;
     bool always = false;
+    // Written also when equal to the default, for records this says yes to.
+    std::function<bool(const R&)> alwaysFor = nullptr;
 };
+
+// The record an omitted attribute leaves as it is: a fresh record, except where a fresh record
+// would give an unreadable screen when a text leaves its colours out (a window pale grey, a field
+// black on white, as the runtime's own screens are).
+template <class R>
+R textFormDefault() {
+    return R{};
+}
+template <>
+task::_WindowStruct textFormDefault<task::_WindowStruct>();
+template <>
+task::_WindowFields textFormDefault<task::_WindowFields>();
+
+// A title place that gives a field a title (right, below, left, above).
+bool titlePlaced(char cTitPlace);
 
 template <class R>
 using Schema = std::vector<Attr<R>>;
@@ -48,11 +65,12 @@ const Schema<task::_COMMANDSCTL>& commandSchema();
 
 template <class R>
 std::string writeAttributes(const R& r, const Schema<R>& schema, const Context& ctx) {
-    const R def{};
+    const R def = textFormDefault<R>();
     std::string out;
     for (const Attr<R>& a : schema) {
         const std::string v = a.write(r, ctx);
-        if (a.always || v != a.write(def, ctx)) out += " " + a.name + "=" + v;
+        if (a.always || (a.alwaysFor && a.alwaysFor(r)) || v != a.write(def, ctx))
+            out += " " + a.name + "=" + v;
     }
     return out;
 }

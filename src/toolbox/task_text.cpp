@@ -118,6 +118,37 @@ const std::set<std::string> kStatements = {
     "version",  "padding", "task",   "printer", "file",  "field",  "pool", "poke", "key", "window",
     "winfield", "editwin", "editop", "range",   "break", "extern", "sql",  "slot", "gap"};
 
+// A window field with a title place and no split: its pos and size are the field's own, and the
+// title gets room beside it on that side (its text is the field's name, up to 15 characters).
+struct TitleRoom {
+    std::size_t record;
+    int line;
+};
+
+void makeRoomForTitle(task::TaskProgram& program, const TitleRoom& room) {
+    task::_WindowFields& w = program.windowFields[room.record];
+    if (w.sOutFieldPtr >= program.fields.size()) return;  // the loader's check names the field
+    const char* name = program.fields[w.sOutFieldPtr].cDescription;
+    std::size_t length = sizeof program.fields[w.sOutFieldPtr].cDescription;
+    while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\0')) --length;
+    const bool sideways = w.cTitPlace == 3 || w.cTitPlace == 9;
+    const float cells = sideways ? static_cast<float>(length + 1) : 1.0f;
+    w.fSplitLinePos = cells;
+    if (w.cTitPlace == 9) {
+        if (w.Pos.cx < cells)
+            throw TextError(room.line, "the title left of the field needs " + std::to_string(length + 1) +
+                                           " cells: move the field right or give split=");
+        w.Pos.cx -= cells;
+    }
+    if (w.cTitPlace == 6) {
+        if (w.Pos.cy < cells)
+            throw TextError(room.line,
+                            "the title below the field needs a line: move the field up or give split=");
+        w.Pos.cy -= cells;
+    }
+    (sideways ? w.Dimensions.cx : w.Dimensions.cy) += cells;
+}
+
 std::vector<std::uint8_t> assemble(std::string_view text) {
     const std::vector<SourceLine> lines = tokenize(text);
     Context ctx;
@@ -167,6 +198,7 @@ std::vector<std::uint8_t> assemble(std::string_view text) {
     task::TaskProgram program;
     std::vector<FieldValues> values;
     Extras extras;
+    std::vector<TitleRoom> roomForTitles;
     for (const SourceLine& l : lines) {
         std::size_t first = labelDefinition(l.tokens[0]).empty() ? 0 : 1;
         if (first >= l.tokens.size()) continue;
@@ -296,10 +328,13 @@ std::vector<std::uint8_t> assemble(std::string_view text) {
         } else if (kw == "key") {
             readAttributes(program.keys.emplace_back(), attrs, keySchema(), ctx, n, "a key");
         } else if (kw == "window") {
-            readAttributes(program.windows.emplace_back(), attrs, windowSchema(), ctx, n, "a window");
+            readAttributes(program.windows.emplace_back(textFormDefault<task::_WindowStruct>()), attrs,
+                           windowSchema(), ctx, n, "a window");
         } else if (kw == "winfield") {
-            readAttributes(program.windowFields.emplace_back(), attrs, windowFieldSchema(), ctx, n,
-                           "a window field");
+            readAttributes(program.windowFields.emplace_back(textFormDefault<task::_WindowFields>()), attrs,
+                           windowFieldSchema(), ctx, n, "a window field");
+            if (titlePlaced(program.windowFields.back().cTitPlace) && !one("split"))
+                roomForTitles.push_back({program.windowFields.size() - 1, n});
         } else if (kw == "editwin") {
             readAttributes(program.editWindows.emplace_back(), attrs, editWindowSchema(), ctx, n,
                            "an edit window");
@@ -315,6 +350,7 @@ std::vector<std::uint8_t> assemble(std::string_view text) {
                            "an external command");
         }
     }
+    for (const TitleRoom& room : roomForTitles) makeRoomForTitle(program, room);
     program.varPool = buildPool(program, values, extras, ctx);
     return encodeImage(program, extras);
 }

@@ -92,6 +92,44 @@ std::optional<Keystroke> parseKeyName(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> keyNameOf(const Keystroke& key) {
+    std::string name;
+    if (key.vkey) {
+        for (const NamedKey& k : kKeys)
+            if (k.vkey == key.vkey) {
+                name = k.name;
+                break;
+            }
+        if (key.vkey >= VK_F1 && key.vkey <= VK_F12) name = "F" + std::to_string(key.vkey - VK_F1 + 1);
+        if (name.empty()) return std::nullopt;
+    } else if (key.chr > 0x20 && key.chr < 0x7f) {
+        name = std::string(1, static_cast<char>(key.chr));
+    } else {
+        return std::nullopt;
+    }
+    // Shift+Tab is what the keyboard sends as the back-tab key: name it as a person presses it.
+    USHORT shift = key.shift;
+    if (key.vkey == VK_BACKTAB) {
+        name = "Tab";
+        shift |= KC_SHIFT;
+    }
+    std::string prefix;
+    if (shift & KC_CTRL) prefix += "Ctrl+";
+    if (shift & KC_ALT) prefix += "Alt+";
+    // A character is typed shifted already ("A"); only a virtual key takes the Shift prefix.
+    if ((shift & KC_SHIFT) && key.vkey) prefix += "Shift+";
+    return prefix + name;
+}
+
+std::string quotedScriptArgument(std::string_view utf8) {
+    std::string out = "\"";
+    for (char c : utf8) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::optional<ScriptStep> parseScriptLine(std::string_view line, int lineNumber, std::string* error) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     ScriptStep step;

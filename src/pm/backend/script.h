@@ -34,5 +34,11 @@ struct Keystroke {
     USHORT shift = 0;  // KC_SHIFT / KC_CTRL / KC_ALT
 };
 std::optional<Keystroke> parseKeyName(std::string_view name);
+// The name `key` takes for a keystroke ("Shift+Tab", "Alt+O", "F1", "a"); nullopt for one that no
+// name gives (a character outside printable ASCII, a virtual key without a name).
+std::optional<std::string> keyNameOf(const Keystroke& key);
+
+// A script argument: UTF-8 text in double quotes, " and \ escaped, as the parser reads it back.
+std::string quotedScriptArgument(std::string_view utf8);
 
 }  // namespace pm

@@ -128,7 +128,8 @@ StepResult expectBoxCommand(const ScriptStep& step) {
     if (step.args.size() != 1) return StepResult::fail("expected: expect-box \"TEXT\"");
     const auto box = findOpenBox();
     if (!box) return StepResult::fail("no message box is open");
-    if (box->text.find(step.args[0]) == std::string::npos)
+    // The script is UTF-8, the box's text code page 862.
+    if (box->text.find(utf8ToCp862(step.args[0], '\0')) == std::string::npos)
         return StepResult::fail("the open box says \"" + cp862ToUtf8(box->text) + "\"");
     return StepResult::done();
 }
@@ -226,6 +227,17 @@ void registerScriptCommand(const std::string& name, ScriptCommand command) {
 
 void addItemChooser(ItemChooser chooser) {
     registry().choosers.push_back(std::move(chooser));
+}
+
+std::optional<std::string> itemTextAt(POINTL pt) {
+    for (const ItemChooser& c : registry().choosers) {
+        if (!c.itemAt) continue;
+        const auto index = c.itemAt(pt);
+        if (!index) continue;
+        const auto items = c.items();
+        if (items && *index < items->size()) return shownItem((*items)[*index]);
+    }
+    return std::nullopt;
 }
 
 void setOpenBoxFinder(OpenBoxFinder finder) {

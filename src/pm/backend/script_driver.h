@@ -55,7 +55,12 @@ struct ItemChooser {
     std::function<StepResult(std::size_t index)> pick;
     // A menu window's items are what `expect-menu` looks at.
     bool isMenu = false;
+    // The item shown at a screen point, for a session being recorded (`choose` rather than a
+    // click at pixels); nullopt when the point shows none of this chooser's items.
+    std::function<std::optional<std::size_t>(POINTL pt)> itemAt = nullptr;
 };
+// The text of the item at a screen point, from the first chooser that offers one there.
+std::optional<std::string> itemTextAt(POINTL pt);
 void addItemChooser(ItemChooser chooser);
 
 // Says what the program waits for ("an Accept on subscreen 2", "the message box 'Saved'" …), for

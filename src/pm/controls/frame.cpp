@@ -264,6 +264,17 @@ bool forClient(ULONG msg) {
     }
 }
 
+// Alt with a letter that is a mnemonic of the frame's action bar: the bar opens that pull-down.
+bool startMenuByMnemonic(HWND frame, MPARAM mp1, MPARAM mp2) {
+    const CHARMSG c = charMsg(mp1, mp2);
+    if ((c.fs & KC_KEYUP) || !(c.fs & KC_ALT) || (c.fs & KC_CTRL) || !(c.fs & KC_CHAR) ||
+        (c.chr & 0xff) <= ' ')
+        return false;
+    const HWND menu = WinWindowFromID(frame, FID_MENU);
+    return menu && WinIsWindowEnabled(menu) &&
+           WinSendMsg(menu, MM_STARTMENUMODE, MPFROMSHORT(TRUE), MPFROMSHORT(c.chr & 0xff)).v != 0;
+}
+
 bool onFrameChar(HWND hwnd, FrameState& s, MPARAM mp1, MPARAM mp2) {
     const CHARMSG c = charMsg(mp1, mp2);
     if (c.fs & KC_KEYUP) return false;
@@ -283,9 +294,7 @@ bool onFrameChar(HWND hwnd, FrameState& s, MPARAM mp1, MPARAM mp2) {
     if ((c.fs & KC_ALT) && (c.fs & KC_VIRTUALKEY) && c.vkey == VK_SPACE)
         if (HWND sys = WinWindowFromID(hwnd, FID_SYSMENU))
             return WinSendMsg(sys, MM_STARTMENUMODE, MPFROMSHORT(TRUE), MPVOID).v != 0;
-    if ((c.fs & KC_ALT) && (c.fs & KC_CHAR) && menu && (c.chr & 0xff) > ' ')
-        return WinSendMsg(menu, MM_STARTMENUMODE, MPFROMSHORT(TRUE), MPFROMSHORT(c.chr & 0xff)).v != 0;
-    return false;
+    return startMenuByMnemonic(hwnd, mp1, mp2);
 }
 
 }  // namespace
@@ -371,6 +380,15 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
             if (onFrameChar(hwnd, s, mp1, mp2)) return MRFROMLONG(TRUE);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_TRANSLATEACCEL: {
+            // Alt and a mnemonic of the action bar open its pull-down wherever the input is.
+            auto* q = static_cast<QMSG*>(PVOIDFROMMP(mp1));
+            if (q && startMenuByMnemonic(hwnd, q->mp1, q->mp2)) {
+                q->msg = WM_NULL;
+                return MRFROMLONG(TRUE);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        }
         case WM_PAINT:
             paintFrame(hwnd);
             return MRESULT{};

@@ -276,10 +276,8 @@ MRESULT barChar(HWND bar, MenuState& s, const CHARMSG& c, MPARAM mp1, MPARAM mp2
                     activate(bar, s, s.selected, false);
                 return MRFROMLONG(TRUE);
             case VK_ESC:
-                if (s.open)
-                    closePullDown(s), WinInvalidateRect(bar, nullptr, FALSE);
-                else
-                    leaveMode(bar, s);
+                // One Esc gives the input back, pull-down open or not: keys typed next go there.
+                leaveMode(bar, s);
                 return MRFROMLONG(TRUE);
             case VK_F10:
             case VK_ALT:

@@ -149,7 +149,18 @@ void inputReset() {
 
 }  // namespace detail
 
+namespace {
+
+InputObserver* g_inputObserver = nullptr;
+
+}  // namespace
+
+void setInputObserver(InputObserver* observer) {
+    g_inputObserver = observer;
+}
+
 void injectKey(const KeyEvent& key) {
+    if (g_inputObserver) g_inputObserver->keyInjected(key);
     input().events.emplace_back(key);
 }
 
@@ -165,6 +176,7 @@ void injectKeystroke(USHORT vkey, USHORT chr, USHORT shift) {
 }
 
 void injectMouse(const MouseEvent& mouse) {
+    if (g_inputObserver) g_inputObserver->mouseInjected(mouse);
     input().events.emplace_back(mouse);
 }
 

@@ -115,6 +115,18 @@ struct MouseEvent {
     USHORT shift = 0;
 };
 
+// Sees every key and mouse event as a display injects it, before it is queued: a session being
+// recorded as a script. Null by default.
+class InputObserver {
+  public:
+    virtual void keyInjected(const KeyEvent& key) = 0;
+    virtual void mouseInjected(const MouseEvent& mouse) = 0;
+
+  protected:
+    ~InputObserver() = default;
+};
+void setInputObserver(InputObserver* observer);
+
 void injectKey(const KeyEvent& key);
 // A press and a release of the key, as one keystroke.
 void injectKeystroke(USHORT vkey, USHORT chr, USHORT shift = 0);

@@ -214,7 +214,12 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast) {
     if (!pqmsg) return FALSE;
     for (;;) {
-        if (takeAny(*pqmsg, hwndFilter, msgFirst, msgLast, true)) return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
+        if (takeAny(*pqmsg, hwndFilter, msgFirst, msgLast, true)) {
+            // A key goes to the frames around the focus first (mnemonics of their action bars).
+            if (pqmsg->msg == WM_CHAR && lookup(pqmsg->hwnd))
+                WinSendMsg(pqmsg->hwnd, WM_TRANSLATEACCEL, MPFROMP(pqmsg), MPVOID);
+            return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
+        }
         HostDriver* driver = hostDriver();
         if (driver) driver->present();
         if (!driver || !driver->waitForInput()) {

@@ -56,10 +56,13 @@ POINTL originOf(HWND hwnd) {
     return p;
 }
 
-// Invalidates the part of the parent (and of the siblings there) that the window covers now.
-void exposeUnder(Window& w) {
-    if (!WinIsWindowVisible(w.self)) return;
-    RECTL r{w.x, w.y, w.x + w.cx, w.y + w.cy};
+// Hides the window and invalidates what it covered in its parent and the siblings there. The
+// window must be out of the way first, or it would still cover what it uncovers.
+void hideAndExpose(Window& w) {
+    const bool wasVisible = WinIsWindowVisible(w.self);
+    w.style &= ~WS_VISIBLE;
+    if (!wasVisible) return;
+    const RECTL r{w.x, w.y, w.x + w.cx, w.y + w.cy};
     WinInvalidateRect(w.parent, &r, TRUE);
 }
 
@@ -94,8 +97,7 @@ void destroyWindow(HWND hwnd) {
     }
     if ((w = lookup(hwnd)) == nullptr) return;
     if (WinIsChild(state.capture, hwnd)) state.capture = NULLHANDLE;
-    exposeUnder(*w);
-    w->style &= ~WS_VISIBLE;
+    hideAndExpose(*w);
 
     destroyOwned(hwnd);
     WinSendMsg(hwnd, WM_DESTROY, MPVOID, MPVOID);
@@ -528,10 +530,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     const bool minmax = (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)) != 0;
     const bool redraw = !(fl & SWP_NOREDRAW);
 
-    if (wasVisible && redraw && (moves || sizes || hiding || reorders || minmax)) {
-        RECTL old{w->x, w->y, w->x + w->cx, w->y + w->cy};
-        WinInvalidateRect(w->parent, &old, TRUE);
-    }
+    const RECTL old{w->x, w->y, w->x + w->cx, w->y + w->cy};
     if (moves) w->x = swp.x, w->y = swp.y;
     if (sizes) {
         w->cx = std::max<LONG>(swp.cx, 0), w->cy = std::max<LONG>(swp.cy, 0);
@@ -548,6 +547,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if (fl & SWP_MAXIMIZE) w->style = (w->style | WS_MAXIMIZED) & ~WS_MINIMIZED;
     if (fl & SWP_RESTORE) w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
 
+    // What the window covered shows again: invalidated once the window is out of the way.
+    if (wasVisible && redraw && (moves || sizes || hiding || reorders || minmax))
+        WinInvalidateRect(w->parent, &old, TRUE);
     if (redraw && WinIsWindowVisible(hwnd) && (moves || sizes || showing || reorders || minmax))
         WinInvalidateRect(hwnd, nullptr, TRUE);
 
@@ -796,6 +798,10 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
             // Keys a window does not want go up to its owner (a field's line, a control's dialog).
             if (lookup(w->owner) && !isRoot(w->owner)) return WinSendMsg(w->owner, msg, mp1, mp2);
+            return MRESULT{};
+        case WM_TRANSLATEACCEL:
+            // Up the parents to the frames; a frame that takes the key rewrites the message.
+            if (lookup(w->parent) && !isRoot(w->parent)) return WinSendMsg(w->parent, msg, mp1, mp2);
             return MRESULT{};
         case WM_HITTEST:
             return MRFROMSHORT(static_cast<USHORT>(isWindowInputDisabled(hwnd) ? HT_ERROR : HT_NORMAL));

@@ -89,32 +89,57 @@ std::unordered_map<HWND, BoxState>& boxes() {
     return b;
 }
 
-// The lines the text breaks into at `width` pixels (at line ends and between words).
+// The lines the text breaks into at `width` pixels: at line ends, and at a run of blanks, which the
+// break swallows. Every other character stays, the blanks a line starts with included (a right-to-
+// left field's text starts with its trailing blanks); a word wider than the box is cut where it fits.
 std::vector<std::string> wrap(const std::string& text, LONG width) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    while (start <= text.size()) {
+    for (;;) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         std::string line;
         std::size_t at = start;
+        bool broke = false;  // the line was started by a break: blanks there are swallowed
         while (at < end) {
-            std::size_t next = text.find(' ', at);
-            if (next == std::string::npos || next > end) next = end;
-            const std::string word = text.substr(at, next - at);
-            const std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && controlTextWidth(candidate) > width) {
+            std::size_t wordStart = at;
+            while (wordStart < end && text[wordStart] == ' ') ++wordStart;
+            std::size_t wordEnd = wordStart;
+            while (wordEnd < end && text[wordEnd] != ' ') ++wordEnd;
+            const std::string blanks = broke && line.empty() ? "" : text.substr(at, wordStart - at);
+            std::string word = text.substr(wordStart, wordEnd - wordStart);
+            if (!line.empty() && controlTextWidth(line + blanks + word) > width) {
                 lines.push_back(line);
-                line = word;
-            } else {
-                line = candidate;
+                line.clear();
+                broke = true;
+                at = wordStart;
+                continue;
             }
-            at = next + 1;
+            line += blanks;
+            // A word alone wider than the box: as much as fits, the rest on the next lines.
+            while (!word.empty() && controlTextWidth(line + word) > width) {
+                std::size_t fit = 0;
+                while (fit < word.size() && controlTextWidth(line + word.substr(0, fit + 1)) <= width) ++fit;
+                if (fit == 0 && line.empty()) fit = 1;
+                line += word.substr(0, fit);
+                word.erase(0, fit);
+                lines.push_back(line);
+                line.clear();
+                broke = true;
+            }
+            line += word;
+            at = wordEnd;
         }
         lines.push_back(line);
         if (end >= text.size()) break;
         start = end + 1;
     }
     return lines;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+    return out;
 }
 
 MRESULT MessageBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -257,9 +282,10 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
                         iconSize, iconSize, box, HWND_TOP, 0xffff, nullptr, nullptr);
         textLeft += iconSize + gap;
     }
-    WinCreateWindow(box, WC_STATIC, text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK,
-                    textLeft, bodyTop - textHeight, maxText + 1 > textWidth ? textWidth + 1 : maxText,
-                    textHeight, box, HWND_TOP, 0xfffe, nullptr, nullptr);
+    // The text goes broken into the lines measured here, so the static shows exactly those.
+    WinCreateWindow(box, WC_STATIC, joinedLines(lines).c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP,
+                    textLeft, bodyTop - textHeight, textWidth + 1, textHeight, box, HWND_TOP, 0xfffe, nullptr,
+                    nullptr);
     std::size_t defaultIndex = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
     if (defaultIndex >= buttons.size()) defaultIndex = 0;
     LONG x = client.xLeft + (client.xRight - client.xLeft - buttonsWidth) / 2;

@@ -18,10 +18,22 @@ struct TextStyle {
     Mix backMix = Mix::LeaveAlone;
 };
 
-// Draws bytes from the pen (device x) on the baseline (device y, the lowest row above it);
-// returns the pen's end.
-int drawRun(Raster& r, const ClipRegion& clip, const Font& font, int pen, int baseline, const char* text,
-            LONG count, const LONG* advances, const TextStyle& style) {
+// The clip of the glyphs themselves for a clip rectangle: left and right the rectangle's, up and
+// down never less than the font's whole ascent and descent around the baseline. A field's text area
+// is lower than the line (it stops short of the dots of i and j and the points above Hebrew
+// letters); the character cells are erased within the rectangle only.
+ClipRegion inkClip(const ClipRegion& within, PixelRect box, const FONTMETRICS& m, int baseline) {
+    box.y0 = std::min(box.y0, baseline - m.lMaxDescender);
+    box.y1 = std::max(box.y1, baseline + m.lMaxAscender);
+    ClipRegion clip = within;
+    clip.intersect(box);
+    return clip;
+}
+
+// Draws bytes from the pen (device x) on the baseline (device y, the lowest row above it), the
+// cells' background within `clip`, the glyphs within `ink`; returns the pen's end.
+int drawRun(Raster& r, const ClipRegion& clip, const ClipRegion& ink, const Font& font, int pen, int baseline,
+            const char* text, LONG count, const LONG* advances, const TextStyle& style) {
     const FONTMETRICS& m = font.metrics();
     for (LONG i = 0; i < count; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -33,7 +45,7 @@ int drawRun(Raster& r, const ClipRegion& clip, const Font& font, int pen, int ba
                     baseline + m.lMaxAscender},
                    style.back, style.backMix);
         if (!g.mask.empty())
-            r.mask(clip, pen + g.left, baseline + g.top - 1, g.width, g.rows, g.mask.data(), style.fore,
+            r.mask(ink, pen + g.left, baseline + g.top - 1, g.width, g.rows, g.mask.data(), style.fore,
                    style.foreMix);
         pen += advance;
     }
@@ -53,12 +65,17 @@ LONG charStringAt(PresentationSpace& ps, const POINTL& start, const RECTL* rect,
     {
         Raster r(surface);
         ClipRegion clip = ps.clip;
+        ClipRegion ink = ps.clip;
+        const int baseline = start.y + ps.originY;
         if (rect) {
             const PixelRect box = ps.toDevice(rect->xLeft, rect->yBottom, rect->xRight, rect->yTop);
             if (options & CHS_OPAQUE) r.fill(clip, box, ps.backgroundRgb());
-            if (options & CHS_CLIP) clip.intersect(box);
+            if (options & CHS_CLIP) {
+                ink = inkClip(ps.clip, box, font.metrics(), baseline);
+                clip.intersect(box);
+            }
         }
-        end = drawRun(r, clip, font, start.x + ps.originX, start.y + ps.originY, text, count,
+        end = drawRun(r, clip, ink, font, start.x + ps.originX, baseline, text, count,
                       (options & CHS_VECTOR) ? advances : nullptr, style);
     }
     if (!(options & CHS_LEAVEPOS)) ps.current = POINTL{end - ps.originX, start.y};
@@ -174,7 +191,8 @@ LONG WinDrawText(HPS hps, LONG count, const char* text, RECTL* rect, LONG fore, 
         if (flags & DT_ERASERECT) r.fill(clip, box, *backRgb);
         const TextStyle style{*foreRgb, Mix::Overpaint, *backRgb, Mix::LeaveAlone};
         const int penX = x + ps->originX, baseY = baseline + ps->originY;
-        drawRun(r, clip, font, penX, baseY, shown.data(), static_cast<LONG>(shown.size()), nullptr, style);
+        drawRun(r, clip, inkClip(ps->clip, box, m, baseY), font, penX, baseY, shown.data(),
+                static_cast<LONG>(shown.size()), nullptr, style);
         auto rule = [&](int from, int to, int y) {
             if (to > from) r.line(clip, from, y, to - 1, y, *foreRgb, Mix::Overpaint);
         };

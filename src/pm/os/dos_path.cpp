@@ -33,31 +33,48 @@ struct FileSystemState {
     std::map<char, std::vector<std::string>> currentDirs;
 };
 
-void takeCurrentFromWorkingDirectory(FileSystemState& s) {
+// The drive whose directory holds `path` (the deepest, when several do) and the components below
+// it; nullopt when no drive holds it.
+std::optional<DosPath> dosPathIn(const DriveMap& drives, const fs::path& path) {
+    std::optional<DosPath> best;
+    std::size_t deepest = 0;
+    for (const auto& [letter, configured] : drives) {
+        // Linux paths given come without symbolic links; compare them with the root's real path.
+        std::error_code ec;
+        fs::path root = fs::weakly_canonical(configured, ec);
+        if (ec) root = configured;
+        const fs::path rel = path.lexically_relative(root);
+        if (rel.empty() || *rel.begin() == "..") continue;
+        const std::size_t depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
+        if (best && depth <= deepest) continue;
+        deepest = depth;
+        best = DosPath{letter, {}};
+        for (const fs::path& part : rel)
+            if (part != ".") best->components.push_back(part.string());
+    }
+    return best;
+}
+
+// The first letter from C on that no drive uses, mapped to `dir`; 0 when every letter is taken.
+char mapFreeDrive(FileSystemState& s, const fs::path& dir) {
+    for (char letter = 'C'; letter <= 'Z'; ++letter)
+        if (s.drives.try_emplace(letter, dir).second) return letter;
+    return 0;
+}
+
+// The current drive and directory from the working directory; false (drive C at its root current)
+// when no drive holds it.
+bool takeCurrentFromWorkingDirectory(FileSystemState& s) {
     s.current = 'C';
     s.currentDirs.clear();
     std::error_code ec;
     const fs::path cwd = fs::current_path(ec).lexically_normal();
-    if (ec) return;
-    std::size_t deepest = 0;
-    bool found = false;
-    for (const auto& [letter, configured] : s.drives) {
-        // The working directory comes without symbolic links; compare it with the root's real path.
-        fs::path root = fs::weakly_canonical(configured, ec);
-        if (ec) root = configured;
-        const fs::path rel = cwd.lexically_relative(root);
-        if (rel.empty() || *rel.begin() == "..") continue;
-        const std::size_t depth = static_cast<std::size_t>(std::distance(root.begin(), root.end()));
-        if (found && depth <= deepest) continue;
-        found = true;
-        deepest = depth;
-        s.current = letter;
-        std::vector<std::string> components;
-        for (const fs::path& part : rel) {
-            if (part != ".") components.push_back(part.string());
-        }
-        s.currentDirs[letter] = std::move(components);
-    }
+    if (ec) return false;
+    std::optional<DosPath> at = dosPathIn(s.drives, cwd);
+    if (!at) return false;
+    s.current = at->drive;
+    s.currentDirs[at->drive] = std::move(at->components);
+    return true;
 }
 
 FileSystemState& state() {
@@ -155,6 +172,34 @@ void setDriveMap(DriveMap drives) {
     drives.try_emplace('C', "/");
     s.drives = std::move(drives);
     takeCurrentFromWorkingDirectory(s);
+}
+
+char mapWorkingDirectory() {
+    FileSystemState& s = state();
+    if (takeCurrentFromWorkingDirectory(s)) return 0;
+    std::error_code ec;
+    const char letter = mapFreeDrive(s, fs::current_path(ec).lexically_normal());
+    if (ec || !letter) return 0;
+    takeCurrentFromWorkingDirectory(s);
+    return letter;
+}
+
+std::optional<std::string> dosNameOfLinuxPath(const std::filesystem::path& path, char* mappedDrive) {
+    if (mappedDrive) *mappedDrive = 0;
+    std::error_code ec;
+    // Without symbolic links, as the drive roots are compared.
+    fs::path absolute = fs::absolute(path, ec);
+    if (!ec) absolute = fs::weakly_canonical(absolute, ec);
+    if (ec || !absolute.has_filename()) return std::nullopt;
+    FileSystemState& s = state();
+    std::optional<DosPath> at = dosPathIn(s.drives, absolute);
+    if (!at) {
+        const char letter = mapFreeDrive(s, absolute.parent_path());
+        if (!letter) return std::nullopt;
+        if (mappedDrive) *mappedDrive = letter;
+        at = DosPath{letter, {absolute.filename().string()}};
+    }
+    return at->text();
 }
 
 const DriveMap& driveMap() {

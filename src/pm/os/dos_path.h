@@ -30,7 +30,16 @@ std::optional<DriveMap> parseDriveMap(std::string_view text, std::string& error)
 // the drive whose directory holds it (the deepest, when several do) and the rest of the path;
 // when no drive holds it, drive C at its root. Called once at start-up with the configured map.
 void setDriveMap(DriveMap drives);
+// When no drive holds the working directory: maps the first free letter from C on to it for the run
+// and makes it the current drive, at its root. The letter, or 0 when a drive held it already (or no
+// letter was free).
+char mapWorkingDirectory();
 const DriveMap& driveMap();
+
+// The DOS name of a Linux file or directory path (relative to the working directory, or absolute):
+// on the drive that holds it, or, when none does, on the first free letter, mapped to its
+// directory for the run and reported in *mappedDrive (0 otherwise). nullopt when no letter is free.
+std::optional<std::string> dosNameOfLinuxPath(const std::filesystem::path& path, char* mappedDrive);
 
 // A DOS name made absolute: drive letter and components, "." and ".." taken out (".." at the
 // root stays at the root, as on the original). Empty components (doubled separators) vanish.

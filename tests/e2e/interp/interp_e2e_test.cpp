@@ -79,6 +79,7 @@ void runCase(const std::string& family, const Case& c) {
     e2e::TempDir dir;
     writeFile(dir.path() / "ZEPENV.DAT", environmentFile());
     writeFile(dir.path() / "quorell.cfg", "interpreter e2e\n\n\n\n FPATH=\n VARN=\n ZEPENV=ZEPENV.DAT\n");
+    writeFile(dir.path() / "rzepe.hlp", "");  // help is installed: no "Help Not Available" at the start
     const std::string source = std::string(INTERP_CASES_DIR) + "/" + family + "/" + c.name + ".txt";
     const auto assembled = runProgram(ZEPHON_PROGRAM, {"asm", source, "-o", "CASE.TSK"}, dir.path());
     ASSERT_EQ(assembled.exitCode, 0) << assembled.err;

@@ -5,38 +5,21 @@
 set -u
 demo=$1
 work=$2
-for tool in Xvfb xdotool; do
-  if ! command -v $tool >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (Debian packages xvfb and xdotool)"
-    exit 1
-  fi
-done
 mkdir -p "$work"
 log="$work/sdl_events.log"
 rm -f "$log"
 
-# Xvfb picks a free display number itself and writes it to fd 3, so that runs side by side never
-# race for one.
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+. "$(dirname "$0")/../../support/xvfb.sh"
 demo_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP
-i=0
-n=
-while [ -z "$n" ]; do
-  i=$((i + 1))
-  if [ $i -gt 100 ]; then echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; fi
-  sleep 0.1
-  n=$(head -n 1 "$work/display" 2>/dev/null)
-done
-export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+xvfb=
+start_xvfb "$work"
 
 "$demo" --display=sdl --log "$log" &
 demo_pid=$!

@@ -35,6 +35,9 @@ class Runtime : public ::testing::Test {
         writeFile(dir.path() / "quorell.cfg", "ZEPHON configuration\n\n\n\n FPATH=" + dosDir() + "TASKS\\-" +
                                                   dosDir() + "OTHER\\ \n VARN=" + dosDir() +
                                                   " \n ZEPENV=" + envFile + " \n");
+        // Help is installed (both languages): no "Help Not Available" box when a screen starts.
+        writeFile(dir.path() / "rzepe.hlp", "");
+        writeFile(dir.path() / "rzeph.hlp", "");
     }
 
     void writeEnvironment(const std::string& language = "ENGLISH") {
@@ -342,6 +345,69 @@ TEST_F(Runtime, DirectFileOfTheTaskIsOpenedWrittenAndRead) {
     EXPECT_NE(dump.find("\nflags ===="), std::string::npos) << dump;
     // Record 3 on disk after two deleted (blank) records, 8 bytes each.
     EXPECT_EQ(readFile(dir.path() / "ITEMS.DAT"), std::string(16, ' ') + "WIDGET  ");
+}
+
+// ---- Where the files are ---------------------------------------------------------------------------
+
+class OutsideTheDrives : public Runtime {
+  protected:
+    // Drive C is a directory of its own; the application's files are elsewhere.
+    void SetUp() override {
+        fs::create_directories(dir.path() / "drive");
+        writeEnvironment();
+    }
+    std::string drives() const { return "ZEPHON_DRIVES=C=" + (dir.path() / "drive").string(); }
+    void application(const fs::path& where, const std::string& zepenv = "ZEPENV.DAT",
+                     const std::string& fpath = "") {
+        fs::create_directories(where);
+        writeFile(where / "quorell.cfg",
+                  "ZEPHON configuration\n\n\n\n FPATH=" + fpath + "\n VARN=\n ZEPENV=" + zepenv + "\n");
+        writeFile(where / "answer.txt", "expect-box \"Illegal calculation\"\nanswer OK\n");
+    }
+    e2e::ProcessResult run(const fs::path& where, const std::string& task) {
+        return runProgram(RZEPHON_PROGRAM,
+                          {"--display=headless", "--script", "answer.txt", "--trace", "trace.txt", task},
+                          where, {drives()});
+    }
+};
+
+TEST_F(OutsideTheDrives, TheWorkingDirectoryAndATaskPathGetDrivesOfTheirOwn) {
+    const fs::path app = dir.path() / "my app";
+    application(app);
+    fs::copy_file(dir.path() / "ZEPENV.DAT", app / "ZEPENV.DAT");
+    assemble("calc", "my app/CALC.TSK");
+    auto r = run(app, "calc.tsk");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(readFile(app / "trace.txt").find("outside every mapped drive: it is drive D: (" + app.string()),
+              std::string::npos);
+
+    // The task by its Linux path, in a directory no drive holds: the next free letter.
+    assemble("calc", "elsewhere/CALC.TSK");
+    r = run(app, (dir.path() / "elsewhere" / "CALC.TSK").string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(readFile(app / "trace.txt").find("its directory is drive E: for this run"), std::string::npos);
+}
+
+TEST_F(OutsideTheDrives, ACurrentDirectoryTooLongForTheSearchIsNeverCutAndIsSaid) {
+    // C:\AAA…A\LONGNAME is 72 characters: the search's 66 would cut it to C:\AAA…A\LO, a sibling
+    // that holds a task of the same name (one that opens a file the run does not have).
+    const std::string a(60, 'A');
+    const fs::path deep = dir.path() / "drive" / a / "LONGNAME";
+    fs::copy_file(dir.path() / "ZEPENV.DAT", dir.path() / "drive" / "ZEPENV.DAT");
+    application(deep, "C:\\ZEPENV.DAT");
+    assemble("calc", "drive/" + a + "/LONGNAME/CALC.TSK");
+    assemble("items", "drive/" + a + "/LO/CALC.TSK");
+    auto r = run(deep, "calc.tsk");
+    EXPECT_EQ(r.exitCode, 0) << "the task of the directory itself, by the empty search path\n" << r.err;
+
+    // With a search path that does not hold it, the task is not found, and the run says why.
+    application(deep, "C:\\ZEPENV.DAT", "C:\\" + a + "\\");
+    r = run(deep, "calc.tsk");
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("the current directory C:\\" + a + "\\LONGNAME is 72 characters long"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("only up to 66"), std::string::npos) << r.err;
 }
 
 // ---- The loan example -------------------------------------------------------------------------------

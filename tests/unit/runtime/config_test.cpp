@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "pm/os/beep.h"
+#include "pm/os/dos_path.h"
 #include "task/environment.h"
 #include "task/environment_file.h"
 #include "unit/pm/os/os_test_support.h"
@@ -113,6 +115,24 @@ TEST_F(ConfigTest, TheEnvironmentFileIsFoundOnTheSearchPath) {
     ASSERT_EQ(runtime::ReadEnvFile(), 0);
     EXPECT_EQ(task::Zepenviron.Language, task::kLanguageHebrew);
     EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ConfigTest, ADirectoryNamedLikeTheConfigurationFallsBackToTheOneOnDriveC) {
+    c_.dir("Work/quorell.cfg");
+    c_.file("quorell.cfg", configText("C:\\LIB\\", "C:\\APP\\", "ZEPHON.ENV"));
+    ASSERT_EQ(pm::DosChDir("C:\\WORK"), pm::NO_ERROR);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runtime::OpenConfig(), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(task::Zepenviron.fPath, "C:\\LIB\\");
+    EXPECT_EQ(task::Zepenviron.Varn, "C:\\APP\\");
+    c_.dir("quorell.cfg.d");  // a directory alone, with no file to fall back to: the missing file
+    std::filesystem::remove(c_.root() / "quorell.cfg");
+    std::filesystem::rename(c_.root() / "quorell.cfg.d", c_.root() / "quorell.cfg");
+    boxes_.clear();
+    EXPECT_EQ(runtime::OpenConfig(), 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Chack your environment -     Quorell.cfg file is missing!");
 }
 
 TEST_F(ConfigTest, AnEnvironmentFileNotFoundIsReportedThenFailsToOpen) {

@@ -63,6 +63,8 @@ class ScreenTest : public ::testing::Test {
         interp::registerAppMessages(session_.hab());
         screens::registerScreenClasses(session_.hab());
         screens::installScreenServices();
+        // A help library is installed, so a screen's start shows no "Help Not Available" box.
+        screens::screenHooks().helpLibrary = helpLibrary();
         pm::WinRegisterClass(session_.hab(), "TEST INTERP", recordingInterpProc, 0, 0);
         interpWindow_ = pm::WinCreateWindow(pm::HWND_OBJECT, "TEST INTERP", "", 0, 0, 0, 0, 0, pm::NULLHANDLE,
                                             pm::HWND_TOP, 1, nullptr, nullptr);
@@ -85,6 +87,16 @@ class ScreenTest : public ::testing::Test {
         task::ctlDesktopEdit = nullptr;
         task::MAX_WINDOWS = task::MAX_SUBSCREENS = 0;
         task::Zepenviron.Language = 0;
+        screens::resetScreenHooks();
+    }
+
+    static std::string helpLibrary() {
+        static const std::string path = [] {
+            const std::string p = ::testing::TempDir() + "screens_test_rzepe.hlp";
+            if (std::FILE* f = std::fopen(p.c_str(), "wb")) std::fclose(f);
+            return p;
+        }();
+        return path;
     }
 
     // ---- the task ----

@@ -88,20 +88,42 @@ TEST_F(Services, TheTextWindowIsNewEachTimeItIsSwitchedOnAndForgetsTextShownWhil
     screens::CheckTextWindow();
 }
 
-TEST_F(Services, HelpWithoutAReadableLibrarySaysSoAndReportsErrors) {
+TEST_F(Services, HelpWithoutALibrarySaysSoAtTheStartAndThenStaysQuiet) {
     screens::screenHooks().helpLibrary = "/nonexistent/rzepe.hlp";
-    screens::ZepKltInitHelp(session_.hab(), pm::NULLHANDLE, 0);
     EXPECT_EQ(session_.queue("expect-box \"Help Not Available\""), "");
     EXPECT_EQ(session_.queue("answer OK"), "");
-    EXPECT_NE(screens::ZepKltDisplayHelp(screens::HM_DISPLAY_HELP, 394), 0);
+    screens::ZepKltInitHelp(session_.hab(), pm::NULLHANDLE, 0);
+    EXPECT_EQ(traceCount("msgbox open \"Help Creation Error\" \"Help Not Available\""), 1);
+    EXPECT_EQ(screens::ZepKltDisplayHelp(screens::HM_DISPLAY_HELP, 394), 0);  // no instance: nothing
     session_.display().clearTones();
     EXPECT_EQ(session_.queue("expect-box \"Help Error Occurred\""), "");
     EXPECT_EQ(session_.queue("answer OK"), "");
     EXPECT_EQ(screens::ZepKltDisplayHelp(screens::HM_ERROR, 0x2001), 0);
+    EXPECT_EQ(traceCount("msgbox open \"Help Error\" \"Help Error Occurred\""), 1);
     ASSERT_FALSE(session_.display().tones().empty());
     EXPECT_EQ(session_.display().tones().front(), (pm::HeadlessDisplay::Tone{200, 200}));
     EXPECT_EQ(screens::ZepKltDisplayHelp(1234, 0), 0);  // not a help message: nothing
     EXPECT_EQ(session_.endCode(), 0) << session_.endMessage();
+    screens::resetScreenHooks();
+}
+
+TEST_F(Services, APanelThatCannotBeReadIsAHelpErrorAndOutOfMemoryEndsTheHelp) {
+    const std::string library = ::testing::TempDir() + "rzepe.hlp";
+    std::FILE* f = std::fopen(library.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    screens::screenHooks().helpLibrary = library;
+    screens::ZepKltInitHelp(session_.hab(), pm::NULLHANDLE, 0);  // no box: the library opens
+    EXPECT_EQ(session_.queue("expect-box \"Help Error Occurred\""), "");
+    EXPECT_EQ(session_.queue("answer OK"), "");
+    EXPECT_NE(screens::ZepKltDisplayHelp(screens::HM_DISPLAY_HELP, 394), 0);
+    EXPECT_EQ(session_.queue("expect-box \"Help Terminated Due to Error\""), "");
+    EXPECT_EQ(session_.queue("answer OK"), "");
+    EXPECT_EQ(screens::ZepKltDisplayHelp(screens::HM_ERROR, screens::HMERR_NO_MEMORY), 0);
+    EXPECT_EQ(screens::ZepKltDisplayHelp(screens::HM_DISPLAY_HELP, 394), 0);  // the instance is gone
+    EXPECT_EQ(traceCount("msgbox open"), 2);
+    EXPECT_EQ(session_.endCode(), 0) << session_.endMessage();
+    std::remove(library.c_str());
     screens::resetScreenHooks();
 }
 

@@ -164,6 +164,54 @@ TEST(TaskText, TablesHoldWhatTheTextSays) {
     EXPECT_EQ(p.files[0].cFile[8], ' ');
 }
 
+// Omitted colours give a readable screen (a pale grey window, black fields on white), and a title
+// place without a split puts the field's name beside the field, outside its pos and size. Files
+// that have other bytes there keep them: dis writes what differs, and the split beside every title.
+TEST(TaskText, OmittedColoursAndSplitsGiveAReadableScreen) {
+    const char* text = R"(
+task     name="T" main=MAIN
+field    Quantity type=I display=5
+field    Price    type=F sub=2 display=10
+window   pos=2,2 size=44,9
+winfield window=0 out=Quantity in=Quantity pos=20,5 size=5,1 style=99 sub=1 title-place=9
+winfield window=0 out=Price in=Price pos=20,3 size=10,1 style=99 sub=1 title-place=12
+winfield window=0 out=Price in=Price pos=20,1 size=10,1 style=99 sub=1 title-place=9 split=0 fg=0
+MAIN:    OP_END
+)";
+    const std::vector<std::uint8_t> file = assembleTask(text);
+    task::TaskFileImage image;
+    std::vector<task::TaskFileProblem> problems;
+    ASSERT_TRUE(task::decodeTaskFileImage(file.data(), file.size(), image, problems));
+    task::TaskProgram p;
+    task::decodeTaskProgram(image, p);
+    EXPECT_EQ(p.windows[0].sBGAttrib, 15);
+    const task::_WindowFields& left = p.windowFields[0];
+    EXPECT_EQ(left.sFGAttrib, 7);
+    EXPECT_EQ(left.sBGAttrib, 0);
+    EXPECT_FLOAT_EQ(left.fSplitLinePos, 9);  // "Quantity" and a blank
+    EXPECT_FLOAT_EQ(left.Pos.cx, 11);
+    EXPECT_FLOAT_EQ(left.Dimensions.cx, 14);
+    const task::_WindowFields& above = p.windowFields[1];
+    EXPECT_FLOAT_EQ(above.fSplitLinePos, 1);
+    EXPECT_FLOAT_EQ(above.Dimensions.cy, 2);
+    EXPECT_FLOAT_EQ(above.Pos.cy, 3);
+    EXPECT_FLOAT_EQ(p.windowFields[2].fSplitLinePos, 0);
+    EXPECT_EQ(p.windowFields[2].sFGAttrib, 0);
+
+    const std::string again = disassembleTask(file);
+    EXPECT_NE(again.find("split=0 "), std::string::npos) << again;
+    EXPECT_NE(again.find("fg=0"), std::string::npos) << again;
+    EXPECT_EQ(assembleTask(again), file);
+    EXPECT_THROW(assembleTask(R"(
+task     name="T" main=MAIN
+field    Quantity type=I display=5
+window   pos=2,2 size=44,9
+winfield window=0 out=Quantity pos=3,5 size=5,1 style=99 sub=1 title-place=9
+MAIN:    OP_END
+)"),
+                 TextError);
+}
+
 TEST(TaskText, PaddingGarbageUnusedSlotsAndTrailingBytesSurvive) {
     std::vector<std::uint8_t> file = assembleTask(kCustomers);
     task::TaskFileImage image;
@@ -250,6 +298,7 @@ TEST(TaskText, AssemblerErrorsNameTheirLine) {
         {"X: OP_END\nX: OP_END\n", 2, "defined twice"},
         {"OP_END\nfield A type=I display=2 colour=5\n", 2, "unknown attribute 'colour'"},
         {"field A type=I display=2 value=40000\n", 1, "between -32768 and 32767"},
+        {"file dict=\"Name\" name=\"X\"\n", 1, "dict (the dictionary letter that ties a file to its fields"},
         {"field D type=D display=10 value=2024-13-01\n", 1, "YYYY-MM-DD"},
         {"field T type=X display=3 value=\"toolong\"\n", 1, "at most 3 bytes"},
         {"OP_ACCEPT 1  if F3* \n", 1, "state of a flag"},

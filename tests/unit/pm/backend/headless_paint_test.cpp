@@ -97,13 +97,25 @@ TEST_F(HeadlessPaintTest, ScreenshotShowsTheCaretButTheScreenKeepsNone) {
     std::filesystem::remove(path);
 }
 
-TEST_F(HeadlessPaintTest, HidingAWindowRepaintsWhatWasUnderIt) {
+TEST_F(HeadlessPaintTest, HidingMovingAndDestroyingRepaintWhatWasUnderIt) {
     const HWND back = fill(HWND_DESKTOP, CLR_BLUE, 0, 0, 200, 100);
     const HWND front = fill(back, CLR_WHITE, 10, 10, 50, 50);
     session.runUntilIdle();
     WinShowWindow(front, FALSE);
     session.runUntilIdle();
     EXPECT_EQ(at(15, 15), 0x0000ffu);
+    // Moved: what it left shows the window below; destroyed with all below it: the bare screen.
+    const HWND loose = fill(HWND_DESKTOP, CLR_WHITE, 100, 10, 50, 50);
+    session.runUntilIdle();
+    WinSetWindowPos(loose, HWND_TOP, 130, 10, 0, 0, SWP_MOVE);
+    session.runUntilIdle();
+    EXPECT_EQ(at(110, 15), 0x0000ffu);
+    EXPECT_EQ(at(140, 15), 0xffffffu);
+    WinDestroyWindow(loose);
+    WinDestroyWindow(back);
+    session.runUntilIdle();
+    EXPECT_EQ(at(140, 15), 0x000000u);
+    EXPECT_EQ(at(15, 15), 0x000000u);
 }
 
 }  // namespace

@@ -99,14 +99,21 @@ TEST_F(MenuTest, MnemonicsOpenAndChooseAndSkipDisabledItems) {
     EXPECT_EQ(commands(), (std::vector<Heard>{{WM_COMMAND, 13, CMDSRC_MENU, FALSE}}));
 }
 
-TEST_F(MenuTest, EscClosesThePullDownThenLeavesTheMenu) {
+TEST_F(MenuTest, AltMnemonicOpensFromATypingFieldAndOneEscGivesTheInputBack) {
+    const HWND entry = WinCreateWindow(client, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 10, 100, 20, client,
+                                       HWND_TOP, 7, nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, entry);
     ASSERT_EQ(session.run({"key Alt+E"}), "");
     EXPECT_TRUE(WinIsWindowVisible(edit));
+    EXPECT_EQ(text(entry), "") << "the mnemonic is not typed";
     ASSERT_EQ(session.run("key Esc"), "");
     EXPECT_FALSE(WinIsWindowVisible(edit));
-    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), bar);
-    ASSERT_EQ(session.run("key Esc"), "");
-    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), entry);
+    ASSERT_EQ(session.run("type \"ab\""), "");
+    EXPECT_EQ(text(entry), "ab");
+    // From the bar without a pull-down (F10) Esc goes back too.
+    ASSERT_EQ(session.run({"key F10", "key Esc"}), "");
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), entry);
     EXPECT_TRUE(commands().empty());
 }
 

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "dialogs_fixture.h"
+#include "pm/controls/control_paint.h"
 #include "pm/controls/frame.h"
 #include "pm/core/input.h"
 #include "pm/core/trace.h"
@@ -220,6 +222,54 @@ TEST_F(MessageBoxTest, LongTextsWrapInsideTheScreen) {
     EXPECT_GE(rect.xLeft, 0);
     EXPECT_LE(rect.xRight, 640);
     EXPECT_GT(rect.yTop - rect.yBottom, 3 * 13);  // several lines
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+TEST_F(MessageBoxTest, WrappingKeepsEveryWordAndTheBlanksTheTextStartsWith) {
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += "word" + std::to_string(i) + " ";
+    const std::string cases[] = {
+        "   abc def",
+        " abc def ghi jkl mno",
+        many,
+        "    " + many,  // a Hebrew field's display text starts with the value's trailing blanks
+        std::string(120, 'x') + " tail",  // a word wider than the box
+    };
+    for (const std::string& text : cases) {
+        std::string shown;
+        RECTL area{};
+        defineStep("read", [&] {
+            const HWND label = WinWindowFromID(findOpenBox()->hwnd, 0xfffe);
+            char buf[1024] = {};
+            WinQueryWindowText(label, sizeof buf, buf);
+            shown = buf;
+            area = windowScreenRect(label);
+            return std::string{};
+        });
+        script({"read", "answer OK"});
+        WinMessageBox(HWND_DESKTOP, main, text.c_str(), "", 0, MB_OK);
+        std::string joined;
+        std::istringstream lines(shown);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count) {
+            EXPECT_LE(controlTextWidth(line), area.xRight - area.xLeft) << "[" << line << "]";
+            joined += line + " ";
+        }
+        EXPECT_LE(count * controlLineHeight(), area.yTop - area.yBottom) << text;
+        const std::size_t lead = text.find_first_not_of(' ');
+        EXPECT_EQ(shown.substr(0, lead), text.substr(0, lead)) << "the leading blanks stay";
+        if (text[0] == 'x')
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), 'x'), 120)
+                << "the long word goes on over the lines";
+        else
+            EXPECT_EQ(wordsOf(joined), wordsOf(text)) << text;
+    }
 }
 
 }  // namespace

@@ -134,6 +134,31 @@ TEST(DosPathCurrent, StartsInTheDriveThatHoldsTheWorkingDirectory) {
     fs::current_path(saved);
 }
 
+TEST(DosPathCurrent, AWorkingDirectoryOutsideEveryDriveBecomesTheNextFreeDrive) {
+    ScratchDrive c;
+    ScratchDrive outside;  // not mapped below
+    const fs::path work = outside.dir("My App");
+    const fs::path config = outside.file("My App/quorell.cfg");
+    const fs::path task = outside.file("Tasks/MY.TSK");
+    const fs::path saved = fs::current_path();
+    fs::current_path(work);
+    pm::setDriveMap({{'C', c.root()}, {'D', c.root()}});
+    EXPECT_EQ(pm::currentDosDirectory(), "C:\\") << "outside every drive: C at its root";
+    EXPECT_EQ(pm::mapWorkingDirectory(), 'E');
+    EXPECT_EQ(pm::currentDosDirectory(), "E:\\");
+    EXPECT_EQ(pm::resolveForReading("QUORELL.CFG"), config);
+    EXPECT_EQ(pm::mapWorkingDirectory(), 0) << "held by a drive now";
+
+    // A Linux path: on the drive that holds it, or on a drive of its own.
+    char mapped = 'x';
+    EXPECT_EQ(pm::dosNameOfLinuxPath(config, &mapped), "E:\\quorell.cfg");
+    EXPECT_EQ(mapped, 0);
+    EXPECT_EQ(pm::dosNameOfLinuxPath("../Tasks/MY.TSK", &mapped), "F:\\MY.TSK");
+    EXPECT_EQ(mapped, 'F');
+    EXPECT_EQ(pm::resolveForReading("F:\\my.tsk"), task);
+    fs::current_path(saved);
+}
+
 TEST(DosWildcard, MatchesLikeDos) {
     struct Case {
         const char* pattern;
