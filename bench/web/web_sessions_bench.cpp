@@ -149,6 +149,10 @@ class Session {
         }));
         ws_.handshake(host(), path_ + "ws");
         sync();  // the first picture, whole
+        // The example installs no help library: its screen starts by saying so; Enter answers.
+        ws_.text(true);
+        ws_.write(asio::buffer(std::string("key Enter")));
+        sync();
     }
 
     void type(Figures& f, int keys) {

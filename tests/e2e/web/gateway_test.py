@@ -23,6 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp import Browser, differing_pixels, fail, png_pixels, status_of  # noqa: E402
 
 WIDTH, HEIGHT = 800, 600
+# The task installs no help library: its screen starts by saying so, and Enter answers the box.
+HELP_BOX = "expect-box \"Help Not Available\"\nkey Enter\n"
 
 
 class Gateway:
@@ -86,6 +88,8 @@ def sign_in(browser, port, user, password):
                   "document.forms[0].submit(); true" % (user, password))
     page.wait_for("window.zephon !== undefined && zephon.frames > 0", "show the application after signing in")
     page.evaluate("zephonSync()")
+    page.key("Enter")  # the box saying there is no help library
+    page.evaluate("zephonSync()")
     return page
 
 
@@ -123,7 +127,7 @@ def main():
 
     # The headless display's picture of a customer locked by this user.
     with open(os.path.join(work, "mine.script"), "w") as f:
-        f.write("key Enter\nexpect-field State \"yours           \"\nscreenshot mine.png\nkey Esc\n")
+        f.write(HELP_BOX + "key Enter\nexpect-field State \"yours           \"\nscreenshot mine.png\nkey Esc\n")
     result = run(rzephon, "--display=headless", "--script", "mine.script", "LOCKS.TSK")
     if result.returncode != 0:
         fail("the headless run ended with %d: %s" % (result.returncode, result.stderr))
@@ -167,7 +171,7 @@ def main():
 
         # While alice holds customer 42, the headless display's picture of a refused lock.
         with open(os.path.join(work, "held.script"), "w") as f:
-            f.write("key Enter\nexpect-field State \"held by another \"\nscreenshot held.png\nkey Esc\n")
+            f.write(HELP_BOX + "key Enter\nexpect-field State \"held by another \"\nscreenshot held.png\nkey Esc\n")
         result = run(rzephon, "--display=headless", "--script", "held.script", "LOCKS.TSK")
         if result.returncode != 0:
             fail("the headless run beside alice ended with %d: %s" % (result.returncode, result.stderr))

@@ -68,6 +68,8 @@ def run_browser(rzephon, example, script, work):
                          % (args[0], count, where, web))
                 print("%s: the browser shows the headless display's pixels" % args[0])
                 continue
+            elif command.startswith("expect-"):
+                continue  # checked by the headless run
             else:
                 fail("the browser test cannot do '%s'" % command)
             if index == len(steps) - 1:
