@@ -236,9 +236,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         if (!session) return respondLogin(request, http::status::forbidden, "Please sign in.");
         if (websocket::is_upgrade(request)) {
             if (file != "ws") return respond(request, http::status::not_found, "no such socket");
-            const std::string origin =
-                (gateway_.secure() ? "https://" : "http://") + std::string(sv(request[http::field::host]));
-            if (sv(request[http::field::origin]) != origin)
+            if (sv(request[http::field::origin]) != ownOrigin(request))
                 return respond(request, http::status::forbidden, "the page is from another origin");
             if (session->pageOpen)
                 return respond(request, http::status::conflict, "the session has its page");
@@ -252,7 +250,15 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
                 kPagePolicy);
     }
 
+    std::string ownOrigin(const Request& request) const {
+        return (gateway_.secure() ? "https://" : "http://") + std::string(sv(request[http::field::host]));
+    }
+
     void login(Request request) {
+        // A sign-in posted from another site's page is not ours (browsers always say where from).
+        const std::string_view origin = sv(request[http::field::origin]);
+        if (!origin.empty() && origin != ownOrigin(request))
+            return respondLogin(request, http::status::forbidden, "Sign in from this server's own page.");
         const auto user = formValue(request.body(), "user");
         const auto password = formValue(request.body(), "password");
         if (!user || !password)
@@ -285,7 +291,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         response->set(http::field::content_type, type);
         response->set("Content-Security-Policy", policy);
         response->set("X-Content-Type-Options", "nosniff");
-        response->set("Referrer-Policy", "no-referrer");
+        // The sign-in form's post must carry its origin (under no-referrer it would say "null").
+        response->set("Referrer-Policy", policy == kLoginPolicy ? "same-origin" : "no-referrer");
         response->set(http::field::cache_control, "no-store");
         if (gateway_.settings().certificatePath.size())
             response->set("Strict-Transport-Security", "max-age=31536000");

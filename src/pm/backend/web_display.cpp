@@ -341,7 +341,7 @@ bool WebDisplay::Impl::handle(std::string_view message) {
         return true;
     }
     if (words[0] == "text") {
-        const std::string_view text = message.substr(5 < message.size() ? 5 : message.size());
+        const std::string_view text = message.size() > 5 ? message.substr(5) : std::string_view();
         if (text.empty() || text.size() > kMaxTypedBytes) return false;
         // A character the code page lacks cannot be typed (as on a desktop keyboard): it is left out.
         for (char c : utf8ToCp862(text, '\0')) {

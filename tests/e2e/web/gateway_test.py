@@ -153,7 +153,13 @@ def main():
             fail("a wrong password was not refused")
         if post_login(gateway.port, "mallory", "wonder land")[0] != 403:
             fail("an unknown user was not refused")
-        print("wrong password, unknown user: refused")
+        connection = http.client.HTTPConnection("127.0.0.1", gateway.port, timeout=30)
+        connection.request("POST", "/login", "user=alice&password=wonder+land",
+                           {"Content-Type": "application/x-www-form-urlencoded", "Origin": "http://evil.example"})
+        if connection.getresponse().status != 403:
+            fail("a sign-in posted from another site was not refused")
+        connection.close()
+        print("wrong password, unknown user, a sign-in from another site: refused")
 
         alice = sign_in(browser, gateway.port, "alice", "wonder land")
         alice_pid = int(gateway.expect(r"session 1 for alice started \(process (\d+)\)").group(1))
