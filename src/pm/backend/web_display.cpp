@@ -343,11 +343,15 @@ bool WebDisplay::Impl::handle(std::string_view message) {
     if (words[0] == "text") {
         const std::string_view text = message.size() > 5 ? message.substr(5) : std::string_view();
         if (text.empty() || text.size() > kMaxTypedBytes) return false;
+        const std::string bytes = utf8ToCp862(text, '\0');
+        for (char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b != 0 && (b < 0x20 || b == 0x7f)) return false;  // control characters come as keys
+        }
         // A character the code page lacks cannot be typed (as on a desktop keyboard): it is left out.
-        for (char c : utf8ToCp862(text, '\0')) {
+        for (char c : bytes) {
             const auto b = static_cast<unsigned char>(c);
             if (b == 0) continue;
-            if (b < 0x20 || b == 0x7f) return false;  // control characters come as keys
             if (b == ' ')
                 injectKeystroke(VK_SPACE, ' ');
             else
