@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -102,12 +103,17 @@ class WebInputTest : public ::testing::Test {
 };
 
 TEST_F(WebInputTest, KeysTextAndTheMouseReachTheProgram) {
+    // A page closed while frames wait for it is reset, and what it sent may be lost with it: each
+    // page here stays until its input has arrived.
+    std::promise<void> arrived;
     std::thread page([&] {
         TestPage p(display->port(), token);
         for (const char* m : {"key Tab", "key Shift+Tab", "text a ש", "mouse down 1 10 20 0"}) p.send(m);
+        arrived.get_future().wait();
     });
-    std::string want = "<6><7>a<16>\x99[10,79]";
+    const std::string want = "<6><7>a<16>\x99[10,79]";
     while (g_typed.size() < want.size()) serve();
+    arrived.set_value();
     page.join();
     EXPECT_EQ(g_typed, want);
 }
@@ -133,6 +139,7 @@ TEST_F(WebInputTest, APageThatBreaksTheProtocolIsDroppedWithNothingTyped) {
     };
     for (const auto& [message, binary] : bad) {
         bool dropped = false;
+        std::promise<void> arrived;
         std::thread page([&] {
             {
                 TestPage p(display->port(), token);
@@ -141,8 +148,10 @@ TEST_F(WebInputTest, APageThatBreaksTheProtocolIsDroppedWithNothingTyped) {
             }
             TestPage next(display->port(), token);  // the display still serves
             next.send("key Esc");
+            arrived.get_future().wait();
         });
         serve();
+        arrived.set_value();
         page.join();
         EXPECT_TRUE(dropped) << message;
         EXPECT_EQ(g_typed, "<15>") << message;
