@@ -46,14 +46,10 @@ namespace {
 
 constexpr std::size_t kMaxRequestHeader = 8192;
 constexpr std::size_t kMaxLoginBody = 1024;
-constexpr std::size_t kMaxPageMessage = 1024;  // what a page sends (keys, text, mouse)
 constexpr auto kRequestTimeout = std::chrono::seconds(30);
 constexpr auto kRuntimeStartTimeout = std::chrono::seconds(20);
 constexpr const char* kCookieName = "zephon_session";
 
-constexpr const char* kPagePolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
-    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 constexpr const char* kLoginPolicy =
     "default-src 'none'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'";
 
@@ -247,7 +243,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         const auto page = pm::webPageFile(file.empty() ? "index.html" : file);
         if (!page) return respond(request, http::status::not_found, "not found");
         respond(request, http::status::ok, std::string(page->bytes), std::string(page->contentType),
-                kPagePolicy);
+                pm::kWebPagePolicy);
     }
 
     std::string ownOrigin(const Request& request) const {
@@ -303,7 +299,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     }
 
     void respond(const Request& request, http::status status, std::string body,
-                 std::string type = "text/plain; charset=utf-8", const char* policy = kPagePolicy) {
+                 std::string type = "text/plain; charset=utf-8", const char* policy = pm::kWebPagePolicy) {
         send(make(request, status, std::move(body), std::move(type), policy));
     }
     void respondLogin(const Request& request, http::status status, const std::string& note) {
@@ -332,7 +328,7 @@ class Relay : public std::enable_shared_from_this<Relay<Stream>> {
 
     void start(http::request<http::string_body> request) {
         session_->pageOpen = true;
-        page_.read_message_max(kMaxPageMessage);
+        page_.read_message_max(pm::kMaxPageMessage);
         page_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         auto self = this->shared_from_this();
         session_->closeRelay = [weak = std::weak_ptr<Relay>(self)] {

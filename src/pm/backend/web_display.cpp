@@ -35,18 +35,11 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// The page sends single keys, a few typed characters and mouse events; anything longer is not ours.
-constexpr std::size_t kMaxPageMessage = 1024;
 constexpr std::size_t kMaxTypedBytes = 256;
 constexpr std::size_t kMaxRequestHeader = 8192;
 constexpr auto kRequestTimeout = std::chrono::seconds(30);
 // A page that does not take its frames in time is dropped rather than buffered without end.
 constexpr std::size_t kMaxQueuedMessages = 256;
-
-// No inline script or style, nothing from elsewhere, no framing by other sites.
-constexpr const char* kContentSecurityPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; img-src 'self'; "
-    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 // A query parameter of a request target ("/ws?token=…"), empty when absent.
 std::string_view queryValue(std::string_view target, std::string_view name) {
@@ -275,7 +268,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
         response->set(http::field::server, "zephon");
         response->set(http::field::content_type, std::string(type));
-        response->set("Content-Security-Policy", kContentSecurityPolicy);
+        response->set("Content-Security-Policy", kWebPagePolicy);
         response->set("X-Content-Type-Options", "nosniff");
         response->set("Referrer-Policy", "no-referrer");
         response->set(http::field::cache_control, "no-store");
