@@ -8,9 +8,10 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 PACKAGES := build-essential cmake ninja-build pkg-config ccache \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            libsdl2-dev libcairo2-dev libfreetype-dev libfontconfig-dev \
+            libsdl2-dev libx11-dev libcairo2-dev libfreetype-dev libfontconfig-dev \
             fonts-dejavu-core culmus xvfb xdotool \
             libsqlite3-dev libdb5.3-dev liblmdb-dev postgresql libpq-dev \
+            cups cups-client cups-bsd poppler-utils \
             clang libclang-rt-14-dev clang-format python3 \
             desktop-file-utils libxml2-utils libglib2.0-bin \
             zlib1g-dev libboost-dev libssl-dev libsodium-dev openssl chromium

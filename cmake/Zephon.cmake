@@ -107,13 +107,14 @@ function(zephon_fuzz_target name)
                        ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan.supp")
 endfunction()
 
-# zephon_example_application(<target> TASK <text> [ENVIRONMENT <text>] [COPY files...] [DEPENDS targets...])
+# zephon_example_application(<target> TASK <text> [MENU <text> <NAME.MNU>] [ENVIRONMENT <text>]
+#                            [COPY files...] [DEPENDS targets...])
 #   An example application in this build directory, as a user's lies beside its files: the task
-#   assembled from its text (the .TSK named after the text, upper case), the environment file
-#   ZEPENV.DAT from its text, quorell.cfg and any other files copied. DEPENDS names programs the
-#   example runs with (rzephon always).
+#   assembled from its text (the .TSK named after the text, upper case), a menu file from its text,
+#   the environment file ZEPENV.DAT from its text, quorell.cfg and any other files copied. DEPENDS
+#   names programs the example runs with (rzephon always).
 function(zephon_example_application target)
-  cmake_parse_arguments(ARG "" "TASK;ENVIRONMENT" "COPY;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TASK;ENVIRONMENT" "MENU;COPY;DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR})
   file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(stem ${ARG_TASK} NAME_WE)
@@ -131,8 +132,41 @@ function(zephon_example_application target)
                      DEPENDS zephon ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_ENVIRONMENT}
                      COMMENT "Assembling ${where}/ZEPENV.DAT")
   list(APPEND outputs ${dir}/ZEPENV.DAT)
+  if(ARG_MENU)
+    list(GET ARG_MENU 0 menu_text)
+    list(GET ARG_MENU 1 menu_file)
+    add_custom_command(OUTPUT ${dir}/${menu_file}
+                       COMMAND zephon menu asm ${CMAKE_CURRENT_SOURCE_DIR}/${menu_text} -o ${dir}/${menu_file}
+                       DEPENDS zephon ${CMAKE_CURRENT_SOURCE_DIR}/${menu_text}
+                       COMMENT "Assembling ${where}/${menu_file}")
+    list(APPEND outputs ${dir}/${menu_file})
+  endif()
   foreach(file quorell.cfg ${ARG_COPY})
     configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${file} ${dir}/${file} COPYONLY)
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${outputs} rzephon ${ARG_DEPENDS})
+endfunction()
+
+# zephon_e2e_test(<name> SOURCES ... [DEPS ...] [PROGRAMS target...] [DEFINITIONS NAME="value" ...])
+#   A GoogleTest program that runs the built programs as a user does, labelled e2e: rzephon,
+#   zephon and the PROGRAMS given are built first and named by <TARGET>_PROGRAM (upper case).
+function(zephon_e2e_test name)
+  if(NOT GTest_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROGRAMS;DEFINITIONS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE zephon_test_process_runner ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  set(programs rzephon zephon ${ARG_PROGRAMS})
+  foreach(program ${programs})
+    string(TOUPPER ${program} upper)
+    target_compile_definitions(${name} PRIVATE ${upper}_PROGRAM="$<TARGET_FILE:${program}>")
+  endforeach()
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  add_dependencies(${name} ${programs})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "e2e" TIMEOUT 120)
 endfunction()

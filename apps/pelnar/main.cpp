@@ -72,8 +72,16 @@ int run(const pelnar::CommandLine& line, const runtime::Settings& settings) {
         return kExitNotInstalled;
     }
 
+    // A list named by a Linux path that exists is read there, as rzephon takes a task path: through
+    // the drive that holds it, or a free letter mapped to its directory.
+    std::string listName = line.listFile;
+    std::error_code ec;
+    if (listName.find('/') != std::string::npos && fs::is_regular_file(listName, ec)) {
+        char mapped = 0;
+        if (const std::optional<std::string> dos = pm::dosNameOfLinuxPath(listName, &mapped)) listName = *dos;
+    }
     runtime::ProgramList list;
-    if (const int r = runtime::readProgramList(line.listFile, line.driveLetter, list); r != 0) {
+    if (const int r = runtime::readProgramList(listName, line.driveLetter, list); r != 0) {
         Help("%ld can not open file %s", r, line.listFile);
         return kExitListNotOpened;
     }

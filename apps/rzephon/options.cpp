@@ -24,9 +24,14 @@ bool parseScreen(const std::string& s, int* width, int* height) {
 
 const char* usageText() {
     return "usage: rzephon [options] [TASK.TSK | MENU.MNU]\n"
-           "  Runs a ZEPHON task file (or, later, a menu application). quorell.cfg in the current\n"
+           "  Runs a ZEPHON task file, or a menu application from its menu file: the welcome window\n"
+           "  holds the menu windows, whose task lines run their tasks one after another. Without an\n"
+           "  argument the welcome window opens with File -> Open. A task argument the search path\n"
+           "  cannot resolve opens the welcome window too, except on the headless display, where\n"
+           "  nobody could choose a file: the run ends with exit code 2. quorell.cfg in the current\n"
            "  directory (or C:\\) names the search path, the application directory and the\n"
-           "  environment file.\n"
+           "  environment file; pass.usr on the search path holds the users of password lines.\n"
+           "  In a menu window: arrows choose, Enter runs, F6 / Shift+F6 go to the next / previous menu.\n"
            "options:\n"
            "  --display=headless|sdl|web[=ADDRESS:PORT]\n"
            "                          where the screens are shown (default: sdl when a display answers);\n"
@@ -37,11 +42,14 @@ const char* usageText() {
            "  --script FILE           headless: run the steps of FILE (key, type, expect-field, dump-fields "
            "...)\n"
            "  --trace FILE            write the run's trace (messages, boxes, tones, sessions) to FILE\n"
-           "  --dump-fields FILE      write every field and the flags to FILE when the run ends\n"
+           "  --dump-fields FILE      write every field and the flags to FILE when the run ends (from a\n"
+           "                          menu: those of the last task that ran, when the program ends)\n"
            "  --record FILE           write the session as a script that replays it headless (any display)\n"
            "  --help, --version\n"
-           "exit codes: 0 done; 1 configuration, environment or options unusable; 2 task file not found\n"
-           "  or rejected; 3 a script step failed; 4 a headless run waits for input, the script is through\n";
+           "exit codes: 0 done; 1 configuration, environment, options or users file unusable; 2 task\n"
+           "  or menu file not found or rejected; 3 a script step failed; 4 a headless run waits for input, "
+           "the script is through;\n"
+           "  130 / 143 stopped by SIGINT / SIGTERM (files closed and locks released as at any end)\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, std::string* error) {

@@ -27,6 +27,7 @@
 #include "toolbox/menu_text.h"
 #include "toolbox/opcode_reference.h"
 #include "toolbox/pgmlst_command.h"
+#include "toolbox/report_command.h"
 #include "toolbox/sql_command.h"
 #include "toolbox/task_text.h"
 #include "toolbox/text_syntax.h"
@@ -253,7 +254,9 @@ const CommandHelp kHelp[] = {
      "           task      param=\"CUST\" text=\"Customers\" if=V3:1..5 result=V0\n"
      "           end-menu\n"
      "  Kinds: command menu end-menu task batch password open end-batch goto.\n"
-     "  check lists unknown kinds, variables past 21, bad targets and menus without an end.\n"},
+     "  check lists unknown kinds, condition variables past 21, result variables past 21 (past 25\n"
+     "  on command lines), bad targets and menus without an end; rzephon refuses a file whose\n"
+     "  variable numbers are out of range.\n"},
     {"users",
      "usage: zephon users list pass.usr\n"
      "       zephon users add pass.usr --work N [--remark TEXT] [--empty-password]\n"
@@ -310,6 +313,7 @@ void printOverview(std::ostream& out) {
            "  env asm|dis|check ...         environment files (general and printer records)\n"
            "  detail asm|dis ...            printer detail files (escape sequences)\n"
            "  pgmlst asm|dis ...            the program list pelnar installs\n"
+           "  report FILE.PRN --pdf OUT.pdf a kept printer report as PDF\n"
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
            "  locks list|clear ...          record locks held in the lock file\n"
@@ -545,6 +549,7 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
             if (words[1] == "pgmlst") return runPgmlstCommand({"pgmlst", "--help"}, in, out, err);
             if (words[1] == "opcodes") return out << opcodeReference(), 0;
             if (words[1] == "sql") return runSqlCommand({"sql", "--help"}, out, err);
+            if (words[1] == "report") return runReportCommand({"report", "--help"}, out, err);
             if (!printHelp(words[1], out)) throw UsageError("no command " + words[1]);
             return 0;
         }
@@ -558,6 +563,7 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
         if (command == "locks") return runLocksCommand(words, out, err);
         if (command == "pgmlst") return runPgmlstCommand(words, in, out, err);
         if (command == "sql") return runSqlCommand(words, out, err);
+        if (command == "report") return runReportCommand(words, out, err);
         const std::map<std::string,
                        std::function<int(const Args&, std::istream&, std::ostream&, std::ostream&)>>
             simple = {{"asm", cmdAsm}, {"dis", cmdDis}, {"check", cmdCheck}};

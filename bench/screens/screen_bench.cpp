@@ -1,8 +1,12 @@
 // A data-entry screen of 100 text fields (10 rows of 10) on the headless 800 x 600 screen with the
 // installed default font: creating the screen with all its field windows and painting it, and one
-// keystroke in a field through the line window's focus to the field's repaint.
+// keystroke in a field through the line window's focus to the field's repaint. And a bitmap field
+// of 200 x 200 pixels repainting its picture of 100 x 50, stretched.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,8 +15,11 @@
 #include "interp/desktop_link.h"
 #include "pm/core/input.h"
 #include "pm/core/queue.h"
+#include "pm/core/update.h"
 #include "pm/core/window.h"
+#include "screens/bitmap_field.h"
 #include "screens/desktop.h"
+#include "screens/field_data.h"
 #include "screens/screens.h"
 #include "support/pm_session.h"
 #include "task/interp_state.h"
@@ -130,6 +137,62 @@ void BM_KeystrokeToRepaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(BM_KeystrokeToRepaint)->Unit(benchmark::kMicrosecond);
+
+// A 24-bit bitmap file of 100 x 50 pixels, a colour ramp.
+std::string writeBitmapFile() {
+    constexpr int w = 100, h = 50, row = w * 3;
+    std::vector<unsigned char> b(54 + row * h, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<std::uint32_t>(b.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char* p = &b[54 + static_cast<std::size_t>(y * row + x * 3)];
+            p[0] = static_cast<unsigned char>(x * 2);
+            p[1] = static_cast<unsigned char>(y * 5);
+            p[2] = 200;
+        }
+    const std::string path = "/tmp/zephon_bench_" + std::to_string(getpid()) + ".bmp";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+
+// The field's paint once its picture is loaded: the stretch of 100 x 50 into 200 x 200.
+void BM_BitmapFieldStretch100x50Into200x200(benchmark::State& state) {
+    Run run;
+    const std::string path = writeBitmapFile();
+    const pm::HWND field =
+        pm::WinCreateWindow(pm::HWND_DESKTOP, screens::kBitmapFieldClass, "", pm::WS_VISIBLE, 10, 10, 200,
+                            200, pm::NULLHANDLE, pm::HWND_TOP, 1, nullptr, nullptr);
+    task::_WindowFields record;
+    record.sOutFieldPtr = 0xFFFF;  // no field: the bench sets the picture's name itself
+    screens::attachBitmapData(field, record, 'X', 0);
+    auto* d = static_cast<screens::_BitMapField*>(pm::WinQueryWindowPtr(field, 0));
+    std::snprintf(d->String, sizeof d->String, "%s", path.c_str());
+    pm::WinUpdateWindow(field);
+    if (!d->hbmMem) state.SkipWithError("the bitmap file did not load");
+    for (auto _ : state) {
+        pm::WinInvalidateRect(field, nullptr, pm::FALSE);
+        pm::WinUpdateWindow(field);
+    }
+    pm::WinDestroyWindow(field);
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_BitmapFieldStretch100x50Into200x200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

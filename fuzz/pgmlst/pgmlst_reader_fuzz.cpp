@@ -17,9 +17,11 @@
 #include "toolbox/pgmlst_command.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // One list file for the whole run, removed when the run ends.
+    // One list file for the whole run, removed when the run ends. It lies in the current directory
+    // and is named without one, as a list is named to pelnar: an absolute Linux name would be read
+    // as a path on the current drive, which depends on where the run stands.
     static const struct ListFile {
-        std::string path = "/tmp/pgmlst-fuzz-" + std::to_string(::getpid());
+        std::string path = "pgmlst-fuzz-" + std::to_string(::getpid());
         ~ListFile() { std::filesystem::remove(path); }
     } listFile;
     const std::string& path = listFile.path;

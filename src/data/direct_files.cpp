@@ -44,9 +44,9 @@ bool deletedMark(const _DircFile& d, const std::uint8_t* record) {
     return d.cOrganization == 'T' && storedLength(d) > 0 && record[storedLength(d) - 1] == kDeletedMark;
 }
 
-// Records of an S or T file: whole records of its length.
+// Records of an S or T file: whole records of its length, so that the last one counted can be read.
 std::int32_t diskRecords(const _DircFile& d) {
-    const std::int32_t r = sRecNoSeq(d.FileHandle);
+    const std::int32_t r = wholeRecords(d.FileHandle);
     return r < 0 ? 0 : r;
 }
 

@@ -43,6 +43,7 @@ int PrevDRec(int unit, char organization, std::uint8_t* record);
 int WriteDRec(int unit, char organization, std::uint8_t* record);
 int ReWriteDRec(int unit, char organization, std::uint8_t* record);
 int DelDRec(int unit, char organization, std::uint8_t* record);
+// Whole records of an S or T file (a short last record is not counted); 0 for other organizations.
 std::int32_t sRecNo(int unit, char organization);
 
 // The record number held in the last 4 bytes of a record image of `length` bytes.

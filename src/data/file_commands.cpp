@@ -170,6 +170,19 @@ short runKeyed(const task::_COMMANDSCTL& command, short unit, short key, bool by
     }
 }
 
+// A keyed read that met an error of the store (damage above all) is shown, so that a report
+// stopped by it is not taken for one that ran to the end.
+void reportReadError(pm::HWND hwnd, short unit, const task::_COMMANDSCTL& command) {
+    const task::_FilStruct& file = task::pFilStruct[unit];
+    const std::string name = trimmedName(file.cFile, sizeof file.cFile);
+    std::string found = keyedLastError(unit);
+    if (found.empty()) found = "the store gave no reason";
+    const char* read = command.sCmdOpCode == interp::OP_READ_NEXT ? "read next" : "read previous";
+    interp::traceLine(std::string(read) + " on " + name + " failed: " + found);
+    failureBeep();
+    interp::showBox(hwnd, "Can Not Read " + name + " File\n" + found, "READ Error", interp::kBoxOk);
+}
+
 // Writes record n - 1 ... down to the old count + 1 as deleted records, so that a direct file has
 // no undefined records below its highest one. Done on a copy: the delete clears the fields.
 void writeGapRecords(short unit, char organization, const std::vector<std::uint8_t>& work,
@@ -277,6 +290,9 @@ short ExecFil(const task::_COMMANDSCTL& command, pm::HWND hwnd) {
         if (copyBack) std::memcpy(buffer, work.data(), work.size());
     } else {
         result = ioisamV(kIsamFailureClass, unit, nullptr, 0, 0) == kNormalFailure ? 1 : -1;
+        const bool sequential =
+            command.sCmdOpCode == interp::OP_READ_NEXT || command.sCmdOpCode == interp::OP_READ_PREV;
+        if (result == -1 && sequential && isKeyed(file.cOrganization)) reportReadError(hwnd, unit, command);
     }
     SetIOResFlag(command, result);
     return result;

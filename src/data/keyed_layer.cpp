@@ -298,13 +298,13 @@ LayerRead FindByVal(int unit, std::uint8_t* buffer, int key, int mode) {
     return r == isam::kOk && read == kReadDone ? kReadDone : kReadNone;
 }
 
-LayerDone MoveSec(int unit, int key, int direction, std::uint8_t* buffer) {
+LayerRead MoveSec(int unit, int key, int direction, std::uint8_t* buffer) {
     _CI2FileHndl* h = openHandle(unit);
-    if (!h) return kLayerFailed;
-    if (isam::dseq(*h->CI2File, key, direction) != isam::kOk) return kLayerFailed;
-    if (isam::cidread(*h->CI2File, h->lists->fields()) != isam::kOk) return kLayerFailed;
-    ConvertBuff(unit, buffer, 0);
-    return kLayerDone;
+    if (!h) return kReadError;
+    // Only the end of the key's order is a normal end; damage met on the way is an error.
+    const int moved = isam::dseq(*h->CI2File, key, direction);
+    if (moved != isam::kOk) return moved == isam::kNotFound ? kReadNone : kReadError;
+    return ReadBuff(unit, buffer);
 }
 
 LayerDone AddNewRec(int unit, std::uint8_t* buffer) {
@@ -379,7 +379,8 @@ short ci2ioisam(short op, short unit, void* buffer, short key, short* length) {
         case kIsamPrevious: {
             const short previous = asPrevKey[unit];
             if (previous < 0) return outcome(false, true);
-            return outcome(MoveSec(unit, previous + 1, op == kIsamNext ? 1 : 2, record) == kLayerDone, true);
+            const LayerRead r = MoveSec(unit, previous + 1, op == kIsamNext ? 1 : 2, record);
+            return outcome(r == kReadDone, r == kReadNone);
         }
         case kIsamUnlock:
             return UnlockRec(unit, key, record) == kLayerDone ? 0 : -1;

@@ -70,7 +70,7 @@ void ConvertBuff(int unit, std::uint8_t* buffer, int direction);
 isam::StoreCode SearchRec(int unit, int key, std::uint8_t* buffer, int mode);
 LayerRead ReadBuff(int unit, std::uint8_t* buffer);
 LayerRead FindByVal(int unit, std::uint8_t* buffer, int key, int mode);
-LayerDone MoveSec(int unit, int key, int direction, std::uint8_t* buffer);
+LayerRead MoveSec(int unit, int key, int direction, std::uint8_t* buffer);
 LayerDone AddNewRec(int unit, std::uint8_t* buffer);
 LayerRead ModifyRec(int unit, int key, std::uint8_t* buffer);
 LayerDone DeleteRec(int unit, int key, std::uint8_t* buffer);

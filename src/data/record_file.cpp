@@ -149,14 +149,26 @@ int WriteDirect(FileHandle handle, std::int32_t index, std::span<const std::uint
     return writeAt(unit->fd, buffer.data(), count, offset) == count ? kFileOk : kFileShortWrite;
 }
 
-std::int32_t sRecNoSeq(FileHandle handle) {
+namespace {
+
+std::int32_t recordsIn(FileHandle handle, std::uint64_t extra) {
     const _fileunit* unit = unitOf(handle);
     if (!unit) return -1;
     if (unit->FileLen == 0) return 0;
     struct stat st {};
     if (::fstat(unit->fd, &st) != 0) return 0;
     const auto size = static_cast<std::uint32_t>(st.st_size);
-    return static_cast<std::int32_t>((std::uint64_t{size} + 1) / unit->FileLen);
+    return static_cast<std::int32_t>((std::uint64_t{size} + extra) / unit->FileLen);
+}
+
+}  // namespace
+
+std::int32_t sRecNoSeq(FileHandle handle) {
+    return recordsIn(handle, 1);
+}
+
+std::int32_t wholeRecords(FileHandle handle) {
+    return recordsIn(handle, 0);
 }
 
 void GetUniqName(std::string_view prefix, std::string_view extension, std::string& out, std::size_t length) {

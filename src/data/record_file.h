@@ -48,6 +48,8 @@ int WriteDirect(FileHandle handle, std::int32_t index, std::span<const std::uint
 // (file size + 1) ÷ record length: the number of records of a file of whole records. -1 for a
 // handle not in the table; 0 for a record length of 0.
 std::int32_t sRecNoSeq(FileHandle handle);
+// File size ÷ record length: the records that can be read whole (a short last record is not one).
+std::int32_t wholeRecords(FileHandle handle);
 
 // The prefix, a counter of the process (two digits at least, from 01), the low digits of the
 // process id filling the name to `length` with the extension, then the extension:

@@ -90,8 +90,7 @@ void jumpTo(pm::HWND hwnd, short target) {
 // The run is over: quit, release the record locks, close the external-routine servers.
 void endRun(pm::HWND hwnd) {
     pm::WinPostMsg(hwnd, pm::WM_QUIT, pm::MPVOID, pm::MPVOID);
-    if (runServices().rLockExit) runServices().rLockExit();
-    if (runServices().CloseUdr) runServices().CloseUdr();
+    releaseRunResources();
 }
 
 void finish(pm::HWND hwnd, Outcome o) {
@@ -915,6 +914,11 @@ short AcceptDisplay(const char* name) {
     showBox(hwndZepDesktop, tableText(kTextBeforePutWin, name), tableText(kTextProgramingError),
             kBoxOk | kBoxIconHand | kBoxSystemModal);
     return 1;
+}
+
+void releaseRunResources() {
+    if (runServices().rLockExit) runServices().rLockExit();
+    if (runServices().CloseUdr) runServices().CloseUdr();
 }
 
 void resetInterpreter() {

@@ -35,6 +35,10 @@ short bNewScr();
 short PutLin_Edit(const char* name);
 short AcceptDisplay(const char* name);
 
+// Releases the run's record locks and closes its external-routine servers: at the end of a run,
+// however it ended. Doing it twice does no harm.
+void releaseRunResources();
+
 // Resets the interpreter's own state for a new run (flags, stack, program counter, blocks,
 // dialogs, desktop bookkeeping).
 void resetInterpreter();

@@ -15,6 +15,23 @@ void stepAlongLevel(Pager& pager, int32_t& steps) {
         throw StoreError(kErrDamaged, pager.path() + ": the links of a tree level form a loop");
 }
 
+// A step along the leaf chain: the next leaf must link back and begin after the last entry seen,
+// so that a damaged link cannot send a walk over the same leaves again.
+void checkLeafStep(Pager& pager, const Node& from, const Node& to, bool forward) {
+    if (!to.isLeaf()) throw StoreError(kErrDamaged, pager.path() + ": leaf chain reaches an inner node");
+    if ((forward ? to.revrse : to.forwrd) != int32_t(from.number))
+        throw StoreError(kErrDamaged, pager.path() + ": leaf " + std::to_string(from.number) +
+                                          " links to leaf " + std::to_string(to.number) +
+                                          ", which does not link back");
+    if (from.count() == 0 || to.count() == 0) return;
+    const WordOrder& wo = pager.order();
+    EntryKey a = forward ? from.entryKey(from.count() - 1, wo) : to.entryKey(to.count() - 1, wo);
+    EntryKey b = forward ? to.entryKey(0, wo) : from.entryKey(0, wo);
+    if (compareEntries(pager.catalog(), a, b) >= 0)
+        throw StoreError(kErrDamaged, pager.path() + ": leaf " + std::to_string(to.number) +
+                                          " is out of order with leaf " + std::to_string(from.number));
+}
+
 bool sameEntry(const KeyCatalog& cat, const EntryKey& a, const EntryKey& b) {
     EntryKey x = a, y = b;
     x.status = y.status = 0;
@@ -23,7 +40,7 @@ bool sameEntry(const KeyCatalog& cat, const EntryKey& a, const EntryKey& b) {
 }  // namespace
 
 int32_t Tree::childOf(Node& inner, int idx) {
-    return idx < 0 ? inner.p0 : inner.entry(size_t(idx), pager_.order()).child;
+    return idx < 0 ? inner.p0 : inner.child(size_t(idx));
 }
 
 int32_t Tree::descend(const EntryKey& target, std::vector<Step>* path) {
@@ -56,10 +73,10 @@ Cursor Tree::seek(const EntryKey& target) {
     while (c.index >= leaf->count()) {
         stepAlongLevel(pager_, steps);
         if (leaf->forwrd < 0) return Cursor{};
+        Node* from = leaf;
         c.leaf = leaf->forwrd;
         leaf = &pager_.node(c.leaf);
-        if (!leaf->isLeaf())
-            throw StoreError(kErrDamaged, pager_.path() + ": leaf chain reaches an inner node");
+        checkLeafStep(pager_, *from, *leaf, true);
         c.index = 0;
     }
     return c;
@@ -110,10 +127,10 @@ bool Tree::next(Cursor& c) {
             c = Cursor{};
             return false;
         }
+        Node* from = leaf;
         c.leaf = leaf->forwrd;
         leaf = &pager_.node(c.leaf);
-        if (!leaf->isLeaf())
-            throw StoreError(kErrDamaged, pager_.path() + ": leaf chain reaches an inner node");
+        checkLeafStep(pager_, *from, *leaf, true);
         c.index = 0;
     }
     return true;
@@ -127,10 +144,10 @@ bool Tree::prev(Cursor& c) {
     while (t.index == 0) {
         stepAlongLevel(pager_, steps);
         if (leaf->revrse < 0) return false;
+        Node* from = leaf;
         t.leaf = leaf->revrse;
         leaf = &pager_.node(t.leaf);
-        if (!leaf->isLeaf())
-            throw StoreError(kErrDamaged, pager_.path() + ": leaf chain reaches an inner node");
+        checkLeafStep(pager_, *from, *leaf, false);
         t.index = leaf->count();
     }
     --t.index;

@@ -8,15 +8,18 @@
 #include <cstring>
 #include <iomanip>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <unordered_set>
 
 #include "isam/byte_locks.h"
+#include "isam/change_gate.h"
 #include "isam/file_format.h"
 #include "isam/key_builder.h"
 #include "isam/keyed_file.h"
 #include "isam/node.h"
+#include "isam/pager.h"
 #include "isam/record_codec.h"
 #include "isam/store_error.h"
 
@@ -28,18 +31,20 @@ namespace {
 class FileReader {
   public:
     ~FileReader() {
+        gate_.reset();
         if (fd_ >= 0) ::close(fd_);
     }
     std::string open(const std::string& path, const FileLayout* layout) {
         path_ = path;
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return path + ": cannot open: " + std::strerror(errno);
+        waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);         // a stable picture
+        gate_ = std::make_unique<GateVisitor>(journalPathFor(path), fd_);  // writers take the lock too
         struct stat st {};
-        ::fstat(fd_, &st);
+        ::fstat(fd_, &st);  // measured once no change is in flight
         size_ = uint64_t(st.st_size);
         if (size_ < 2 * kBlockSize)
             return path + ": file has " + std::to_string(size_) + " bytes, less than a header and one node";
-        waitLockBytes(fd_, kChangeLockByte, 1, LockMode::kShared);  // a stable picture
         if (!read(0, block0)) return path + ": cannot read the header";
         std::string err = decodeHeader(block0, header, order);
         if (!err.empty()) return path + ": " + err;
@@ -61,6 +66,7 @@ class FileReader {
     }
     std::string path_;
     int fd_ = -1;
+    std::unique_ptr<GateVisitor> gate_;
     uint64_t size_ = 0;
     uint8_t block0[kBlockSize]{};
     FileHeader header;
@@ -106,6 +112,16 @@ std::vector<uint8_t> entryBytes(const EntryKey& k) {
 
 EntryKey keyOfBytes(const std::vector<uint8_t>& b) {
     return {b[1], b[2], int32_t(getLe32(&b[3])), b.data() + 7, uint32_t(b.size() - 7)};
+}
+
+// Whether two entries are in order (a before b, or equal when allowed). Without a layout the
+// segments of a compound key are unknown: entries of one such key are taken as in order.
+bool inOrder(const KeyCatalog& cat, const EntryKey& a, const EntryKey& b, bool equalAllowed) {
+    if (a.keyn == b.keyn && baseKeyType(cat.type(a.keyn)) == kKeyCompound &&
+        cat.order(a.keyn).segments.empty())
+        return true;
+    int c = compareEntries(cat, a, b);
+    return equalAllowed ? c <= 0 : c < 0;
 }
 
 std::string indexKey(uint8_t keyn, const uint8_t* key, uint32_t len, int32_t rec) {
@@ -237,11 +253,11 @@ VerifyReport verifyFile(const std::string& path, const FileLayout* layout) {
             if (n.isLeaf() && n.p0 != 0) rep.notes.push_back(at + "leaf with p0 " + std::to_string(n.p0));
             for (size_t j = 0; j < n.count(); ++j) {
                 EntryView v = n.entry(j, f.order);
-                if (j > 0 && compareEntries(cat, n.entryKey(j - 1, f.order), v.key) >= 0)
+                if (j > 0 && !inOrder(cat, n.entryKey(j - 1, f.order), v.key, false))
                     problem(at + "entry " + std::to_string(j) + " is not after the one before it");
-                if (!it.lower.empty() && compareEntries(cat, keyOfBytes(it.lower), v.key) > 0)
+                if (!it.lower.empty() && !inOrder(cat, keyOfBytes(it.lower), v.key, true))
                     problem(at + "entry " + std::to_string(j) + " is below the separator on its left");
-                if (!it.upper.empty() && compareEntries(cat, v.key, keyOfBytes(it.upper)) > 0)
+                if (!it.upper.empty() && !inOrder(cat, v.key, keyOfBytes(it.upper), true))
                     problem(at + "entry " + std::to_string(j) + " is above the separator on its right");
             }
             if (!n.isLeaf()) {
@@ -262,7 +278,7 @@ VerifyReport verifyFile(const std::string& path, const FileLayout* layout) {
             for (size_t j = 0; j < n.count(); ++j) {
                 EntryView v = n.entry(j, f.order);
                 std::vector<uint8_t> cur = entryBytes(v.key);
-                if (!prevEntry.empty() && compareEntries(cat, keyOfBytes(prevEntry), v.key) >= 0)
+                if (!prevEntry.empty() && !inOrder(cat, keyOfBytes(prevEntry), v.key, false))
                     problem(at + "entry " + std::to_string(j) + " is out of order with the previous leaf");
                 prevEntry = cur;
                 uint8_t k = v.key.keyn;
@@ -472,8 +488,12 @@ int dumpFile(const std::string& path, const FileLayout* layout, std::ostream& ou
             << "\n";
         for (size_t j = 0; j < node.count(); ++j) {
             EntryView v = node.entry(j, f.order);
+            if (!node.isLeaf()) {
+                // A routing copy of a leaf entry's key: it carries no record.
+                out << "  route " << entryText(v) << " child " << v.child << "\n";
+                continue;
+            }
             out << "  " << entryText(v);
-            if (!node.isLeaf()) out << " child " << v.child;
             if (v.datalen) out << " data " << v.datalen << " bytes";
             if (v.key.keyn == kKeyData && bound) {
                 std::string de = decodeRecord(bound->fields(), f.order, v.data, v.datalen);

@@ -146,6 +146,14 @@ inline int compareSimple(uint8_t type, const uint8_t* a, size_t alen, const uint
 
 int compareCompoundKeys(const KeyOrder& order, const uint8_t* a, size_t alen, const uint8_t* b, size_t blen);
 
+// The first bits of a value's place in its key's order, in 56 bits: values whose prefixes differ
+// order as their prefixes do; equal prefixes tell nothing (the values are compared in full). It
+// lets a search decide most steps on the prefix alone, without touching the value's bytes.
+uint64_t keyPrefix(const KeyOrder& order, const uint8_t* value, size_t len);
+// Whether a value of this length is all in its prefix: two such values of one length whose
+// prefixes are equal are equal.
+bool keyPrefixIsWhole(const KeyOrder& order, size_t len);
+
 // <0, 0, >0 like memcmp. The values must be well formed (measured by keyValueLength).
 inline int compareKeyValues(const KeyOrder& order, const uint8_t* a, size_t alen, const uint8_t* b,
                             size_t blen) {

@@ -158,7 +158,8 @@ struct passparm::Impl {
     struct DataHint {
         int32_t rec = 0;
         int32_t leaf = -1;
-        uint32_t index = 0;
+        uint64_t version = 0;  // of the leaf when its entry was at off
+        uint16_t off = 0;
     };
     std::vector<DataHint> hints;
 
@@ -167,18 +168,17 @@ struct passparm::Impl {
         const DataHint& hint = hints[size_t(uint32_t(rec)) & (hints.size() - 1)];
         if (hint.rec != rec) return false;
         const Node* n = pager.cachedNode(hint.leaf);
-        if (!n || !n->isLeaf() || hint.index >= n->count()) return false;
-        EntryKey k = n->entryKey(hint.index, pager.order());
-        if (k.keyn != kKeyData || k.rec != rec) return false;
-        v = n->entry(hint.index, pager.order());
-        return true;
+        if (!n || !n->isLeaf() || n->version() != hint.version) return false;
+        v = n->entryAt(hint.off, catalog);
+        return v.key.keyn == kKeyData && v.key.rec == rec;
     }
     void remember(int32_t rec, const Cursor& c) {
         size_t want = 1024;
         size_t records = size_t(std::max(pager.header().hreccnt, 0));
         while (want < records && want < (size_t(1) << 20)) want <<= 1;
         if (hints.size() < want) hints.assign(want, DataHint{});
-        hints[size_t(uint32_t(rec)) & (hints.size() - 1)] = {rec, c.leaf, uint32_t(c.index)};
+        const Node& n = pager.node(c.leaf);
+        hints[size_t(uint32_t(rec)) & (hints.size() - 1)] = {rec, c.leaf, n.version(), n.offsetOf(c.index)};
     }
 
     // The record number of the entry d places after a cursor on key keyn, looking into the next
@@ -203,15 +203,21 @@ struct passparm::Impl {
     // A walk along a key reads the data entries in an order of their own, scattered over memory:
     // the entries a few places ahead are brought into the processor's cache step by step while
     // the current one is used (each step needs the memory the previous one fetched).
+    // Only the record 20 places ahead is looked up at each step; the later steps take the ones
+    // looked up before from a ring (a walk that turns or jumps only fetches in vain).
     void readAhead(const Cursor& c, uint8_t keyn) {
         if (hints.empty()) return;
-        if (int32_t r = recordAhead(c, keyn, 20))
-            prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 15))) pager.prefetchSlot(h->leaf);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 10))) pager.prefetchNode(h->leaf);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 6))) pager.prefetchEntryIndex(h->leaf, h->index);
-        if (const DataHint* h = hintOf(recordAhead(c, keyn, 3))) pager.prefetchEntry(h->leaf, h->index);
+        int32_t r = recordAhead(c, keyn, 20);
+        if (r) prefetchMemory(&hints[size_t(uint32_t(r)) & (hints.size() - 1)]);
+        size_t at = aheadAt++;
+        ahead[at % ahead.size()] = r;
+        auto before = [&](size_t steps) { return ahead[(at - steps) % ahead.size()]; };
+        if (const DataHint* h = hintOf(before(5))) pager.prefetchSlot(h->leaf);
+        if (const DataHint* h = hintOf(before(10))) pager.prefetchNode(h->leaf);
+        if (const DataHint* h = hintOf(before(16))) pager.prefetchEntryAt(h->leaf, h->off);
     }
+    std::array<int32_t, 32> ahead{};  // records looked up by readAhead, by step
+    size_t aheadAt = 32;
 
     // The data entry of a record number.
     bool findData(int32_t rec, EntryView& v) {
@@ -309,6 +315,33 @@ struct passparm::Impl {
     }
 
     int addRecord(const flddef* fields);
+
+    // Record locks left under this open's share number by an earlier owner (a process that died
+    // holding them) would look held by a live owner, this open: they go when the number is taken.
+    // Nothing is lost when that fails; the next open with the number tries again.
+    void dropStaleLocks() {
+        std::vector<EntryKey> stale;
+        std::vector<std::vector<uint8_t>> keysOf;
+        int r = read([&]() -> int {
+            EntryKey first{kKeyLocks, 0, INT32_MIN, kEmptyKey, 1};
+            Cursor c = tree.seek(first);
+            EntryView v;
+            for (; entryOfKey(c, kKeyLocks, v); tree.next(c))
+                if (v.datalen == 2 && pager.order().get16(v.data) == uint16_t(pager.shareNumber())) {
+                    keysOf.emplace_back(v.key.key, v.key.key + v.key.keylen);
+                    stale.push_back(v.key);
+                }
+            return 0;
+        });
+        if (r || stale.empty()) return;
+        write([&] {
+            for (size_t i = 0; i < stale.size(); ++i) {
+                stale[i].key = keysOf[i].data();
+                tree.erase(stale[i]);
+            }
+            return 0;
+        });
+    }
 };
 
 uint32_t passparm::Impl::buildKey(int keyn, const flddef* fields, uint8_t* out) {
@@ -449,6 +482,8 @@ int dbopen(passparm& h, const char* name, char* work, int worklen, int filemode,
             return kErrArgument;
         }
     }
+    if (po.shared && !po.readOnly) d.dropStaleLocks();
+    d.error.clear();
     return 0;
 }
 

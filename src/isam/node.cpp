@@ -4,15 +4,39 @@
 
 namespace isam {
 
+namespace {
+uint64_t g_nodeVersions = 0;  // one count for every node of the process: versions never repeat
+}  // namespace
+
+void Node::changed() {
+    version_ = ++g_nodeVersions;
+}
+
+EntryView Node::entryAt(uint16_t off, const KeyCatalog& catalog) const {
+    EntryView v;
+    const uint8_t* p = &entries_[off];
+    v.bytes = p;
+    v.size = uint32_t(p[0]) + 1;
+    v.key.keyn = p[1];
+    v.key.status = p[2];
+    v.key.rec = order_.gets32(p + 3);
+    v.key.key = p + 7;
+    v.key.keylen = uint32_t(keyValueLength(catalog.type(p[1]), p + 7, p[0] - 6u));
+    v.data = p + 7 + v.key.keylen;
+    v.datalen = v.size - 7 - v.key.keylen;
+    return v;
+}
+
 Node::Slot Node::slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder& order) const {
     uint8_t keyn = entries_[pos + 1];
     uint32_t room = isLeaf() ? entries_[pos] - 6u : entries_[pos] - 10u;
     Slot s;
     s.off = uint16_t(pos);
     s.keylen = uint8_t(keyValueLength(catalog.type(keyn), &entries_[pos + 7], room));
-    s.keyn = keyn;
+    s.prefix = uint64_t(keyn) << 56 | keyPrefix(catalog.order(keyn), &entries_[pos + 7], s.keylen);
     s.status = entries_[pos + 2];
     s.rec = order.gets32(&entries_[pos + 3]);
+    s.child = isLeaf() ? 0 : order.gets32(&entries_[pos + 7 + s.keylen]);
     return s;
 }
 
@@ -38,6 +62,7 @@ std::string Node::parse(const uint8_t* b, const WordOrder& order, const KeyCatal
         return where() + "free byte count " + std::to_string(declaredFree) + " exceeds the node";
     std::memcpy(entries_.data(), b + kNodeHeaderLength, kEntryArea);
     order_ = order;
+    changed();
     used_ = kEntryArea - declaredFree;
     slots_.clear();
     uint32_t pos = 0;
@@ -82,6 +107,7 @@ void Node::reset(int16_t newLevel, const WordOrder& order) {
 }
 
 void Node::reset(int16_t newLevel) {
+    changed();
     level = newLevel;
     p0 = 0;
     forwrd = revrse = -1;
@@ -95,7 +121,7 @@ EntryView Node::entry(size_t i, const WordOrder& order) const {
     const uint8_t* p = &entries_[s.off];
     v.bytes = p;
     v.size = uint32_t(p[0]) + 1;
-    v.key.keyn = s.keyn;
+    v.key.keyn = s.keyn();
     v.key.status = s.status;
     v.key.rec = s.rec;
     v.key.key = p + 7;
@@ -112,14 +138,19 @@ EntryView Node::entry(size_t i, const WordOrder& order) const {
 size_t Node::lowerBound(const KeyCatalog& catalog, const WordOrder&, const EntryKey& target) const {
     size_t lo = 0, hi = slots_.size();
     const KeyOrder& keyOrder = catalog.order(target.keyn);
+    const uint64_t prefix = uint64_t(target.keyn) << 56 | keyPrefix(keyOrder, target.key, target.keylen);
+    const bool whole = keyPrefixIsWhole(keyOrder, target.keylen);
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
         const Slot& s = slots_[mid];
         int c;
-        if (s.keyn != target.keyn) {
-            c = s.keyn < target.keyn ? -1 : 1;
+        if (s.prefix != prefix) {
+            c = s.prefix < prefix ? -1 : 1;
         } else {
-            c = compareKeyValues(keyOrder, &entries_[s.off + 7u], s.keylen, target.key, target.keylen);
+            // Equal prefixes of values held whole in them: equal values, the entry's bytes untouched.
+            c = whole && s.keylen == target.keylen
+                    ? 0
+                    : compareKeyValues(keyOrder, &entries_[s.off + 7u], s.keylen, target.key, target.keylen);
             if (c == 0) {
                 if (s.rec != target.rec)
                     c = s.rec < target.rec ? -1 : 1;
@@ -144,6 +175,7 @@ void Node::reindex(const KeyCatalog& catalog) {
 }
 
 void Node::insertAt(size_t i, const uint8_t* bytes, uint32_t size, const KeyCatalog& catalog) {
+    changed();
     uint32_t at = i < slots_.size() ? slots_[i].off : used_;
     std::memmove(&entries_[at + size], &entries_[at], used_ - at);
     std::memcpy(&entries_[at], bytes, size);
@@ -153,6 +185,7 @@ void Node::insertAt(size_t i, const uint8_t* bytes, uint32_t size, const KeyCata
 }
 
 void Node::eraseAt(size_t i) {
+    changed();
     uint32_t at = slots_[i].off;
     uint32_t size = uint32_t(entries_[at]) + 1;
     std::memmove(&entries_[at], &entries_[at + size], used_ - at - size);
@@ -164,6 +197,8 @@ void Node::eraseAt(size_t i) {
 
 void Node::moveTailTo(size_t from, Node& other, const KeyCatalog& catalog) {
     if (from >= slots_.size()) return;
+    changed();
+    other.changed();
     uint32_t at = slots_[from].off;
     uint32_t size = used_ - at;
     std::memcpy(&other.entries_[other.used_], &entries_[at], size);
@@ -175,6 +210,7 @@ void Node::moveTailTo(size_t from, Node& other, const KeyCatalog& catalog) {
 }
 
 void Node::appendAllFrom(const Node& other, const KeyCatalog& catalog) {
+    changed();
     std::memcpy(&entries_[used_], other.entries_.data(), other.used_);
     used_ += other.used_;
     reindex(catalog);

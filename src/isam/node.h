@@ -68,6 +68,8 @@ struct EntryView {
 };
 
 class Node {
+    uint64_t version_ = 0;  // first, with the header fields: checked before the entry is used
+
   public:
     uint32_t number = 0;
     int32_t p0 = 0;
@@ -76,6 +78,12 @@ class Node {
     int16_t level = 0;
 
     bool isLeaf() const { return level == 0; }
+    // Changes whenever the entries do (and differs between any two loads): a place remembered with
+    // it is still the same entry while the version is.
+    uint64_t version() const { return version_; }
+    uint16_t offsetOf(size_t i) const { return slots_[i].off; }
+    // The leaf entry whose length byte is at off, for a place remembered with the version.
+    EntryView entryAt(uint16_t off, const KeyCatalog& catalog) const;
     size_t count() const { return slots_.size(); }
     uint32_t used() const { return used_; }
     uint32_t freeBytes() const { return kEntryArea - used_; }
@@ -91,20 +99,20 @@ class Node {
     EntryView entry(size_t i, const WordOrder& order) const;
     EntryKey entryKey(size_t i, const WordOrder&) const {
         const Slot& s = slots_[i];
-        return {s.keyn, s.status, s.rec, &entries_[s.off + 7u], s.keylen};
+        return {s.keyn(), s.status, s.rec, &entries_[s.off + 7u], s.keylen};
     }
 
     // Processor hints for entry i: its place in the index, then its bytes (see Pager).
-    void prefetchIndex(size_t i) const {
-        if (i < slots_.size()) prefetchMemory(&slots_[i]);
-    }
-    void prefetchEntry(size_t i) const {
-        if (i >= slots_.size()) return;
-        const uint8_t* p = &entries_[slots_[i].off];
+    void prefetchEntryAt(uint16_t off) const {
+        if (off >= used_) return;
+        const uint8_t* p = &entries_[off];
         prefetchMemory(p);
         prefetchMemory(p + 64);
         prefetchMemory(p + 128);
     }
+
+    // Inner nodes: the child right of entry i.
+    int32_t child(size_t i) const { return slots_[i].child; }
 
     // First index whose entry is not less than the target (count() when none).
     size_t lowerBound(const KeyCatalog& catalog, const WordOrder& order, const EntryKey& target) const;
@@ -119,19 +127,23 @@ class Node {
   private:
     // Decoded once when the entry comes in, so that searches touch no entry bytes but the key.
     struct Slot {
-        uint16_t off;  // of the length byte, within entries_
-        uint8_t keylen;
-        uint8_t keyn;
-        uint8_t status;
+        uint64_t prefix;  // key number in the top byte, then the key's prefix (keyPrefix)
         int32_t rec;
+        int32_t child;  // inner entries: the child right of the entry (a descent reads no entry)
+        uint16_t off;   // of the length byte, within entries_
+        uint8_t keylen;
+        uint8_t status;
+        uint8_t keyn() const { return uint8_t(prefix >> 56); }
     };
     Slot slotAt(uint32_t pos, const KeyCatalog& catalog, const WordOrder& order) const;
     void reindex(const KeyCatalog& catalog);
-    // Room for one entry more than a node holds: a split inserts first and then divides.
-    std::array<uint8_t, kEntryArea + kMaxEntryBytes> entries_{};
+    // The index first, so that it shares a cache line with the node's header.
     std::vector<Slot> slots_;
     uint32_t used_ = 0;
+    void changed();
     WordOrder order_;
+    // Room for one entry more than a node holds: a split inserts first and then divides.
+    std::array<uint8_t, kEntryArea + kMaxEntryBytes> entries_{};
 };
 
 // The bytes of one entry.

@@ -1,14 +1,23 @@
 // The file under the tree: header, node cache, the change lock and the rollback journal.
 //
-// A change is made in memory and written at commit: first the journal (the original header
-// block and the original of every node the change touches, with a checksum), then the header's
-// write marker, then the nodes, then the header with its update counter increased and the marker
-// cleared. Whoever next finds the marker set while holding the change lock rolls the change back
-// from the journal, so a process killed at any instant leaves the file as it was before or after
-// the change.
+// A change is made in memory and written at commit, holding byte 1 of the file locked: first the
+// journal (the original header block and the original of every node the change touches), then
+// the header's write marker, then the nodes, then the header with its update counter increased
+// and the marker cleared. Whoever next finds the marker set while holding the change lock rolls
+// the change back from the journal, so a process killed at any instant leaves the file as it was
+// before or after the change, and the file is in its own format whenever no change is in flight.
 //
-// Readers of a shared file check the update counter through a mapping of block 0 and use their
-// cache while it is unchanged; a node they lack is read under a shared lock of the change byte.
+// Where the file system allows it the file is mapped whole and changes are stores into the
+// mapping (no system call but the change lock's; the file grows ahead by an eighth at a time).
+// The last close cuts that room off and removes the journal: a closed file stands alone.
+//
+// The journal file begins with a ring that names the nodes each recent change touched. Other
+// opens of a shared file check the counter through the mapping at each call; when it moved they
+// read the header and the ring without a lock, drop just the nodes named, and check the counter
+// again (a change in progress, or a writer that died, is met under the lock). Nodes they lack are
+// copied from the mapping and kept only if the counter stayed. Durable changes (sync at each
+// step) write through pwrite instead. An open that is the file's only writer changes it without
+// taking the lock at all (change_gate.h).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +26,7 @@
 #include <vector>
 
 #include "isam/byte_locks.h"
+#include "isam/change_gate.h"
 #include "isam/file_format.h"
 #include "isam/node.h"
 
@@ -28,6 +38,13 @@ struct PagerOptions {
     bool durable = false;         // also survive a power failure: sync the journal and the file
     size_t cacheNodes = 1 << 16;  // leaves kept beyond this are dropped; inner nodes always stay
 };
+
+// What is wrong with a file the store keeps beside a data file (a link, a device, a directory),
+// or an empty string when it is a regular file or absent.
+std::string sideFileProblem(const std::string& path);
+// The journal's name: beside the file under its real name, so that opens through different links
+// share it.
+std::string journalPathFor(const std::string& path);
 
 class Pager {
   public:
@@ -75,7 +92,7 @@ class Pager {
     }
     // Hints to the processor for a cached node about to be used, one step of the chain at a time
     // so that each step finds the previous one's memory at hand: the cache slot's address, the
-    // node itself, its entry index, then entry i. Reads nothing from the file, changes nothing.
+    // node itself, then the entry. Reads nothing from the file, changes nothing.
     void prefetchSlot(int32_t number) const {
         if (number >= 0 && size_t(number) < slots_.size()) prefetchMemory(&slots_[size_t(number)]);
     }
@@ -86,11 +103,8 @@ class Pager {
             prefetchMemory(&s->generation);
         }
     }
-    void prefetchEntryIndex(int32_t number, size_t i) const {
-        if (const Node* n = cachedNode(number)) n->prefetchIndex(i);
-    }
-    void prefetchEntry(int32_t number, size_t i) const {
-        if (const Node* n = cachedNode(number)) n->prefetchEntry(i);
+    void prefetchEntryAt(int32_t number, uint16_t off) const {
+        if (const Node* n = cachedNode(number)) n->prefetchEntryAt(off);
     }
     // Makes a node part of the change (its original goes to the journal).
     Node& writable(int32_t number);
@@ -101,20 +115,27 @@ class Pager {
     uint64_t fileSize() const;
 
   private:
-    struct Slot {
-        Node node;
+    // What a search checks first (generation, the node's header and index) in one cache line.
+    struct alignas(64) Slot {
         uint32_t generation = 0;
         bool dirty = false;
         bool inJournal = false;  // existed before the change: its original is journaled
-        std::unique_ptr<uint8_t[]> original;
+        Node node;
     };
 
     Slot& slotFor(int32_t number);
     Node& nodeSlow(int32_t number);
     Slot* cached(int32_t number);
-    void loadInto(Slot& slot, int32_t number);
+    void loadInto(Slot& slot, int32_t number, const uint8_t* block);
     void readBlock0(uint8_t* block);
     void lockChange(LockMode mode);  // waits; throws when the lock cannot be had
+    // A change's exclusion: through the gate when this open is the only writer, else the lock.
+    void takeChange();
+    // With the change lock held: whether block 0's marker is that of a writer that died (block 0
+    // is read into block0_).
+    bool markerLeftByDeadWriter();
+    void releaseChange();
+    void watchGate();
     void refreshHeaderLocked();
     void recoverLocked();
     void invalidateCache();
@@ -124,26 +145,48 @@ class Pager {
     // One aligned store each into block 0 through the writable mapping, in file byte order.
     void storeMapped16(uint32_t offset, const uint8_t* bytes);
     void storeMapped32(uint32_t offset, const uint8_t* bytes);
-    // Beside the file under its real name, so that opens through different links share it.
-    std::string journalPath() const { return realPath_ + "-journal"; }
+    const std::string& journalPath() const { return journalPath_; }
     void openJournal();
+    // The ring of changes: what this change touched, and dropping from the cache what changed
+    // between two counters (false when the ring does not tell, and everything must go).
+    void noteChange(uint32_t counter);
+    bool changedNodes(uint32_t from, uint32_t to, std::vector<int32_t>& gone) const;
+    void dropNodes(const std::vector<int32_t>& gone);
+    // Takes another process's changes without the change lock; false when it cannot be done so.
+    bool refreshWithoutLock();
+    // True when a change is in progress or the counter is no longer this one.
+    bool changedSince(uint32_t counter) const;
+    void coverCommitted();
+    // Room in the journal being built for the original of a node.
+    uint8_t* journalPage(int32_t number);
+    // Makes the file at least end bytes long before stores through the mapping.
+    void cover(uint64_t end);
+    // At a clean close: the journal goes when no other open of the file is left.
+    void removeJournalIfLast();
     // The journal written through a mapping of its file (one system call less per change);
     // false when it cannot be, and the caller writes it.
     bool writeJournalMapped(const uint8_t* data, size_t n);
     [[noreturn]] void damaged(const std::string& what) const;
 
     std::string path_;
-    std::string realPath_;
+    std::string journalPath_;
     PagerOptions options_;
     KeyCatalog* catalog_ = nullptr;
     int fd_ = -1;
     int journalFd_ = -1;
     uint8_t* journalMap_ = nullptr;
+    uint8_t* ring_ = nullptr;       // the journal file's first bytes, shared by every open
+    uint8_t* watchRing_ = nullptr;  // the same, mapped read-only by a read-only open
+    ChangeGate gate_;
+    bool solo_ = false;  // the change in progress goes without the change lock
     size_t journalMapLength_ = 0;
     bool journalUnmappable_ = false;  // the journal is written with pwrite from then on
     int share_ = -1;
-    const uint8_t* map_ = nullptr;  // block 0, for shared opens and writers
+    const uint8_t* map_ = nullptr;  // the file, for shared opens and writers
     uint8_t* writeMap_ = nullptr;   // the same, when changes are written through it
+    uint64_t covered_ = 0;
+    uint64_t lengthAtOpen_ = 0;     // bytes of the file known to exist: the mapping is used below it
+    std::vector<uint8_t> journal_;  // the journal of the change in progress
     WordOrder order_;
     FileHeader header_;
     FileHeader headerBefore_;

@@ -142,10 +142,14 @@ std::string fieldDumpText() {
 }
 
 bool writeFieldDumpFile(const std::string& path, std::string* error) {
+    return writeFieldDumpText(path, fieldDumpText(), error);
+}
+
+bool writeFieldDumpText(const std::string& path, const std::string& text, std::string* error) {
     // Standard output is written where it stands: reopening it would truncate a file it is
     // redirected to, under the feet of what was written before.
     if (path == "-" || path == "/dev/stdout") {
-        writeFieldDump(std::cout);
+        std::cout << text;
         std::cout.flush();
         if (std::cout) return true;
         if (error) *error = "cannot write the field dump to standard output";
@@ -153,7 +157,7 @@ bool writeFieldDumpFile(const std::string& path, std::string* error) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) {
-        writeFieldDump(out);
+        out << text;
         out.flush();
     }
     if (!out) {

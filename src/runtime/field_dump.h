@@ -31,6 +31,8 @@ std::string fieldDumpText();
 
 // Writes the dump to a file; false with the reason in *error when it cannot be written.
 bool writeFieldDumpFile(const std::string& path, std::string* error);
+// The same with a dump made before (the menu road keeps the last task's until it ends).
+bool writeFieldDumpText(const std::string& path, const std::string& text, std::string* error);
 
 // Registers dump-fields and expect-field with the script driver.
 void registerRuntimeScriptCommands();

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "task/little_endian.h"
+#include "values/string_utils.h"
 
 namespace runtime {
 
@@ -17,7 +18,23 @@ std::string lineName(std::size_t n) {
     return "line " + std::to_string(n);
 }
 
+void addRangeProblems(std::size_t i, const _MenuStruct& m, std::vector<std::string>& problems) {
+    if (m.sCheckVar >= kMenuConditionVariables)
+        problems.push_back(lineName(i) + ": condition variable " + std::to_string(m.sCheckVar) +
+                           " does not exist (the variables are 0-21)");
+    const bool command = m.sCmndOpcode == MENU_COMMAND;
+    const int slots = command ? kMenuCommandResults : kMenuConditionVariables;
+    if (m.sResult >= slots)
+        problems.push_back(lineName(i) + ": result variable " + std::to_string(m.sResult) +
+                           " does not exist (" +
+                           (command ? "a command's results are 0-25" : "the variables are 0-21") + ")");
+}
+
 }  // namespace
+
+std::string paddedText(const char* field, std::size_t size) {
+    return std::string(field, static_cast<std::size_t>(values::strim(field, static_cast<short>(size)) + 1));
+}
 
 const char* menuKindName(std::int16_t kind) {
     switch (kind) {
@@ -137,6 +154,12 @@ bool menuLineApplies(const _MenuStruct& line,
     return v >= line.sInRangeMin && v <= line.sInRangeMax;
 }
 
+std::vector<std::string> checkMenuRanges(const MenuFile& menu) {
+    std::vector<std::string> problems;
+    for (std::size_t i = 0; i < menu.lines.size(); ++i) addRangeProblems(i, menu.lines[i], problems);
+    return problems;
+}
+
 std::vector<std::string> checkMenu(const MenuFile& menu) {
     std::vector<std::string> problems;
     const auto& lines = menu.lines;
@@ -145,12 +168,7 @@ std::vector<std::string> checkMenu(const MenuFile& menu) {
         const _MenuStruct& m = lines[i];
         const char* kind = menuKindName(m.sCmndOpcode);
         if (!kind) problems.push_back(lineName(i) + ": unknown line kind " + std::to_string(m.sCmndOpcode));
-        if (m.sCheckVar >= kMenuConditionVariables)
-            problems.push_back(lineName(i) + ": condition variable " + std::to_string(m.sCheckVar) +
-                               " does not exist (the variables are 0-21)");
-        if (m.sResult >= kMenuConditionVariables)
-            problems.push_back(lineName(i) + ": result variable " + std::to_string(m.sResult) +
-                               " does not exist (the variables are 0-21)");
+        addRangeProblems(i, m, problems);
         if (m.sCheckVar >= 0 && m.sInRangeMin > m.sInRangeMax)
             problems.push_back(lineName(i) + ": empty range " + std::to_string(m.sInRangeMin) + ".." +
                                std::to_string(m.sInRangeMax) + ": the line never applies");

@@ -20,6 +20,7 @@ inline constexpr std::size_t kMenuRecordSize = 82;
 inline constexpr std::size_t kMenuWorkOffset = 64;
 inline constexpr std::size_t kMenuWorkSize = kMenuRecordSize - kMenuWorkOffset;  // 18
 inline constexpr int kMenuConditionVariables = 22;                               // VirCheckVariable[0..21]
+inline constexpr int kMenuCommandResults = 26;                                   // aMenComExRslt[0..25]
 
 // Line kinds (sCmndOpcode).
 enum MenuLineKind : std::int16_t {
@@ -54,6 +55,9 @@ struct MenuFile {
     std::vector<std::uint8_t> trailer;  // bytes after the last record (ignored by the runtime, kept)
 };
 
+// A blank-padded field's text without its trailing blanks and zero bytes (an item's text, a task name).
+std::string paddedText(const char* field, std::size_t size);
+
 // The name of a line kind ("task", "menu" ...) or nullptr for a number that is no kind.
 const char* menuKindName(std::int16_t kind);
 
@@ -74,9 +78,14 @@ std::optional<MenuFile> readMenuFile(const std::string& path, std::string& error
 bool menuLineApplies(const _MenuStruct& line,
                      std::span<const std::int16_t, kMenuConditionVariables> variables);
 
-// Problems a runtime would trip over: unknown kinds, variable numbers past 21, line targets outside
-// the file or of the wrong kind, menus and batches without their end lines. One message per problem,
-// each naming its line.
+// The variable numbers a line uses that lie outside their variables: a condition past 21, a result
+// past 21 (past 25 on a command line, whose results have 26 slots). One message per problem, each
+// naming its line. The runtime refuses a menu file with any of these.
+std::vector<std::string> checkMenuRanges(const MenuFile& menu);
+
+// Problems a runtime would trip over (the range problems among them): unknown kinds, variable numbers past
+// 21, line targets outside the file or of the wrong kind, menus and batches without their end lines. One
+// message per problem, each naming its line.
 std::vector<std::string> checkMenu(const MenuFile& menu);
 
 }  // namespace runtime

@@ -1,7 +1,9 @@
 #include "runtime/start_up.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,9 +11,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/os/dos_path.h"
 #include "runtime/config.h"
+#include "runtime/menu_road.h"
 #include "runtime/run_record.h"
 #include "runtime/session.h"
 #include "runtime/session_recording.h"
@@ -61,20 +65,61 @@ class TraceFile {
     std::string path_;
 };
 
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+    gStopSignal = signal;
+    pm::requestStop();
+}
+
+// SIGINT and SIGTERM end the run at the message loop's next look, with the clean-up of any other
+// end; a second one (the handler resets itself) ends the process at once.
+class StopSignals {
+  public:
+    StopSignals() {
+        catchUnlessIgnored(SIGINT, savedInt_);
+        catchUnlessIgnored(SIGTERM, savedTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &savedInt_, nullptr);
+        sigaction(SIGTERM, &savedTerm_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // The exit status of a run a signal stopped (128 + its number, as shells report it), or the
+    // run's own.
+    static int status(int runStatus) {
+        if (!gStopSignal) return runStatus;
+        std::fprintf(stderr, "rzephon: the run was stopped by SIG%s\n", sigabbrev_np(gStopSignal));
+        return 128 + gStopSignal;
+    }
+
+  private:
+    // A signal the caller ignores (a background job's SIGINT, nohup) stays ignored.
+    static void catchUnlessIgnored(int signal, struct sigaction& saved) {
+        sigaction(signal, nullptr, &saved);
+        if (saved.sa_handler == SIG_IGN) return;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        action.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+
+    struct sigaction savedInt_ {};
+    struct sigaction savedTerm_ {};
+};
+
 std::string upperCase(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-// The menu road is not built yet: say what was asked for instead of pretending to run it.
-int menuRoad(const std::optional<std::string>& argument) {
-    if (!argument)
-        std::fprintf(stderr, "rzephon: no task file given, and the menu road is not built yet\n");
-    else if (!develop.szWork.empty())
-        std::fprintf(stderr, "rzephon: %s is a menu file (%s); the menu road is not built yet\n",
-                     argument->c_str(), develop.szWork.c_str());
-    else
-        std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument->c_str());
+// A task argument the search path cannot resolve falls back to the menu road with no file. Headless,
+// nobody could choose one: the run ends saying why.
+int unresolvedArgument(const std::string& argument) {
+    std::fprintf(stderr, "rzephon: %s is no task file found on the search path\n", argument.c_str());
     if (const std::string dir = pm::currentDosDirectory(); dir.size() > task::kCurrentDirectoryLimit)
         std::fprintf(stderr,
                      "rzephon: the current directory %s is %zu characters long; files are looked for in "
@@ -136,17 +181,18 @@ int zephonMain(const StartOptions& options) {
                       ") for this run");
     setSessionSettings({options.settings.commandProcessor, trace.fd()});
     wireLayers(options.settings, trace.fd());
+    gStopSignal = 0;
+    const StopSignals stopSignals;  // before the display, which then leaves them to us
 
     if (const int r = OpenConfig(); r != 0) return r;
     if (const int r = ReadEnvFile(); r != 0) return r;
     fillDevelop(task::Zepenviron.Varn, task::Zepenviron.Language);
-    handDownToScreens();
 
-    if (!options.argument) return menuRoad(options.argument);
-    const ResolvedArgument resolved = resolveArgument(*options.argument);
+    ResolvedArgument resolved;
+    if (options.argument) resolved = resolveArgument(*options.argument);
     if (resolved.kind == ResolvedArgument::Menu) develop.szWork = resolved.path;
-    if (resolved.kind != ResolvedArgument::Task) return menuRoad(options.argument);
-    develop.szTskFile = resolved.path;
+    if (resolved.kind == ResolvedArgument::Task) develop.szTskFile = resolved.path;
+    handDownToScreens();
 
     pm::DisplaySettings display = options.display;
     display.tracePath.clear();
@@ -156,21 +202,25 @@ int zephonMain(const StartOptions& options) {
         std::fprintf(stderr, "rzephon: %s\n", error.c_str());
         return kExitConfiguration;
     }
+    if (options.argument && resolved.kind == ResolvedArgument::None && screen->headless())
+        return unresolvedArgument(*options.argument);
     std::unique_ptr<SessionRecording> recording;
     if (!options.recordPath.empty()) {
-        recording =
-            SessionRecording::start(options.recordPath, *options.argument, options.dumpFieldsPath, &error);
+        recording = SessionRecording::start(options.recordPath, options.argument.value_or(""),
+                                            options.dumpFieldsPath, &error);
         if (!recording) {
             std::fprintf(stderr, "rzephon: %s\n", error.c_str());
             return kExitConfiguration;
         }
     }
     setRunSettings({options.dumpFieldsPath, screen->script()});
-    const int status = main1();
+    const int status = resolved.kind == ResolvedArgument::Task
+                           ? main1()
+                           : MenuRoad({options.dumpFieldsPath, screen->script()});
     if (recording) recording->finish();
     sql::endSqlRun();
     setRunSettings({});
-    return trace.close(status);
+    return trace.close(StopSignals::status(status));
 }
 
 }  // namespace runtime

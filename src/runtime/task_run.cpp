@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "data/file_commands.h"
+#include "edit/edit_window.h"
+#include "edit/section_store.h"
 #include "interp/app_messages.h"
 #include "interp/command_support.h"
 #include "interp/desktop_link.h"
@@ -17,8 +20,11 @@
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
+#include "pm/dialogs/message_box.h"
+#include "print/print_engine.h"
 #include "runtime/field_dump.h"
 #include "runtime/run_record.h"
+#include "runtime/string_table.h"
 #include "screens/help.h"
 #include "screens/screens.h"
 #include "task/interp_state.h"
@@ -45,6 +51,7 @@ struct RunEnd {
 };
 RunEnd gEnd;
 std::string gStartFailure;  // why the top window refused to be created
+std::optional<std::string> gLastDump;
 
 void endRunWith(int code, const std::string& message) {
     if (gEnd.ended) return;
@@ -57,11 +64,11 @@ void warn(const std::string& text) {
 }
 
 bool registerClasses() {
-    // The edit, bitmap and choice-field classes join this list as their layers are built.
+    // The bitmap and choice-field classes join this list as their layers are built.
     return pm::WinRegisterClass(hab, kTopWindowClass, PelnarWinProc, pm::CS_SIZEREDRAW, 0) &&
            pm::WinRegisterClass(hab, interp::kExecWindowClass, interp::ExecWinProc, pm::CS_SIZEREDRAW,
                                 interp::kExecWindowData) &&
-           screens::registerScreenClasses(hab);
+           screens::registerScreenClasses(hab) && edit::registerEditClasses(hab);
 }
 
 // Both run windows are invisible standard frames with the shell's frame controls.
@@ -81,7 +88,7 @@ pm::MRESULT createRun(pm::HWND hwnd) {
         return pm::MRFROMSHORT(1);  // refuse the window: no interpreter on a partly loaded program
     }
     data::openTaskFiles(hwnd);  // a file that cannot be opened is reported by the file layer
-    // The print engine has no layer yet; the interpreter's default is a task that prints nothing.
+    print::InitPrn();
     interp::resetInterpreter();
     interp::hwndZepDesktop = pm::HWND_DESKTOP;
     pm::ULONG flags = kRunFrameFlags;
@@ -124,8 +131,9 @@ void messageLoop() {
 // The task ended while the script had steps left: they run on the final state, so that checks and
 // dumps after the end still count. A step that gives input has nothing left to take it.
 void finishScript() {
+    // Under the menu road the steps left are the menu's.
     pm::ScriptDriver* script = gSettings.script;
-    if (!script || gEnd.ended || script->finished()) return;
+    if (!script || bQmgCreate || gEnd.ended || script->finished()) return;
     if (script->giveInput()) {
         gEnd = {true, kExitScriptFailed,
                 "script: the run ended while the script still had input to give (a step after the end of the "
@@ -167,6 +175,10 @@ std::string describeInterpreterWait() {
     return "the end of command " + std::to_string(pc) + " (" + (name ? name : "an external command") + ")";
 }
 
+std::optional<std::string> takeLastFieldDump() {
+    return std::exchange(gLastDump, std::nullopt);
+}
+
 void SetQmgCreate(std::uint16_t flag) {
     bQmgCreate = flag;
 }
@@ -186,17 +198,23 @@ pm::MRESULT PelnarWinProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPAR
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-short KltExit(pm::HWND) {
-    // The section store (with its unsaved-changes question, strings 302 and 303) comes with the edit
-    // windows; a run without it has no section changes to lose.
+short KltExit(pm::HWND hwnd) {
+    if (!edit::IsItOkTOExit()) {
+        char caption[kStringBufferSize];
+        char text[kStringBufferSize];
+        GetString(302, caption);
+        GetString(303, text);
+        if (pm::WinMessageBox(pm::HWND_DESKTOP, hwnd, text, caption, 0,
+                              pm::MB_YESNO | pm::MB_ICONHAND | pm::MB_DEFBUTTON2) != pm::MBID_YES)
+            return 0;
+    }
     CloseAll();
     ownRunWindows();
     return 1;
 }
 
 void CloseAll() {
-    // The section store's scratch file belongs to the edit windows, which are not built: there is
-    // no scratch file to close.
+    edit::endSectionStore();
 }
 
 int main1() {
@@ -226,12 +244,14 @@ int main1() {
             status = kExitTaskFile;
         } else {
             messageLoop();
-            finishScript();
+            if (!pm::stopRequested()) finishScript();
             if (gEnd.ended) {
                 status = gEnd.code;
                 std::fprintf(stderr, "%s\n", gEnd.message.c_str());
             }
-            if (!gSettings.dumpFieldsPath.empty()) {
+            if (!gSettings.dumpFieldsPath.empty() && bQmgCreate) {
+                gLastDump = fieldDumpText();
+            } else if (!gSettings.dumpFieldsPath.empty()) {
                 std::string error;
                 if (!writeFieldDumpFile(gSettings.dumpFieldsPath, &error)) {
                     warn(error);
@@ -243,8 +263,10 @@ int main1() {
 
     screens::ZepKltDestroyHelp();
     if (hwndTopMostInvisible) {
-        // Files the task left open are closed with the run, so that a next run finds them free.
+        // Files the task left open are closed with the run, so that a next run finds them free; so
+        // are its locks when it did not end by itself (stopped, or its display closed).
         data::closeTaskFiles(hwndTopMostInvisible);
+        interp::releaseRunResources();
         ownRunWindows();  // also when the run ended without the quit message (a stalled script)
         pm::WinDestroyWindow(hwndTopMostInvisible);
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "pm/core/types.h"
@@ -26,7 +27,7 @@ inline constexpr int kExitWaiting = 4;        // a headless run waits for input 
 
 // What a run needs besides `develop`, set once by start-up.
 struct RunSettings {
-    std::string dumpFieldsPath;          // the field dump written as each run ends; empty for none
+    std::string dumpFieldsPath;          // the field dump made as each run ends; empty for none
     pm::ScriptDriver* script = nullptr;  // the headless display's script, null on the sdl display
 };
 void setRunSettings(RunSettings settings);
@@ -44,6 +45,10 @@ extern pm::HWND hwndControlFram;       // the interpreter window's frame
 // when the task could not be loaded (the loader's message on standard error), or the script's
 // kExitScriptFailed / kExitWaiting.
 int main1();
+
+// The field dump of the last run under the menu road (which writes it when it ends), taken once;
+// nullopt when no run has made one since.
+std::optional<std::string> takeLastFieldDump();
 
 // The menu road sets 1 once it has made its own anchor block and message queue, and 0 when it ends.
 void SetQmgCreate(std::uint16_t flag);

@@ -63,12 +63,12 @@ UserLookupResult lookupUser(std::span<const std::uint8_t> file,
                             std::span<const char, kPasswordSize> userPassword,
                             std::span<const char, kPasswordSize> generalPassword) {
     for (std::size_t off = 0;; off += kUserRecordSize) {
-        if (off + kUserRecordSize > file.size()) return {UserLookup::InputError, 0};
+        if (off + kUserRecordSize > file.size()) return {UserLookup::InputError, 0, 0};
         const _Record r = decodeUserRecord(file.subspan(off).first<kUserRecordSize>());
         if (std::memcmp(r.cUserPassword, userPassword.data(), kPasswordSize) == 0 &&
             std::memcmp(r.cSysCode, generalPassword.data(), kPasswordSize) == 0)
-            return {UserLookup::Match, workCodeValue(r)};
-        if (r.cEof == kUsersEndMark) return {UserLookup::NoMatch, 0};
+            return {UserLookup::Match, workCodeValue(r), off / kUserRecordSize};
+        if (r.cEof == kUsersEndMark) return {UserLookup::NoMatch, 0, 0};
     }
 }
 

@@ -48,6 +48,7 @@ enum class UserLookup {
 struct UserLookupResult {
     UserLookup outcome = UserLookup::NoMatch;
     std::int16_t sWorkCode = 0;
+    std::size_t record = 0;  // the matching record
 };
 
 // The runtime's lookup: records 0, 1, 2 ... until a match or the record marked "#". A record matches

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "interp/app_messages.h"
 #include "pm/core/caret.h"
@@ -24,6 +25,7 @@
 #include "task/field_storage.h"
 #include "task/task_tables.h"
 #include "values/date_time_text.h"
+#include "values/value_conversions.h"
 
 namespace screens {
 
@@ -181,8 +183,11 @@ void setUp(pm::HWND hwnd, _ZepDateTimeDataStructure* d) {
 
 short load(pm::HWND, _ZepDateTimeDataStructure* d) {
     const task::_FldFormat& fmt = formatOf(d);
+    // The field's stored bytes may be longer than this window shows: only what fits is taken.
     char buf[kStringCells + 2] = {};
-    task::VsHighGet(static_cast<short>(d->sFieldID), buf);
+    const std::uint8_t* value = nullptr;
+    if (values::readFieldValue(static_cast<short>(d->sFieldID), 0, &value) == 0)
+        std::memcpy(buf, value, std::min<std::size_t>(task::pFldStruct[d->sFieldID].sLength, kStringCells));
     if (fmt.cType == 'D')
         values::TransDate2Text(buf, fmt.cSubType, static_cast<short>(fmt.sLength));
     else if (fmt.cType == 'T')
@@ -212,8 +217,9 @@ short checkAndStore(_ZepDateTimeDataStructure* d, bool store) {
     d->LeftChar = 0;
     TransInvis2Norm(d);
     const task::_FldFormat& fmt = formatOf(d);
+    // The window holds Size characters, whatever display length the field gives.
     char work[kStringCells + 2] = {};
-    std::memcpy(work, d->String, std::min<std::size_t>(fmt.sLength, sizeof work - 1));
+    std::memcpy(work, d->String, std::min<std::size_t>(fmt.sLength, static_cast<std::size_t>(d->Size)));
     bool ok = true;
     if (fmt.cType == 'D')
         ok = values::TransText2Date(work, fmt.cSubType, static_cast<short>(fmt.sLength)) == 1 &&
@@ -227,8 +233,12 @@ short checkAndStore(_ZepDateTimeDataStructure* d, bool store) {
     }
     if (store) {
         if (fmt.cType == 'X')
-            std::memcpy(work, d->String, std::min<std::size_t>(fmt.sLength, sizeof work - 1));
-        task::VsHighPut(static_cast<short>(d->sFieldID), work);
+            std::memcpy(work, d->String,
+                        std::min<std::size_t>(fmt.sLength, static_cast<std::size_t>(d->Size)));
+        // The field takes its whole stored length: bytes past the window's are zero.
+        std::vector<char> stored(std::max<std::size_t>(task::pFldStruct[d->sFieldID].sLength, sizeof work));
+        std::memcpy(stored.data(), work, sizeof work);
+        task::VsHighPut(static_cast<short>(d->sFieldID), stored.data());
     }
     return 0;
 }

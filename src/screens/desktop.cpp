@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "edit/edit_document.h"
+#include "edit/edit_window.h"
 #include "interp/app_messages.h"
 #include "interp/desktop_link.h"
 #include "interp/interp_services.h"
@@ -18,8 +20,11 @@
 #include "pm/gpi/drawing.h"
 #include "pm/gpi/window_paint.h"
 #include "pm/os/beep.h"
+#include "screens/bitmaps.h"
 #include "screens/display_services.h"
+#include "screens/frame_subclass.h"
 #include "screens/help.h"
+#include "screens/icon_window.h"
 #include "screens/line_window.h"
 #include "screens/message_box.h"
 #include "screens/screen_hooks.h"
@@ -117,9 +122,20 @@ void deactivateCurrent() {
         pm::WinPostMsg(h, AM_LINE_DEACTIVATED, pm::MPVOID, pm::MPVOID);
 }
 
+// The current window's title bar is highlighted, so that the user sees which window has the input
+// and a click on another's frame asks the desktop for it.
+void hiliteTitle(short w, bool on) {
+    const pm::HWND c = clientOf(w);
+    if (!c) return;
+    if (const pm::HWND title = pm::WinWindowFromID(frameOf(c), pm::FID_TITLEBAR))
+        pm::WinSendMsg(title, pm::TBM_SETHILITE, pm::MPFROMSHORT(on ? 1 : 0), pm::MPVOID);
+}
+
 void makeCurrent(short w, char type) {
+    if (CurrentLineId != w) hiliteTitle(CurrentLineId, false);
     CurrentLineId = w;
     CurrentLineType = type;
+    hiliteTitle(w, true);
 }
 
 void clearPending() {
@@ -137,22 +153,46 @@ std::string fieldText(short field) {
     return s;
 }
 
-// The icon (minimised representation) of a window: a "BitMap" window where that class exists.
+// The icon (minimised representation) of a window, hidden until the window is minimised.
 void createIcon(pm::HWND desk, short w) {
     const task::_WindowStruct& ws = task::pWindowStruct[w];
-    pm::CLASSINFO info;
-    if (!pm::WinQueryClassInfo(0, "BitMap", &info)) {
-        pm::traceLine("screens: window " + std::to_string(w) +
-                      " has no icon window: the bitmap class is not built yet");
-        return;
-    }
     pm::WindowPS ps(desk);
     pm::RECTL r;
     Char2DispLocation(ps.hps(), &r, ws.IconPos.cx, ws.IconPos.cy, 0, 0);
     Char2IconDimension(&r, ws.IconPos.cx, ws.IconPos.cy, ws.IconDim.cx, ws.IconDim.cy);
-    task::ctlDesktopWin[w].hwndBitMap =
-        pm::WinCreateWindow(desk, "BitMap", "", 0, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
-                            desk, pm::HWND_TOP, ZepGenerateWinId(), nullptr, nullptr);
+    const pm::HWND icon =
+        pm::WinCreateWindow(desk, kIconWindowClass, "", 0, r.xLeft, r.yBottom, r.xRight - r.xLeft,
+                            r.yTop - r.yBottom, desk, pm::HWND_TOP, ZepGenerateWinId(), nullptr, nullptr);
+    if (icon && !attachIconRecord(icon, w, ws.usIcon)) {
+        pm::WinDestroyWindow(icon);
+        Help("%ld %s", w, "calloc() for the icon window failed");
+        return;
+    }
+    task::ctlDesktopWin[w].hwndBitMap = icon;
+}
+
+// The edit window of slot w: its frame from the edit record whose window is w.
+bool createEdit(pm::HWND desk, short w, task::_DSKTPWINCTL& d) {
+    short record = -1;
+    for (int i = 0; i < task::tableCount(task::SLOT_EDIT_WINDOWS) && record < 0; ++i)
+        if (task::pEditWindow[i].sWindowID == static_cast<std::uint16_t>(w)) record = static_cast<short>(i);
+    if (record < 0) {
+        Help("%ld %s", w, "AM_EDIT: no edit window shows this window");
+        return false;
+    }
+    const task::_EditWindow& e = task::pEditWindow[record];
+    pm::RECTL r;
+    {
+        pm::WindowPS ps(desk);
+        Char2DispLocation(ps.hps(), &r, e.Pos.cx, e.Pos.cy, e.Dimensions.cx, e.Dimensions.cy);
+    }
+    d.cType = 'E';
+    d.hwndLineWnd = edit::EditCreateWindow(desk, w, record, r, fieldText(static_cast<short>(e.sTitleBarPtr)));
+    if (!d.hwndLineWnd) {
+        Help("%ld %s", w, "the edit window could not be created");
+        return false;
+    }
+    return true;
 }
 
 void putWin(pm::HWND hwnd, short w, bool edit) {
@@ -164,22 +204,14 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
     if (d->sWinID != -1) {
         if (!edit) resume(RESUME_WINDOW_SHOWN, 0, 0, "case: AM_PUT_WIN");
         if (d->hwndLineWnd) {
-            if (!edit) makeCurrent(w, 'L');
+            // An Edit command that comes back to its window (after a routine, or to browse again
+            // after another screen had the input) gives it the input as well.
+            if (edit && CurrentLineId != w) deactivateCurrent();
+            makeCurrent(w, edit ? 'E' : 'L');
             pm::WinPostMsg(d->hwndLineWnd, AM_REACTIVATE,
                            pm::MPFROMSHORT(CurrentLineId == w ? 0xFFFF : 0xFFFE), pm::MPVOID);
         }
         return;
-    }
-    if (edit) {
-        // Edit windows belong to the edit layer; until its class exists the request fails visibly and
-        // the interpreter keeps waiting (a headless run then ends saying so).
-        pm::CLASSINFO info;
-        if (!pm::WinQueryClassInfo(0, "Edit", &info)) {
-            pm::traceLine("screens: edit window " + std::to_string(w) +
-                          " cannot be shown: the edit window class is not built yet");
-            Help("%ld %s", w, "Edit window not available");
-            return;
-        }
     }
     if (w >= task::tableCount(task::SLOT_WINDOWS) && !edit) {
         Help("%ld %s", w, "AM_PUT_WIN: no such screen");
@@ -196,9 +228,10 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
             Char2DispLocation(ps.hps(), &r, ws.Pos.cx, ws.Pos.cy, ws.Dimensions.cx, ws.Dimensions.cy);
         }
         const std::string screenTitle = fieldText(static_cast<short>(ws.sTitleFieldPtr));
-        // No minimise button: a minimised screen needs its icon window, which the bitmap
-        // windows provide.
-        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER;
+        // The minimise button shows the screen's icon window instead of the screen; a screen whose
+        // icon has no size gets none, since nothing could bring it back.
+        const bool hasIcon = ws.IconDim.cx > 0 && ws.IconDim.cy > 0;
+        pm::ULONG flags = pm::FCF_TITLEBAR | pm::FCF_BORDER | (hasIcon ? pm::FCF_MINBUTTON : 0);
         pm::HWND line;
         const pm::HWND frame = pm::WinCreateStdWindow(hwnd, 0, &flags, kLineClass, screenTitle.c_str(),
                                                       pm::WS_CLIPCHILDREN, 0, 0, &line);
@@ -210,12 +243,16 @@ void putWin(pm::HWND hwnd, short w, bool edit) {
             d->sWinID = -1;
             return;
         }
+        SubclassStdWindow(frame, flags);
         // The screen talks to the desktop, not to its frame.
         pm::WinSetOwner(line, hwnd);
         pm::WinSetWindowPos(frame, pm::HWND_TOP, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
                             pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_ZORDER | pm::SWP_SHOW);
         d->hwndLineWnd = line;
         pm::WinSendMsg(line, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
+    } else if (!createEdit(hwnd, w, *d)) {
+        d->sWinID = -1;
+        return;
     }
     deactivateCurrent();
     makeCurrent(w, edit ? 'E' : 'L');
@@ -401,8 +438,7 @@ void menuCommand(pm::USHORT item) {
             return;
         default:
             if (item >= IDM_DOCUMENT_FIRST && item <= IDM_DOCUMENT_LAST)
-                pm::traceLine("screens: document command " + std::to_string(item) +
-                              " is disabled: the section store is not built yet");
+                edit::DocumentCommand(hwndZepDesktop, item, documentName);
             return;
     }
 }
@@ -454,8 +490,9 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             return pm::MRESULT{};
         case AM_REFRESH_INPUT:
             for (int w = 0; w < task::MAX_WINDOWS; ++w)
+                // An edit window passes it on to the line it is editing.
                 if (const pm::HWND c = clientOf(static_cast<short>(w));
-                    c && task::ctlDesktopWin[w].cType == 'L')
+                    c && (task::ctlDesktopWin[w].cType == 'L' || task::ctlDesktopWin[w].cType == 'E'))
                     pm::WinSendMsg(c, AM_REFRESH_INPUT, pm::MPVOID, pm::MPVOID);
             return pm::MRESULT{};
         case AM_PUT_WIN:
@@ -522,9 +559,12 @@ pm::MRESULT kltDesktopProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPA
             SetTextWinDimension();
             return pm::MRESULT{};
         case pm::WM_PAINT: {
-            // The background bitmap belongs to the bitmap windows; until they exist a plain fill.
+            // The background pattern, bitmap resource 99.
             pm::PaintPS ps(hwnd);
-            if (ps) pm::WinFillRect(ps.hps(), &ps.rect(), pm::CLR_PALEGRAY);
+            if (!ps) return pm::MRESULT{};
+            pm::RECTL whole;
+            pm::WinQueryWindowRect(hwnd, &whole);
+            DisplayBitMap1({0, 0}, {whole.xRight, whole.yTop}, ps.hps(), 99);
             return pm::MRESULT{};
         }
         case pm::WM_MINMAXFRAME:

@@ -82,6 +82,21 @@ pm::MRESULT fieldReleased(pm::HWND hwnd, bool hadData, pm::ULONG msg, pm::MPARAM
     return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+bool typeAcceptsChar(char type, pm::USHORT chr) {
+    const bool digit = chr >= '0' && chr <= '9';
+    switch (type) {
+        case 'B':
+        case 'I':
+        case 'L':
+            return digit;
+        case 'F':
+        case 'R':
+            return digit || chr == '.';
+        default:
+            return true;
+    }
+}
+
 void setScrollStepHook(std::function<void()> hook) {
     scrollHook = std::move(hook);
 }

@@ -45,9 +45,10 @@ bool postToLineWindow(pm::HWND hwnd, pm::ULONG msg, const char* where);
 void paintFieldGround(pm::HWND hwnd, pm::HPS hps, const pm::RECTL& update, pm::LONG background);
 
 // The private data of a new field window with what every kind takes from its record (colours,
-// type letter, field number); null, after the three tones of a failed allocation, when memory runs out.
+// type letter, field number, where the data has them); null, after the three tones of a failed
+// allocation (a radio group's own with `radio`), when memory runs out.
 template <class Data>
-Data* newFieldData(const task::_WindowFields& record, char type);
+Data* newFieldData(const task::_WindowFields& record, char type, bool radio = false);
 // The tones of a failed allocation of a field's private data (a radio group's own).
 void allocationTones(bool radio);
 
@@ -59,9 +60,19 @@ pm::MRESULT keyReleased(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
 template <class Data>
 pm::MRESULT releaseField(pm::HWND hwnd, Data* d, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2,
                          const char* failure, const char* where);
+// The same for a field over a platform control, whose data is in the private-area table: the
+// window's entry goes, the data with it unless another window's entry still holds it, and the
+// message goes on to the control's procedure (WM_CLOSE replies 0).
+template <class Data>
+pm::MRESULT releaseControlField(pm::HWND hwnd, Data* d, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2,
+                                const char* failure, const char* where, pm::PFNWP control);
 // The part of releaseField that does not depend on the kind of data; a null `failure` shows no box.
 pm::MRESULT fieldReleased(pm::HWND hwnd, bool hadData, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM mp2,
                           const char* failure, const char* where);
+
+// The type filter of typed characters: B, I and L take digits only, F and R digits and the point,
+// every other type any character.
+bool typeAcceptsChar(char type, pm::USHORT chr);
 
 // Called between the steps of a text that slides to follow the caret, after each step is drawn,
 // so that a display can show it; nothing by default (a headless run needs no pause).
@@ -72,7 +83,9 @@ void scrollStepPause();
 
 #include <new>
 
+#include "pm/core/messages.h"
 #include "pm/core/window.h"
+#include "screens/private_area.h"
 
 template <class Data>
 Data* screens::fieldData(pm::HWND hwnd) {
@@ -80,15 +93,18 @@ Data* screens::fieldData(pm::HWND hwnd) {
 }
 
 template <class Data>
-Data* screens::newFieldData(const task::_WindowFields& record, char type) {
+Data* screens::newFieldData(const task::_WindowFields& record, char type, bool radio) {
     auto* d = new (std::nothrow) Data;
     if (!d) {
-        allocationTones(false);
+        allocationTones(radio);
         return nullptr;
     }
-    d->Atr[0] = record.sFGAttrib;
-    d->Atr[1] = record.sBGAttrib;
-    d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
+    if constexpr (requires { d->Atr[0]; }) {
+        d->Atr[0] = record.sFGAttrib;
+        d->Atr[1] = record.sBGAttrib;
+    }
+    if constexpr (requires { d->Style; })
+        d->Style = static_cast<std::uint16_t>(static_cast<unsigned char>(type));
     d->sFieldID = record.sOutFieldPtr;
     return d;
 }
@@ -101,4 +117,17 @@ pm::MRESULT screens::releaseField(pm::HWND hwnd, Data* d, pm::ULONG msg, pm::MPA
         delete d;
     }
     return fieldReleased(hwnd, d != nullptr, msg, mp1, mp2, failure, where);
+}
+
+template <class Data>
+pm::MRESULT screens::releaseControlField(pm::HWND hwnd, Data* d, pm::ULONG msg, pm::MPARAM mp1,
+                                         pm::MPARAM mp2, const char* failure, const char* where,
+                                         pm::PFNWP control) {
+    if (d) {
+        ZepWinSetWindowPtr(hwnd, 0, nullptr);
+        if (!privAreaInUse(d)) delete d;
+    }
+    fieldReleased(hwnd, d != nullptr, pm::WM_CLOSE, mp1, mp2, failure, where);
+    if (msg == pm::WM_CLOSE) return pm::MRESULT{};
+    return control(hwnd, msg, mp1, mp2);
 }

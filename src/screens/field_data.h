@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "pm/core/types.h"
+#include "pm/gpi/gpi_types.h"
+#include "task/field_storage.h"
 
 namespace screens {
 
@@ -29,7 +32,7 @@ struct _WNDFOCUSCTL {
     std::uint16_t sFieldsInWin = 0;
 };
 
-inline constexpr int kStringCells = 256;
+inline constexpr int kStringCells = static_cast<int>(task::kLongestFieldDisplay);
 
 // Text, right-to-left and numeric fields. String is in display order: index 0 is the leftmost cell.
 struct _ZepHebrStrData {
@@ -76,6 +79,61 @@ struct _ZepReadOnlyData {
     std::uint16_t sFieldID = 0;
     std::int32_t Atr[2] = {0, 0};
     short kind = 0;
+};
+
+}  // namespace screens
+
+namespace screens {
+
+// Radio groups (one record shared by every button of the group), combo boxes and list boxes.
+struct _ZepRadioButtonData {
+    std::int32_t Atr[2] = {0, 0};
+    std::int16_t Size = 0;   // display width of the out-field
+    std::int16_t Style = 0;  // the record's style code
+    std::uint16_t sFieldID = 0;
+    std::uint16_t sVectorID = 0;  // the vector whose elements are the choices
+    std::int16_t sWhich = -1;
+    std::int16_t sNumOfDrawn = 0;
+    std::uint16_t Button1DownFlag = 0;
+    std::vector<pm::HWND> RadHand;  // radio: the buttons in order; combo box: its children
+    pm::HWND hwnd;                  // radio: the button pressed; combo, list: the child clicked (0 itself)
+    pm::MPARAM mp1, mp2;            // the click to replay
+    bool clickRecorded = false;     // a click waits for the focus grant that replays it
+    // Combo box: the procedures its children had before subclassing, in RadHand's order.
+    std::vector<pm::PFNWP> ChildProc;
+};
+
+// Push buttons, check boxes, static texts and group boxes.
+struct _ZepButClassData {
+    std::int32_t Atr[2] = {0, 0};
+    std::uint16_t sFieldID = 0;
+    std::uint16_t sButtonStatus = 0;  // 1: counts as pressed at the next store
+    std::uint16_t Button1DownFlag = 0;
+};
+
+// Entry fields and multi-line fields.
+struct _ZepSubClassData {
+    std::int32_t Atr[2] = {0, 0};
+    std::int16_t Size = 0;
+    char String[kStringCells + 1] = {};
+    std::uint16_t Style = 0;  // the field's type letter
+    std::uint16_t sFieldID = 0;
+    std::int32_t anchor = 0, cursor = 0;
+    pm::MPARAM mp1, mp2;  // the click recorded while the window had no focus
+};
+
+// Bitmap fields: the value names the picture file.
+struct _BitMapField {
+    _BitMapField() = default;
+    _BitMapField(const _BitMapField&) = delete;
+    _BitMapField& operator=(const _BitMapField&) = delete;
+    ~_BitMapField();  // the loaded picture goes with the record
+    char String[kStringCells] = {};
+    char OldString[kStringCells] = {};
+    std::uint16_t sFieldID = 0;
+    pm::HDC hdcMem = 0;
+    pm::HPS hpsMem = 0;
+    pm::HBITMAP hbmMem = 0;
 };
 
 }  // namespace screens

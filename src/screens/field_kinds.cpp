@@ -13,14 +13,24 @@
 #include "pm/core/queue.h"
 #include "pm/core/trace.h"
 #include "pm/core/window.h"
+#include "screens/bitmap_field.h"
+#include "screens/button_field.h"
+#include "screens/combo_field.h"
+#include "screens/control_field.h"
 #include "screens/date_field.h"
 #include "screens/display_services.h"
+#include "screens/entry_field.h"
 #include "screens/field_common.h"
+#include "screens/list_field.h"
+#include "screens/multi_field.h"
 #include "screens/numeric_field.h"
+#include "screens/radio_field.h"
 #include "screens/readonly_field.h"
 #include "screens/screen_hooks.h"
+#include "screens/static_field.h"
 #include "screens/text_field.h"
 #include "task/field_storage.h"
+#include "task/title_placement.h"
 #include "values/display_conversions.h"
 
 namespace screens {
@@ -38,31 +48,31 @@ constexpr FieldKind kFieldKinds[kFieldKindCount] = {
     {kTextWindowClass,   "text",                     {{19, 0}},
          TextWndProc, attachStringData, true,  false, true,  IT::None,         true},
     {pm::WC_BUTTON,      "push button or check box", {{4, 0x0800}, {8, 0x0002}},
-         nullptr,     nullptr,          true,  true,  true,  IT::InFieldValue, false},
+         nullptr,     attachButtonData,        true,  true,  true,  IT::InFieldValue, false},
     {pm::WC_STATIC,      "static text",              {{0, 0x0001}, {2, 0x0003}, {3, 0x000B}},
-         nullptr,     nullptr,          true,  false, true,  IT::StoredText,   false},
+         nullptr,     attachStaticData,        true,  false, true,  IT::StoredText,   false},
     {pm::WC_BUTTON,      "radio group",              {{5, 0x0804}, {6, 0x0804}, {7, 0x0003}, {26, 0x0004}, {27, 0x0004}},
-         nullptr,     nullptr,          true,  true,  false, IT::None,         true},
+         nullptr,     nullptr,                 true,  true,  false, IT::None,         true},
     {kDateClass,         "date",                     {{20, 0}},
          DateWndProc, attachDateData,   true,  false, true,  IT::None,         true},
     {kNumericClass,      "numeric",                  {{21, 0}},
          IntWndProc,  attachStringData, false, false, false, IT::None,         true},
     {pm::WC_ENTRYFIELD,  "entry field",              {{9, 0x0000}, {10, 0x0002}, {11, 0x0001}},
-         nullptr,     nullptr,          true,  true,  true,  IT::None,         true},
+         nullptr,     attachEntryData,         true,  true,  true,  IT::None,         true},
     {pm::WC_MLE,         "multi-line field",         {{12, 0x0002}, {13, 0x0006}},
-         nullptr,     nullptr,          true,  true,  true,  IT::StoredText,   true},
+         nullptr,     attachMultiData,         true,  true,  true,  IT::StoredText,   true},
     {kHebrewClass,       "right-to-left text",       {{22, 0}},
          HebWndProc,  attachStringData, true,  false, true,  IT::None,         true},
     {pm::WC_COMBOBOX,    "combo box",                {{14, 0x0001}, {15, 0x0002}, {16, 0x0004}, {17, 0x0002}, {24, 0x0004}},
-         nullptr,     nullptr,          true,  false, true,  IT::None,         true},
+         nullptr,     attachComboData,         true,  false, true,  IT::None,         true},
     {pm::WC_LISTBOX,     "list box",                 {{18, 0x0004}},
-         nullptr,     nullptr,          true,  true,  true,  IT::None,         true},
+         nullptr,     attachListboxData,       true,  true,  true,  IT::None,         true},
     {pm::WC_STATIC,      "group box",                {{1, 0x0002}},
-         nullptr,     nullptr,          true,  true,  false, IT::StoredText,   false},
+         nullptr,     attachStaticData,        true,  true,  false, IT::StoredText,   false},
     {"Edit",             "embedded edit window",     {{23, 0}},
          nullptr,     nullptr,          false, false, false, IT::None,         true},
-    {"BITFIELD",         "bitmap field",             {{25, 0}},
-         nullptr,     nullptr,          true,  false, true,  IT::None,         true},
+    {kBitmapFieldClass,  "bitmap field",             {{25, 0}},
+         BitmapFieldProc, attachBitmapData,       true,  false, true,  IT::None,         true},
     {kDateClass,         "date",                     {{28, 0}},
          DateWndProc, attachDateData,   true,  false, true,  IT::None,         true},
 };
@@ -161,29 +171,29 @@ void createRadioGroup(FieldCreation& c, _WNDCTL& e, const task::_WindowFields& r
             : 0;
     task::_WindowFields layoutRec = rec;
     layoutRec.cStyle = static_cast<std::uint16_t>(resolved);
-    const RadioLayout l = radioGroupLayout(layoutRec, count, out ? out->Format.sLength : 0);
+    const int width = out ? out->Format.sLength : 0;
+    const RadioLayout l = radioGroupLayout(layoutRec, count, width);
     if (l.buttons == 0) {
         // A group without choices still gets its window, so that the screen's entry has one.
         e.hwndFieldWnd = createReadOnly(c, KIND_RADIO, rec, "", rec.Pos.cx, rec.Pos.cy, rec.Dimensions.cx,
                                         rec.Dimensions.cy, e.sID);
         return;
     }
+    const char type = out ? out->Format.cType : ' ';
+    const char subtype = out ? out->Format.cSubType : ' ';
+    std::uint32_t style = FieldStyle(type, subtype, static_cast<short>(rec.cStyle));
+    values::RightFieldStyle(&style, subtype, KIND_RADIO);
+    std::vector<pm::HWND> buttons;
     for (int k = 0; k < l.buttons; ++k) {
-        std::string label;
-        if (vec) {
-            std::vector<char> stored(std::max<std::size_t>(vec->sLength, 16) + 1, '\0');
-            std::vector<char> text(values::displayTextCapacity(vec->Format) + 1, '\0');
-            if (task::VectGetValue(static_cast<short>(rec.sInFieldPtr), static_cast<std::uint16_t>(k),
-                                   stored.data()) == 0)
-                values::TransNum2Text(stored.data(), text.data(), vec->Format, text.size());
-            label = text.data();
-            if (static_cast<int>(label.size()) > l.labelLength)
-                label.resize(static_cast<std::size_t>(std::max(0, l.labelLength)));
-        }
-        const pm::HWND h = createReadOnly(c, KIND_RADIO, rec, label, l.x + l.dx * static_cast<float>(k),
-                                          l.y + l.dy * static_cast<float>(k), l.width, l.height, e.sID);
-        if (k == 0) e.hwndFieldWnd = h;
+        const std::string label = choiceText(rec.sInFieldPtr, k, std::max(0, l.labelLength));
+        const pm::HWND h = createChild(c, pm::WC_BUTTON, label, style | (k == 0 ? pm::WS_GROUP : 0),
+                                       l.x + l.dx * static_cast<float>(k), l.y + l.dy * static_cast<float>(k),
+                                       l.width, l.height, e.sID);
+        if (h) buttons.push_back(h);
     }
+    if (buttons.empty()) return;
+    e.hwndFieldWnd = buttons.front();
+    attachRadioGroup(buttons, rec, resolved, width);
 }
 
 }  // namespace
@@ -241,29 +251,7 @@ pm::ULONG FieldStyle(char type, char subtype, short style) {
 }
 
 bool CalcTitFldCoord(std::uint16_t recIndex, task::_ZepPoint* pos, task::_ZepPoint* size, char part) {
-    const task::_WindowFields& r = record(recIndex);
-    const float x = r.Pos.cx, y = r.Pos.cy, w = r.Dimensions.cx, h = r.Dimensions.cy, s = r.fSplitLinePos;
-    const bool field = part == 'F';
-    switch (r.cTitPlace) {
-        case 3:
-            *pos = field ? task::_ZepPoint{x, y} : task::_ZepPoint{x + s, y};
-            *size = field ? task::_ZepPoint{s, h} : task::_ZepPoint{w - s, h};
-            return true;
-        case 6:
-            *pos = field ? task::_ZepPoint{x, y + s} : task::_ZepPoint{x, y};
-            *size = field ? task::_ZepPoint{w, h - s} : task::_ZepPoint{w, s};
-            return true;
-        case 9:
-            *pos = field ? task::_ZepPoint{x + s, y} : task::_ZepPoint{x, y};
-            *size = field ? task::_ZepPoint{w - s, h} : task::_ZepPoint{s, h};
-            return true;
-        case 12:
-            *pos = field ? task::_ZepPoint{x, y} : task::_ZepPoint{x, y + s};
-            *size = field ? task::_ZepPoint{w, s} : task::_ZepPoint{w, h - s};
-            return true;
-        default:
-            return false;
-    }
+    return task::CalcTitFldCoord(record(recIndex), pos, size, part);
 }
 
 RadioLayout radioGroupLayout(const task::_WindowFields& rec, int choices, int labelLength) {
@@ -363,16 +351,18 @@ void createFieldWindow(FieldCreation& c, _WNDCTL& e, std::uint16_t recIndex) {
     }
 
     const FieldKind& row = fieldKind(kind);
-    if (!row.attach)
-        pm::traceLine("screens: field " + std::to_string(rec.sOutFieldPtr) + " (" + row.name + ", class " +
-                      row.className + ") shown read-only: its window is not built yet");
     if (kind == KIND_RADIO) {
         createRadioGroup(c, e, rec, resolved);
         c.groupOpen = true;
-        if (e.hwndFieldWnd) pm::WinSendMsg(e.hwndFieldWnd, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
-        if (e.hwndFieldWnd) pm::WinSendMsg(e.hwndFieldWnd, AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
+        if (!e.hwndFieldWnd) return;
+        // The group's messages go to its first button, which sets up all of them.
+        pm::WinSendMsg(e.hwndFieldWnd, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
+        pm::WinSendMsg(e.hwndFieldWnd, AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
         return;
     }
+    if (!row.attach)
+        pm::traceLine("screens: field " + std::to_string(rec.sOutFieldPtr) + " (" + row.name + ", class " +
+                      row.className + ") shown read-only: its window is not built yet");
     std::uint32_t style = row.styled ? FieldStyle(type, subtype, static_cast<short>(rec.cStyle)) : 0;
     if (row.rightToLeftStyle) values::RightFieldStyle(&style, subtype, kind);
     if (c.groupOpen && row.closesRadioGroup) {
@@ -384,16 +374,17 @@ void createFieldWindow(FieldCreation& c, _WNDCTL& e, std::uint16_t recIndex) {
     if (kind == KIND_COMBO) comboCreationRect(&pos, &size);
 
     const std::string text = initialText(kind, rec);
+    const bool built = row.attach && out;
     const pm::HWND h =
-        row.attach ? createChild(c, row.className, text, style, pos.cx, pos.cy, size.cx, size.cy, e.sID)
-                   : createReadOnly(c, kind, rec, text, pos.cx, pos.cy, size.cx, size.cy, e.sID);
+        built ? createChild(c, row.className, text, style, pos.cx, pos.cy, size.cx, size.cy, e.sID)
+              : createReadOnly(c, kind, rec, text, pos.cx, pos.cy, size.cx, size.cy, e.sID);
     e.hwndFieldWnd = h;
     if (!h) {
         pm::traceLine("screens: the window of field " + std::to_string(rec.sOutFieldPtr) +
                       " could not be created");
         return;
     }
-    if (row.attach && !row.attach(h, rec, type, out ? out->Format.sLength : 0)) return;
+    if (built && !row.attach(h, rec, type, out->Format.sLength)) return;
     pm::WinSendMsg(h, AM_CREATE_FIELDS, pm::MPVOID, pm::MPVOID);
     if (row.showValueAtCreation) pm::WinSendMsg(h, AM_SHOW_VALUE, pm::MPVOID, pm::MPVOID);
 }

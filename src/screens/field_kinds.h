@@ -44,7 +44,8 @@ struct FieldKind {
     const char* name;          // in the trace
     StyleCode styles[5];       // the style codes that choose this kind, with their window style bits
     pm::PFNWP windowProc;      // the procedure of our own class; null for a platform class
-    AttachFieldData attach;    // null: not built yet, the field shows read-only
+    AttachFieldData attach;    // null: not built yet, the field shows read-only (a radio group's
+                               // buttons are attached as one group at their creation)
     bool styled;               // created with FieldStyle (else style 0)
     bool rightToLeftStyle;     // the style then adjusted by RightFieldStyle with the kind
     bool closesRadioGroup;     // the first window of this kind after a radio group gets WS_GROUP

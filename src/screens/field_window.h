@@ -37,7 +37,7 @@ struct FieldEditor {
     } names = {};
     // AM_CREATE_FIELDS: the private data is in place. Null: nothing to set up.
     void (*setUp)(pm::HWND, Data*) = nullptr;
-    // WM_PAINT: the update rectangle. Never null.
+    // WM_PAINT: the update rectangle. Null only over a platform control, which then paints itself.
     void (*paint)(pm::HWND, pm::HPS, const pm::RECTL& update, Data*) = nullptr;
     // AM_SHOW_VALUE: the field's value from field storage into the window; 0, or non-zero for a
     // problem. Never null.
@@ -58,6 +58,14 @@ struct FieldEditor {
     // AM_GIVEFOCUS, the keyboard just taken and the old caret gone: the caret from CursorPos (the
     // click that asked for the focus, or where the last drawing left it) and the text drawn.
     void (*takeFocus)(pm::HWND, Data*) = nullptr;
+    // A kind over a platform control: the procedure its subclassing replaced. The private data is
+    // then in the private-area table, every message the kind leaves alone (painting too, when
+    // `paint` is null) goes on to that procedure, and the data is released by the last window whose
+    // entry points to it (the buttons of a radio group share one record).
+    const pm::PFNWP* control = nullptr;
+    // The control's own input (focus, clicks, keys, AM_GIVEFOCUS): true when the kind replied in
+    // *reply, false to hand the message on to the control.
+    bool (*controlMessage)(pm::HWND, Data*, pm::ULONG, pm::MPARAM, pm::MPARAM, pm::MRESULT* reply) = nullptr;
 };
 
 template <class Data>
@@ -86,14 +94,21 @@ pm::MRESULT inputMessage(const FieldEditor<Data>& editor, pm::HWND hwnd, pm::ULO
 #include "pm/core/window.h"
 #include "pm/gpi/window_paint.h"
 #include "screens/field_common.h"
+#include "screens/private_area.h"
 
 template <class Data>
 pm::MRESULT screens::fieldWindowProc(const FieldEditor<Data>& editor, pm::HWND hwnd, pm::ULONG msg,
                                      pm::MPARAM mp1, pm::MPARAM mp2) {
     namespace detail = field_window_detail;
-    auto* d = fieldData<Data>(hwnd);
-    if (msg == pm::WM_DESTROY || msg == pm::WM_CLOSE)
+    const pm::PFNWP control = editor.control ? *editor.control : nullptr;
+    auto* d = control ? static_cast<Data*>(ZepWinQueryWindowPtr(hwnd, 0)) : fieldData<Data>(hwnd);
+    if (msg == pm::WM_DESTROY || msg == pm::WM_CLOSE) {
+        if (control)
+            return releaseControlField(hwnd, d, msg, mp1, mp2, editor.names.releaseFailure, editor.names.proc,
+                                       control);
         return releaseField(hwnd, d, msg, mp1, mp2, editor.names.releaseFailure, editor.names.proc);
+    }
+    if (control && !d) return control(hwnd, msg, mp1, mp2);
     if (!d) return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);
     const bool input = editor.key != nullptr;
     switch (msg) {
@@ -101,6 +116,7 @@ pm::MRESULT screens::fieldWindowProc(const FieldEditor<Data>& editor, pm::HWND h
             if (editor.setUp) editor.setUp(hwnd, d);
             return pm::MRESULT{};
         case pm::WM_PAINT: {
+            if (!editor.paint) break;
             pm::PaintPS ps(hwnd);
             if (ps) editor.paint(hwnd, ps.hps(), ps.rect(), d);
             return pm::MRESULT{};
@@ -116,6 +132,7 @@ pm::MRESULT screens::fieldWindowProc(const FieldEditor<Data>& editor, pm::HWND h
         case interp::AM_STORE_VALUE:
             return pm::MRFROMSHORT(static_cast<pm::USHORT>(editor.store ? editor.store(hwnd, d) : 0));
         case interp::AM_GIVEFOCUS:
+            if (control) break;
             detail::takeKeyboard(hwnd);
             if (input) {
                 removeCaret(hwnd);
@@ -124,6 +141,12 @@ pm::MRESULT screens::fieldWindowProc(const FieldEditor<Data>& editor, pm::HWND h
             return pm::MRESULT{};
         default:
             break;
+    }
+    if (control) {
+        if (msg == pm::WM_BUTTON2DOWN) return detail::abandonInput(hwnd);
+        pm::MRESULT reply{};
+        if (editor.controlMessage && editor.controlMessage(hwnd, d, msg, mp1, mp2, &reply)) return reply;
+        return control(hwnd, msg, mp1, mp2);
     }
     if constexpr (!requires { d->CursorPos[0]; }) {
         return pm::WinDefWindowProc(hwnd, msg, mp1, mp2);  // data without a caret takes no input

@@ -583,7 +583,7 @@ pm::MRESULT LineWndProc(pm::HWND hwnd, pm::ULONG msg, pm::MPARAM mp1, pm::MPARAM
             return pm::MRESULT{};
         case pm::WM_MINMAXFRAME: {
             const short window = static_cast<short>(w.focus->sPrivate);
-            pm::WinShowWindow(hwnd, pm::FALSE);
+            pm::WinShowWindow(pm::WinQueryWindow(hwnd, pm::QW_PARENT), pm::FALSE);  // the screen's frame
             if (window < task::MAX_WINDOWS) {
                 task::_DSKTPWINCTL& d = task::ctlDesktopWin[window];
                 if (d.hwndBitMap)

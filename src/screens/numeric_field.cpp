@@ -23,6 +23,7 @@
 #include "task/field_storage.h"
 #include "task/task_tables.h"
 #include "values/display_conversions.h"
+#include "values/value_conversions.h"
 
 namespace screens {
 
@@ -90,11 +91,12 @@ short load(pm::HWND, _ZepHebrStrData* d) {
     std::memset(d->String, ' ', static_cast<std::size_t>(d->Size) + 1);
     const task::_FldStruct& fld = task::pFldStruct[d->sFieldID];
     const auto field = static_cast<short>(d->sFieldID);
-    unsigned char stored[kStringCells * 2] = {};
+    // The stored bytes are read into the values' own buffer: a text field may be longer than any here.
+    const std::uint8_t* stored = nullptr;
     char text[kStringCells + 2] = {};
     switch (fld.Format.cType) {
         case 'X':
-            if (task::VsHighGet(field, stored) == 0)
+            if (values::readFieldValue(field, 0, &stored) == 0)
                 std::memcpy(d->String, stored,
                             std::min<std::size_t>(fld.sLength, static_cast<std::size_t>(d->Size)));
             break;
@@ -103,7 +105,7 @@ short load(pm::HWND, _ZepHebrStrData* d) {
         case 'B':
         case 'I':
         case 'L':
-            if (task::VsHighGet(field, stored) == 0 &&
+            if (values::readFieldValue(field, 8, &stored) == 0 &&
                 values::TransNum2Text(stored, text, fld.Format, sizeof text) == 0)
                 std::memcpy(d->String, text,
                             std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(d->Size)));

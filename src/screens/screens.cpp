@@ -11,6 +11,7 @@
 #include "screens/desktop.h"
 #include "screens/field_kinds.h"
 #include "screens/help.h"
+#include "screens/icon_window.h"
 #include "screens/line_window.h"
 #include "screens/message_box.h"
 #include "screens/numeric_field.h"
@@ -71,6 +72,7 @@ bool registerScreenClasses(pm::HAB hab) {
     bool ok = true;
     ok &= pm::WinRegisterClass(hab, kDesktopClass, kltDesktopProc, pm::CS_SIZEREDRAW, 0) != 0;
     ok &= pm::WinRegisterClass(hab, kLineClass, LineWndProc, pm::CS_SIZEREDRAW, kLineWindowWords) != 0;
+    ok &= pm::WinRegisterClass(hab, kIconWindowClass, BitMapProc, pm::CS_SIZEREDRAW, 4) != 0;
     ok &= registerFieldClasses(hab);
     return ok;
 }

@@ -59,21 +59,6 @@ pm::LONG prepareAndErase(pm::HPS hps, const pm::RECTL& area, const _ZepHebrStrDa
     return baseline;
 }
 
-bool typeAccepts(char type, pm::USHORT chr) {
-    const bool digit = chr >= '0' && chr <= '9';
-    switch (type) {
-        case 'B':
-        case 'I':
-        case 'L':
-            return digit;
-        case 'F':
-        case 'R':
-            return digit || chr == '.';
-        default:
-            return true;
-    }
-}
-
 void slideLeftToRight(pm::HWND hwnd, _ZepHebrStrData* d) {
     pm::WindowPS ps(hwnd);
     TxtStrDispCount(hwnd, ps.hps(), d, pm::WM_CHAR);
@@ -160,7 +145,8 @@ short store(pm::HWND, _ZepHebrStrData* d) {
 template <bool rtl>
 short key(pm::HWND hwnd, _ZepHebrStrData* d, const pm::CHARMSG& c) {
     // A character the field's type cannot hold is dropped before it reaches the editor.
-    if ((c.fs & pm::KC_CHAR) && !(c.fs & pm::KC_VIRTUALKEY) && !typeAccepts(fieldType(d), c.chr)) return 1;
+    if ((c.fs & pm::KC_CHAR) && !(c.fs & pm::KC_VIRTUALKEY) && !typeAcceptsChar(fieldType(d), c.chr))
+        return 1;
     pm::WinShowCursor(hwnd, pm::FALSE);
     const short used =
         rtl ? HebCharInput(hwnd, c.fs, c.chr, c.vkey, d) : TxtCharInput(hwnd, c.fs, c.chr, c.vkey, d);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "interp/command_support.h"
@@ -32,7 +33,8 @@ struct SqlRunState {
     FetchTargets targets;
     int targetsOffset = -1;  // the statement `targets` was scanned from
     char name[kCursorNameSize];
-    std::vector<char> nameValue;  // the name field's value, read into a reused area
+    std::size_t nameUsed = kCursorNameSize;  // name is blank from here on
+    std::vector<char> nameValue;             // the name field's value, read into a reused area
 };
 
 SqlRunState& state() {
@@ -44,16 +46,25 @@ void fiveTones() {
     for (unsigned f = 100; f <= 500; f += 100) pm::DosBeep(f, f);
 }
 
-// The cursor name: the field's value in a 256-byte blank-padded area.
-const char* cursorName(short field) {
-    char* name = state().name;
-    std::memset(name, ' ', kCursorNameSize);
+// The cursor name: the field's value in a 256-byte blank-padded area. Every fetch reads it, so a
+// name field that fits is read straight into the area, and only what the last name covered beyond
+// this one is blanked again.
+const char* cursorName(SqlRunState& s, short field) {
+    char* name = s.name;
+    std::size_t length = 0;
     if (const task::_FldStruct* fld = interp::fieldRecord(field)) {
-        std::vector<char>& value = state().nameValue;
-        value.resize(std::max<std::size_t>(fld->sLength, 1));
-        if (task::VsHighGet(field, value.data()) == 0)
-            std::memcpy(name, value.data(), std::min<std::size_t>(fld->sLength, kCursorNameSize));
+        if (fld->sLength <= kCursorNameSize) {
+            if (task::VsHighGet(field, name) == 0) length = fld->sLength;
+        } else {
+            s.nameValue.resize(fld->sLength);
+            if (task::VsHighGet(field, s.nameValue.data()) == 0) {
+                std::memcpy(name, s.nameValue.data(), kCursorNameSize);
+                length = kCursorNameSize;
+            }
+        }
     }
+    if (length < s.nameUsed) std::memset(name + length, ' ', s.nameUsed - length);
+    s.nameUsed = length;
     return name;
 }
 
@@ -74,10 +85,10 @@ short ExecSQL(short offset, short nameField, short* returnValue) {
     const bool translated =
         offset >= 0 && SQLTranslate(static_cast<std::size_t>(offset), st, s.SQLQuery.data()) == 0;
     if (translated && st.opcode == kWordSelect) {
-        const char* name = cursorName(nameField);
+        const char* name = cursorName(s, nameField);
         slot = CursorExists(name) == kCursorFailure ? AddNewCursor(name) : kCursorFailure;
     } else if (translated && st.opcode == kWordClose) {
-        slot = CursorExists(cursorName(nameField));
+        slot = CursorExists(cursorName(s, nameField));
     }
     if (!translated || slot == kCursorFailure) {
         fiveTones();
@@ -98,26 +109,30 @@ short FetchSQL(short offset, short nameField, short* returnValue, pm::HWND hwnd)
         if (offset >= 0 && SQLFetchTranslate(static_cast<std::size_t>(offset), t) == 0)
             s.targetsOffset = offset;
     }
-    const short slot = s.targetsOffset >= 0 ? CursorExists(cursorName(nameField)) : kCursorFailure;
+    const short slot = s.targetsOffset >= 0 ? CursorExists(cursorName(s, nameField)) : kCursorFailure;
     if (slot == kCursorFailure) {
         fiveTones();
         return interp::kSqlEngineError;
     }
-    short r = iosql(slot, t.cSrvrCode, kSqlFetch, nullptr, s.ResBuff.data(), &t.types, returnValue);
+    unsigned char* row = s.ResBuff.data();
+    short r = iosql(slot, t.cSrvrCode, kSqlFetch, nullptr, row, &t.types, returnValue);
     if (r != 0) return r;
+    // The lists are read through locals: the row's bytes could alias them for the compiler.
+    const std::span<const FieldType> types = t.types;
+    const std::span<const std::int16_t> fields = t.fields;
     std::size_t at = 0;
-    for (std::size_t i = 0; i < t.fields.size(); ++i) {
-        at += t.types[i].sLength;
-        if (t.types[i].cType != 'X' && s.ResBuff[at] != '@') {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        at += types[i].sLength;
+        if (types[i].cType != 'X' && row[at] != '@') {
             mismatchMessage(static_cast<int>(i + 1), hwnd);
             r = -1;
         }
         ++at;
     }
     at = 0;
-    for (std::size_t i = 0; i < t.fields.size(); ++i) {
-        task::VsHighPut(t.fields[i], s.ResBuff.data() + at);
-        at += t.types[i].sLength + 1u;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        task::VsHighPut(fields[i], row + at);
+        at += types[i].sLength + 1u;
     }
     return r;
 }

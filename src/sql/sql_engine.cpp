@@ -23,12 +23,22 @@ std::string_view trimmed(std::string_view s) {
 
 // A whole text read as a number; blanks alone read 0.
 bool textNumber(std::string_view text, double& out) {
-    const std::string s(trimmed(text));
-    if (s.empty()) return out = 0, true;
+    const std::string_view t = trimmed(text);
+    if (t.empty()) return out = 0, true;
+    // strtod wants a terminated text: a short one is copied on the stack, not allocated per column.
+    char small[64];
+    std::string large;
+    const char* s = small;
+    if (t.size() < sizeof small) {
+        std::memcpy(small, t.data(), t.size());
+        small[t.size()] = 0;
+    } else {
+        s = (large = t).c_str();
+    }
     char* end = nullptr;
     errno = 0;
-    out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size() && std::isfinite(out);
+    out = std::strtod(s, &end);
+    return end == s + t.size() && std::isfinite(out);
 }
 
 // Digits at `at` of exactly `n` characters.
@@ -103,14 +113,15 @@ bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char*
         std::memcpy(out, text.data(), std::min(text.size(), length));
         return value.kind != Kind::Missing;
     }
-    unsigned char stored[values::kStoredValueBuffer] = {};
-    bool fits = true;
-    if (value.kind == Kind::Missing) {
-        fits = false;
-    } else if (type.cType == 'D' && value.kind == Kind::Text) {
-        fits = textDate(value.text, stored);
-    } else if (type.cType == 'T' && value.kind == Kind::Text) {
-        fits = textTime(value.text, stored);
+    if (storeExact(value, type, out)) return true;
+    // The stored form is built whole (storeWorkingValue writes all of the buffer, zero beyond the
+    // type's width) and copied in one piece: a fetch loop does this for every column of every row.
+    unsigned char stored[values::kStoredValueBuffer];
+    bool fits = value.kind != Kind::Missing && values::storedWidth(type.cType) != 0;
+    if (!fits) {
+    } else if ((type.cType == 'D' || type.cType == 'T') && value.kind == Kind::Text) {
+        std::memset(stored, 0, sizeof stored);
+        fits = type.cType == 'D' ? textDate(value.text, stored) : textTime(value.text, stored);
     } else {
         // NULL is the empty value of every type: zero, the empty date, midnight.
         double v = value.kind == Kind::Integer ? static_cast<double>(value.integer)
@@ -119,9 +130,12 @@ bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char*
         if (value.kind == Kind::Text) fits = textNumber(value.text, v);
         if (fits) values::storeWorkingValue(type.cType, v, stored);
     }
-    if (values::storedWidth(type.cType) == 0) fits = false;
-    std::memset(out, 0, length);
-    if (fits) std::memcpy(out, stored, std::min(length, sizeof stored));
+    const std::size_t n = std::min(length, sizeof stored);
+    if (fits)
+        std::memcpy(out, stored, n);
+    else
+        std::memset(out, 0, n);
+    if (length > n) std::memset(out + n, 0, length - n);
     return fits;
 }
 

@@ -9,11 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "sql/sql_translate.h"
+#include "task/little_endian.h"
+#include "values/value_conversions.h"
 
 namespace sql {
 
@@ -59,13 +62,55 @@ bool writeRow(std::span<const FieldType> types, unsigned char* row, ColumnOf col
 // the value does not fit the type (the stored form is then zero, or blank for a text).
 bool storeColumn(const ColumnValue& value, const FieldType& type, unsigned char* out);
 
+// The pairs a fetch loop meets in almost every row, written straight in the stored form: the cases
+// in which storeWorkingValue stores the value as it is (an integer within the field's range, a
+// number into a floating field, a day number into a date), without its way through a double and a
+// second buffer. false for every other pair, which storeColumn takes the general way. Inline, so
+// that writing a row costs no call for these columns; storeColumn tries it first as well.
+inline bool storeExact(const ColumnValue& value, const FieldType& type, unsigned char* out) {
+    using Kind = ColumnValue::Kind;
+    const bool integer = value.kind == Kind::Integer;
+    if (!integer && value.kind != Kind::Real) return false;
+    switch (type.cType) {
+        case 'L':
+            if (!integer || type.sLength != 4 || value.integer < -2147483647 || value.integer > 2147483647)
+                return false;
+            task::putI32(out, static_cast<std::int32_t>(value.integer));
+            return true;
+        case 'I':
+            if (!integer || type.sLength != 2 || value.integer < -32767 || value.integer > 32767)
+                return false;
+            task::putI16(out, static_cast<std::int16_t>(value.integer));
+            return true;
+        case 'F':
+        case 'M': {
+            if (type.sLength != 8) return false;
+            const double v = integer ? static_cast<double>(value.integer) : value.real;
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            task::putU32(out, static_cast<std::uint32_t>(bits));
+            task::putU32(out + 4, static_cast<std::uint32_t>(bits >> 32));
+            return true;
+        }
+        case 'D':
+            if (type.sLength != 4) return false;
+            std::memcpy(
+                out, values::TransDaysToDate(integer ? static_cast<double>(value.integer) : value.real), 4);
+            return true;
+        default:
+            return false;
+    }
+}
+
 template <typename ColumnOf>
 bool writeRow(std::span<const FieldType> types, unsigned char* row, ColumnOf column) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < types.size(); ++i) {
-        if (at + types[i].sLength + 1 > kSqlBufferSize) return false;
-        const bool fits = storeColumn(column(static_cast<int>(i)), types[i], row + at);
-        at += types[i].sLength;
+        const FieldType type = types[i];  // a copy: the row's bytes could alias the list
+        if (at + type.sLength + 1 > kSqlBufferSize) return false;
+        const ColumnValue value = column(static_cast<int>(i));
+        const bool fits = storeExact(value, type, row + at) || storeColumn(value, type, row + at);
+        at += type.sLength;
         row[at++] = fits ? '@' : '#';
     }
     return true;

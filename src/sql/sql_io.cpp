@@ -1,5 +1,6 @@
 #include "sql/sql_io.h"
 
+#include <array>
 #include <memory>
 
 #include "interp/interp_services.h"
@@ -18,7 +19,7 @@ using Kind = EngineOutcome::Kind;
 
 struct EngineTable {
     SqlSettings settings;
-    std::map<char, std::unique_ptr<SqlEngine>> engines;
+    std::array<std::unique_ptr<SqlEngine>, 256> engines;  // by server letter
 };
 
 EngineTable& table() {
@@ -29,7 +30,8 @@ EngineTable& table() {
 // The engine of a server letter, made at its first use; null when the letter has none.
 SqlEngine* engineFor(char server) {
     EngineTable& t = table();
-    if (const auto it = t.engines.find(server); it != t.engines.end()) return it->second.get();
+    std::unique_ptr<SqlEngine>& made = t.engines[static_cast<unsigned char>(server)];
+    if (made) return made.get();
     const auto configured = t.settings.connections.find(server);
     std::unique_ptr<SqlEngine> engine;
     if (configured != t.settings.connections.end() && !configured->second.empty())
@@ -38,7 +40,7 @@ SqlEngine* engineFor(char server) {
         engine = makeSqliteEngine(t.settings.connectTimeoutSeconds);
     else
         return nullptr;
-    return (t.engines[server] = std::move(engine)).get();
+    return (made = std::move(engine)).get();
 }
 
 // Each server's own status for what the engine reports, so that sqlerr maps it as that server's
@@ -88,7 +90,7 @@ void setSqlSettings(SqlSettings settings) {
 }
 
 void closeSqlEngines() {
-    table().engines.clear();
+    for (std::unique_ptr<SqlEngine>& engine : table().engines) engine.reset();
 }
 
 short sqlerr(char server, short status) {
@@ -115,23 +117,21 @@ short sqlerr(char server, short status) {
 short iosql(short slot, char server, short opcode, const SqlStatement* statement, unsigned char* data,
             const std::vector<FieldType>* types, short* returnValue) {
     SqlEngine* engine = engineFor(server);
-    EngineOutcome o;
-    if (!engine) {
-        o = {Kind::NotConnected, 0, -1,
-             "no engine connected (ZEPHON_SQL_" + std::string(1, server) + " is not set)"};
-    } else if (opcode == kSqlFetch) {
-        o = engine->fetch(slot, types ? std::span<const FieldType>(*types) : std::span<const FieldType>(),
-                          data);
-    } else if (opcode == kWordClose) {
-        o = engine->closeCursor(slot);
-    } else if (opcode == kWordSelect) {
-        o = engine->openCursor(slot, *statement);
-    } else {
-        o = engine->execute(*statement);
-        // A change that finds no row to change is "not found", as a find is.
-        if (o.kind == Kind::Ok && o.returnValue == 0 && (opcode == kWordDelete || opcode == kWordUpdate))
-            o.kind = Kind::NoRow;
-    }
+    // Made in place (no outcome moved over another): a fetch loop passes here for every row.
+    EngineOutcome o = [&]() -> EngineOutcome {
+        if (!engine)
+            return {Kind::NotConnected, 0, -1,
+                    "no engine connected (ZEPHON_SQL_" + std::string(1, server) + " is not set)"};
+        if (opcode == kSqlFetch)
+            return engine->fetch(
+                slot, types ? std::span<const FieldType>(*types) : std::span<const FieldType>(), data);
+        if (opcode == kWordClose) return engine->closeCursor(slot);
+        if (opcode == kWordSelect) return engine->openCursor(slot, *statement);
+        return engine->execute(*statement);
+    }();
+    // A change that finds no row to change is "not found", as a find is.
+    if (o.kind == Kind::Ok && o.returnValue == 0 && (opcode == kWordDelete || opcode == kWordUpdate))
+        o.kind = Kind::NoRow;
     const short status = serverStatus(server, o);
     const long value = o.returnValue < -32768 ? -32768 : (o.returnValue > 32767 ? 32767 : o.returnValue);
     *returnValue = static_cast<short>(value);

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <optional>
 
 #include "pm/os/dos_path.h"
+#include "sql/sql_cursors.h"
 #include "sql/sql_words.h"
 #include "task/environment.h"
 
@@ -78,7 +80,7 @@ class SqliteEngine final : public SqlEngine {
   public:
     explicit SqliteEngine(int busyTimeoutSeconds) : busyMs_(busyTimeoutSeconds * 1000) {}
     ~SqliteEngine() override {
-        for (auto& [slot, stmt] : cursors_) sqlite3_finalize(stmt);
+        for (sqlite3_stmt* stmt : cursors_) sqlite3_finalize(stmt);
         for (auto& [name, db] : databases_) sqlite3_close_v2(db);
     }
     const char* name() const override { return "SQLite"; }
@@ -102,44 +104,50 @@ class SqliteEngine final : public SqlEngine {
     }
 
     EngineOutcome openCursor(short slot, const SqlStatement& st) override {
+        if (!validSlot(slot)) return {Kind::Failed, SQLITE_MISUSE, -1, "no such cursor slot"};
         closeCursor(slot);
         sqlite3* db = nullptr;
         EngineOutcome o = connect(st, db);
         if (o.kind != Kind::Ok) return o;
         sqlite3_stmt* stmt = nullptr;
         if (EngineOutcome p = prepare(db, st, stmt); p.kind != Kind::Ok) return p;
-        cursors_[slot] = stmt;
+        cursors_[static_cast<std::size_t>(slot)] = stmt;
         return o;
     }
 
     EngineOutcome fetch(short slot, std::span<const FieldType> types, unsigned char* row) override {
-        const auto it = cursors_.find(slot);
-        if (it == cursors_.end())
-            return {Kind::Failed, SQLITE_MISUSE, -1, "the cursor has no statement open"};
-        sqlite3_stmt* stmt = it->second;
+        sqlite3_stmt* stmt = validSlot(slot) ? cursors_[static_cast<std::size_t>(slot)] : nullptr;
+        if (!stmt) return {Kind::Failed, SQLITE_MISUSE, -1, "the cursor has no statement open"};
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) return {Kind::NoRow, 0, 0, {}};
         if (rc != SQLITE_ROW)
             return failure(sqlite3_db_handle(stmt), sqlite3_extended_errcode(sqlite3_db_handle(stmt)));
         const int count = sqlite3_column_count(stmt);
         const bool fits = writeRow(types, row, [&](int i) {
-            ColumnValue v;
-            if (i >= count) return v.kind = ColumnValue::Kind::Missing, v;
-            switch (sqlite3_column_type(stmt, i)) {
+            ColumnValue v;  // one return: made in place
+            if (i >= count) {
+                v.kind = ColumnValue::Kind::Missing;
+                return v;
+            }
+            // One look-up of the column, its type and value then read from the value object: the
+            // connection has no mutex (opened NOMUTEX), so the unprotected value may be read.
+            sqlite3_value* column = sqlite3_column_value(stmt, i);
+            switch (sqlite3_value_type(column)) {
                 case SQLITE_INTEGER:
                     v.kind = ColumnValue::Kind::Integer;
-                    v.integer = sqlite3_column_int64(stmt, i);
+                    v.integer = sqlite3_value_int64(column);
                     break;
                 case SQLITE_FLOAT:
                     v.kind = ColumnValue::Kind::Real;
-                    v.real = sqlite3_column_double(stmt, i);
+                    v.real = sqlite3_value_double(column);
                     break;
                 case SQLITE_NULL:
                     break;
                 default:
                     v.kind = ColumnValue::Kind::Text;
-                    v.text = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                              sqlite3_column_bytes(stmt, i));
+                    if (const unsigned char* text = sqlite3_value_text(column))
+                        v.text = std::string_view(reinterpret_cast<const char*>(text),
+                                                  sqlite3_value_bytes(column));
             }
             return v;
         });
@@ -148,14 +156,16 @@ class SqliteEngine final : public SqlEngine {
     }
 
     EngineOutcome closeCursor(short slot) override {
-        if (const auto it = cursors_.find(slot); it != cursors_.end()) {
-            sqlite3_finalize(it->second);
-            cursors_.erase(it);
+        if (validSlot(slot)) {
+            sqlite3_finalize(cursors_[static_cast<std::size_t>(slot)]);
+            cursors_[static_cast<std::size_t>(slot)] = nullptr;
         }
         return {};
     }
 
   private:
+    static bool validSlot(short slot) { return slot >= 0 && slot < kCursorSlots; }
+
     // The statement's database, opened at its first use; a statement without a database name uses
     // the database used last.
     EngineOutcome connect(const SqlStatement& st, sqlite3*& db) {
@@ -209,7 +219,7 @@ class SqliteEngine final : public SqlEngine {
     int busyMs_;
     std::string last_;
     std::map<std::string, sqlite3*> databases_;
-    std::map<short, sqlite3_stmt*> cursors_;
+    std::array<sqlite3_stmt*, kCursorSlots> cursors_{};  // by cursor slot
 };
 
 }  // namespace

@@ -94,4 +94,26 @@ void setVectorCurrent(short field, std::uint16_t current) {
     writeU16(fieldOffset(pFldStruct[field]) + 2, current);
 }
 
+std::size_t storedWidth(char cType) {
+    switch (cType) {
+        case 'B':
+            return 1;
+        case 'I':
+            return 2;
+        case 'L':
+            return 4;
+        case 'R':
+            return 4;
+        case 'F':
+        case 'M':
+            return 8;
+        case 'D':
+            return 4;
+        case 'T':
+            return 3;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace task

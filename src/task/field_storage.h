@@ -34,6 +34,13 @@ short VectGetValue(short field, std::uint16_t index, void* buffer);
 // Index of the first of the count elements whose sLength bytes equal value; -1 if none.
 short VectFindValue(short field, const void* value);
 
+// The widest display of a field a window shows (the loader refuses wider): a field window's text
+// holds this many characters.
+inline constexpr std::size_t kLongestFieldDisplay = 256;
+
+// Bytes of the stored form of a numeric, date or time type letter; 0 for any other letter.
+std::size_t storedWidth(char cType);
+
 // ---- Helpers for the vector commands and displays ----
 
 inline bool isVector(const _FldStruct& fld) {

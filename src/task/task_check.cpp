@@ -1,6 +1,8 @@
 #include "task/task_check.h"
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -10,6 +12,8 @@
 
 namespace task {
 namespace {
+
+constexpr float kLargestPlace = 10000;
 
 class Checker {
   public:
@@ -116,6 +120,7 @@ class Checker {
     }
 
     void fields() {
+        const std::vector<int> shown = windowFieldsShowing();
         const std::size_t pool = p_.varPool.size();
         for (std::size_t i = 0; i < p_.fields.size(); ++i) {
             at(SLOT_FIELDS, static_cast<int>(i));
@@ -128,12 +133,46 @@ class Checker {
                      " bytes)");
                 continue;
             }
+            sizes(f, shown[i]);
             if (!isVector(f)) continue;
             const std::uint16_t used = getU16(p_.varPool.data() + begin);
             if (used > f.sRepFactor)
                 fail("vector count " + std::to_string(used) + " exceeds its capacity of " +
                      std::to_string(f.sRepFactor) + " elements");
         }
+    }
+
+    // The field windows and the value commands work in fixed buffers: a field shown in a window
+    // with a display wider than a field window's text, or a number, date or time stored in more
+    // bytes than its working value, cannot be run. (A long text that no window shows, such as a
+    // command line, may be as wide as it likes.)
+    void sizes(const _FldStruct& f, int shownBy) {
+        const std::size_t width = storedWidth(f.Format.cType);
+        if (shownBy >= 0 && f.Format.sLength > kLongestFieldDisplay)
+            fail(fieldName(f) + ": display length " + std::to_string(f.Format.sLength) +
+                 " is more than the " + std::to_string(kLongestFieldDisplay) +
+                 " characters a field window holds (window field " + std::to_string(shownBy) + " shows it)");
+        if (width != 0 && f.sLength > width)
+            fail(fieldName(f) + ": stored length " + std::to_string(f.sLength) + " does not fit a type " +
+                 f.Format.cType + " value (" + count(width, "byte") + ")");
+    }
+    // For each field the first window-field record whose field window shows it, or -1.
+    std::vector<int> windowFieldsShowing() const {
+        std::vector<int> shown(p_.fields.size(), -1);
+        const auto mark = [&](std::uint16_t field, std::size_t record) {
+            if (field < shown.size() && shown[field] < 0) shown[field] = static_cast<int>(record);
+        };
+        for (std::size_t r = 0; r < p_.windowFields.size(); ++r) {
+            const _WindowFields& w = p_.windowFields[r];
+            mark(w.sOutFieldPtr, r);
+            if (inFieldUse(w) == InField::Field) mark(w.sInFieldPtr, r);
+        }
+        return shown;
+    }
+    static std::string fieldName(const _FldStruct& f) {
+        std::string name(f.cDescription, strnlen(f.cDescription, sizeof f.cDescription));
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        return "field " + (name.empty() ? std::string("(no name)") : name);
     }
 
     void keys() {
@@ -146,10 +185,27 @@ class Checker {
         }
     }
 
+    // Places and sizes are counted in characters and lines and turned into pixels by the screens:
+    // a value that is no number, or one far beyond any screen, would overflow on the way.
+    void place(const char* member, float v) {
+        if (std::isfinite(v) && std::fabs(v) <= kLargestPlace) return;
+        fail(std::string(member) + " " + std::to_string(v) + " is not a place or size on a screen (at most " +
+             std::to_string(static_cast<int>(kLargestPlace)) + " characters or lines either way)");
+    }
+    void place(const char* member, const _ZepPoint& p) {
+        place(member, p.cx);
+        place(member, p.cy);
+    }
+
     void windows() {
         for (std::size_t i = 0; i < p_.windows.size(); ++i) {
             at(SLOT_WINDOWS, static_cast<int>(i));
-            field("sTitleFieldPtr", s16(p_.windows[i].sTitleFieldPtr));
+            const _WindowStruct& w = p_.windows[i];
+            field("sTitleFieldPtr", s16(w.sTitleFieldPtr));
+            place("Pos", w.Pos);
+            place("Dimensions", w.Dimensions);
+            place("IconPos", w.IconPos);
+            place("IconDim", w.IconDim);
         }
     }
 
@@ -199,6 +255,9 @@ class Checker {
             }
             ref("sSubScreen", s16(w.sSubScreen), subscreens(), "subscreen", false);
             field("sHelpFieldPtr", s16(w.sHelpFieldPtr));
+            place("Pos", w.Pos);
+            place("Dimensions", w.Dimensions);
+            place("fSplitLinePos", w.fSplitLinePos);
         }
     }
 
@@ -209,6 +268,8 @@ class Checker {
             window("sWindowID", s16(e.sWindowID));
             field("sTitleBarPtr", s16(e.sTitleBarPtr));
             field("sUserTilePtr", s16(e.sUserTilePtr));
+            place("Pos", e.Pos);
+            place("Dimensions", e.Dimensions);
         }
     }
 

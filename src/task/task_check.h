@@ -3,9 +3,12 @@
 // A task file is outside input. Everything the runtime later trusts is checked here once: every table
 // the directory names lies inside the file, fixed-record slots give at least their record size as
 // usLen, every field's storage (a vector's header and all its elements included) lies inside the
-// variable pool, and every field, flag, window, edit window, subscreen, key, file, command, break,
-// range, SQL offset, task and external-command reference of every table is -1 (where absence is
-// allowed) or names an existing record. All problems are collected, not just the first.
+// variable pool, a field a window shows is no wider than a field window and a number, date or time
+// is stored in no more bytes than its working value, every place and size of a window, window field
+// and edit window is a number within reach of a screen, and every field, flag, window, edit window,
+// subscreen, key, file, command, break, range, SQL offset, task and external-command reference of
+// every table is -1 (where absence is allowed) or names an existing record. All problems are
+// collected, not just the first.
 #pragma once
 
 #include <cstddef>

@@ -26,9 +26,13 @@ constexpr const char* kIsamHelp =
     "Keyed files in the store's on-disk layout. create makes an empty file laid out for file unit N\n"
     "of a task (its fields and keys); create-lockfile makes the lock file (default ./CI2SHRLN).\n"
     "verify checks the file's structure and, with a layout, every key against every record; it\n"
-    "exits with 1 and lists the problems when there are any. dump writes the header, nodes and\n"
-    "entries, records by field when a layout is given. load adds records read as fixed-size images\n"
-    "(the layout's fields one after another, as dump shows them). stat prints counts.\n";
+    "exits with 1 and lists the problems when there are any. Without a layout the order of compound\n"
+    "keys and the records' fields cannot be checked, and verify says so. dump writes the header,\n"
+    "nodes and entries (inner nodes' entries as routes to their children), records by field when a\n"
+    "layout is given. load adds records read as fixed-size images in the store's record image: the\n"
+    "layout's data fields one after another, a text field in its length plus one zero byte, numbers\n"
+    "little-endian. It stops at the first record refused (a duplicate unique key, a short image);\n"
+    "the records before it stay, and it prints how many were added. stat prints counts.\n";
 
 struct Usage : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -143,7 +147,8 @@ int load(const Options& o, std::istream& in, std::ostream& out) {
     std::size_t count = 0;
     std::string error;
     const int r = isam::loadRecords(path, *layout, in, count, error);
-    out << path << ": " << count << (count == 1 ? " record added\n" : " records added\n");
+    out << path << ": " << count << (count == 1 ? " record added" : " records added")
+        << (r != 0 ? " before the load stopped\n" : "\n");
     if (r != 0) throw ToolError(error);
     return 0;
 }

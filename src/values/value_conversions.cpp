@@ -79,28 +79,6 @@ int monthLength(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : kLengths[month - 1];
 }
 
-std::size_t storedWidth(char cType) {
-    switch (cType) {
-        case 'B':
-            return 1;
-        case 'I':
-            return 2;
-        case 'L':
-            return 4;
-        case 'R':
-            return 4;
-        case 'F':
-        case 'M':
-            return 8;
-        case 'D':
-            return 4;
-        case 'T':
-            return 3;
-        default:
-            return 0;
-    }
-}
-
 double workingValue(char cType, const void* stored) {
     const auto* bytes = static_cast<const std::uint8_t*>(stored);
     switch (cType) {

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "task/field_storage.h"
+
 namespace values {
 
 // Month lengths; TransDateToDays and TransDaysToDate set the February entry for the year they
@@ -30,8 +32,7 @@ bool isLeapYear(int year);
 // Length of month 1-12 of year; 0 for any other month.
 int monthLength(int year, int month);
 
-// Bytes of the stored form of a numeric, date or time type letter; 0 for any other letter.
-std::size_t storedWidth(char cType);
+using task::storedWidth;
 
 inline constexpr std::size_t kStoredValueBuffer = 20;  // size of TransDoubleToOut's result
 

@@ -52,17 +52,13 @@ inline long compare(cairo_surface_t* expected, cairo_surface_t* actual, const st
 
 }  // namespace detail
 
-// Expects the screen to match the PNG `expected` (made with the fixed test font, so that it does
-// not depend on the installed fonts).
-inline void expectScreenMatches(const std::filesystem::path& expected,
-                                const std::filesystem::path& artifacts) {
+// Expects the PNG `actualPath` (a screenshot or a rendered page a program wrote) to match the PNG
+// `expected`; UPDATE_GOLDEN=1 copies it over the expected image instead.
+inline void expectPngMatches(const std::filesystem::path& expected, const std::string& actualPath,
+                             const std::filesystem::path& artifacts) {
     std::filesystem::create_directories(artifacts);
-    const std::string stem = expected.stem().string();
-    const std::string actualPath = (artifacts / (stem + "_actual.png")).string();
-    const std::string diffPath = (artifacts / (stem + "_diff.png")).string();
+    const std::string diffPath = (artifacts / (expected.stem().string() + "_diff.png")).string();
     std::filesystem::remove(diffPath);
-    ASSERT_TRUE(pm::writeScreenshot(actualPath)) << "cannot write " << actualPath;
-
     const char* update = std::getenv("UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         std::filesystem::create_directories(expected.parent_path());
@@ -76,11 +72,11 @@ inline void expectScreenMatches(const std::filesystem::path& expected,
     if (cairo_surface_status(got) != CAIRO_STATUS_SUCCESS) {
         failure = "cannot read back " + actualPath;
     } else if (cairo_surface_status(want) != CAIRO_STATUS_SUCCESS) {
-        failure = "no expected image " + expected.string() +
-                  " (UPDATE_GOLDEN=1 makes it); the screen is in " + actualPath;
+        failure = "no expected image " + expected.string() + " (UPDATE_GOLDEN=1 makes it); the image is in " +
+                  actualPath;
     } else if (cairo_image_surface_get_width(want) != cairo_image_surface_get_width(got) ||
                cairo_image_surface_get_height(want) != cairo_image_surface_get_height(got)) {
-        failure = "the screen is " + std::to_string(cairo_image_surface_get_width(got)) + " x " +
+        failure = "the image is " + std::to_string(cairo_image_surface_get_width(got)) + " x " +
                   std::to_string(cairo_image_surface_get_height(got)) + ", " + expected.string() + " " +
                   std::to_string(cairo_image_surface_get_width(want)) + " x " +
                   std::to_string(cairo_image_surface_get_height(want)) + "; see " + actualPath;
@@ -94,6 +90,16 @@ inline void expectScreenMatches(const std::filesystem::path& expected,
         std::filesystem::remove(actualPath);
     else
         ADD_FAILURE() << failure;
+}
+
+// Expects the screen to match the PNG `expected` (made with the fixed test font, so that it does
+// not depend on the installed fonts).
+inline void expectScreenMatches(const std::filesystem::path& expected,
+                                const std::filesystem::path& artifacts) {
+    std::filesystem::create_directories(artifacts);
+    const std::string actualPath = (artifacts / (expected.stem().string() + "_actual.png")).string();
+    ASSERT_TRUE(pm::writeScreenshot(actualPath)) << "cannot write " << actualPath;
+    expectPngMatches(expected, actualPath, artifacts);
 }
 
 }  // namespace golden

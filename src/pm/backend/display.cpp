@@ -22,6 +22,13 @@ std::unique_ptr<Display> Display::open(const DisplaySettings& settings, std::str
         if (error) *error = "a script runs on the headless display only";
         return nullptr;
     }
+    // Asked for by name, sdl must still show somewhere: SDL's own fallbacks draw where nobody sees,
+    // and a run that waits for input there would wait for ever.
+    if (kind == "sdl" && !settings.display.empty() && !sdlDisplayAvailable()) {
+        if (error)
+            *error = "--display=sdl: no display server answers (DISPLAY or WAYLAND_DISPLAY names none)";
+        return nullptr;
+    }
 
     std::unique_ptr<Display> display(new Display);
     if (!settings.tracePath.empty()) {

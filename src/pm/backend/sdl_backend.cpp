@@ -3,6 +3,7 @@
 #include "pm/core/caret.h"
 #include "pm/core/input.h"
 #include "pm/core/pointer.h"
+#include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "pm/gpi/cp862.h"
 #include "pm/gpi/display_frame.h"
@@ -25,11 +26,16 @@ namespace {
 constexpr int kAudioRate = 22050;
 constexpr Uint32 kBlinkMs = 500;
 constexpr std::chrono::milliseconds kStepPause{4};
+constexpr int kStopLookMs = 50;  // a wait looks for a requested stop this often
 // Tones queued beyond this are dropped: a program beeping in a loop must not build up minutes.
 constexpr Uint32 kMaxQueuedAudioMs = 3000;
 
 // The initialisation that both the probe and the display share; SDL reference-counts it.
 bool initVideo(std::string* error) {
+    // With no Wayland session SDL's Wayland probe only prints a warning about XDG_RUNTIME_DIR: try
+    // the display servers that can answer. A driver the user names in SDL_VIDEODRIVER still wins.
+    if (!SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,kmsdrm", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL cannot open a display: ") + SDL_GetError();
         return false;
@@ -337,19 +343,28 @@ SdlDisplay::~SdlDisplay() {
 }
 
 bool SdlDisplay::waitForInput() {
-    for (;;) {
+    while (!stopRequested()) {
         impl_->present(false);
         SDL_Event e;
-        // Wake at the caret's next blink even without input, so that it flashes.
+        // Wake at the caret's next blink even without input, so that it flashes, and often enough
+        // to see a requested stop.
         const bool flashing = caretDrawState().shown && (caretDrawState().fs & CURSOR_FLASH);
-        const int timeout = flashing ? static_cast<int>(kBlinkMs - SDL_GetTicks() % kBlinkMs) + 1 : -1;
-        if (!SDL_WaitEventTimeout(&e, timeout)) continue;
+        const int toBlink = static_cast<int>(kBlinkMs - SDL_GetTicks() % kBlinkMs) + 1;
+        if (!SDL_WaitEventTimeout(&e, flashing ? std::min(toBlink, kStopLookMs) : kStopLookMs)) continue;
         bool injected = false, quit = false;
         do impl_->translate(e, injected, quit);
         while (!quit && SDL_PollEvent(&e));
         if (quit) return false;  // the user closed the window: the run ends
         if (injected) return true;
     }
+    return false;
+}
+
+bool SdlDisplay::pollInput() {
+    SDL_Event e;
+    bool injected = false, quit = false;
+    while (!quit && SDL_PollEvent(&e)) impl_->translate(e, injected, quit);
+    return !quit;
 }
 
 void SdlDisplay::present() {

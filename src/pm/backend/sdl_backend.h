@@ -28,6 +28,7 @@ class SdlDisplay final : public HostDriver {
     ~SdlDisplay() override;  // uninstalls itself and closes the window
 
     bool waitForInput() override;
+    bool pollInput() override;
     void present() override;
     void playTone(ULONG frequency, ULONG milliseconds) override;
     void setPointer(HPOINTER pointer) override;

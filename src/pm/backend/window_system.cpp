@@ -1,5 +1,6 @@
 #include "pm/backend/window_system.h"
 
+#include "pm/backend/list_chooser.h"
 #include "pm/backend/script_driver.h"
 #include "pm/controls/controls.h"
 #include "pm/core/messages.h"
@@ -36,6 +37,7 @@ void installWindowSystem(HAB hab) {
     installResources();
     setOpenBoxFinder(innermostOpenBox);
     WinSubclassWindow(HWND_DESKTOP, screenBackgroundProc);
+    installListChooser();
 }
 
 }  // namespace pm

@@ -241,9 +241,10 @@ MRESULT ComboBoxWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 if (kind(hwnd) == CBS_SIMPLE && (c.vkey == VK_NEWLINE || c.vkey == VK_ENTER))
                     notifyOwner(hwnd, CBN_ENTER);
             }
-            if (!(c.fs & KC_KEYUP) && (c.fs & KC_CHAR) && kind(hwnd) == CBS_DROPDOWNLIST &&
-                !(c.fs & (KC_CTRL | KC_ALT))) {
-                // A letter chooses the next item starting with it, as in the list.
+            if (!(c.fs & KC_KEYUP) && (c.fs & KC_CHAR) && !(c.fs & KC_VIRTUALKEY) && (c.chr & 0xff) > ' ' &&
+                kind(hwnd) == CBS_DROPDOWNLIST && !(c.fs & (KC_CTRL | KC_ALT))) {
+                // A letter chooses the next item starting with it, as in the list (which hands
+                // every other key back to its owner, the combo box).
                 WinSendMsg(s.list, WM_CHAR, mp1, mp2);
                 return MRFROMLONG(TRUE);
             }

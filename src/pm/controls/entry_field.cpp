@@ -51,10 +51,13 @@ std::string shownText(HWND hwnd, const EntryState& s) {
     return s.text;
 }
 
+// The margin of ES_MARGIN: a border and a blank line of pixels around the text.
+constexpr LONG kMargin = 3;
+
 RECTL innerRect(HWND hwnd) {
     RECTL r;
     WinQueryWindowRect(hwnd, &r);
-    return insetRect(r, (styleOf(hwnd) & ES_MARGIN) ? 3 : 1);
+    return insetRect(r, (styleOf(hwnd) & ES_MARGIN) ? kMargin : 1);
 }
 
 std::size_t selMin(const EntryState& s) {
@@ -339,6 +342,11 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (cs) {
             s.readonly = (cs->flStyle & ES_READONLY) != 0;
             if (cs->pszText) s.text = std::string(cs->pszText).substr(0, s.limit);
+            // The margin is drawn outside the rectangle the field is created with, which stays
+            // the text's own.
+            if ((cs->flStyle & ES_MARGIN) && cs->cx > 0 && cs->cy > 0)
+                WinSetWindowPos(hwnd, NULLHANDLE, cs->x - kMargin, cs->y - kMargin, cs->cx + 2 * kMargin,
+                                cs->cy + 2 * kMargin, SWP_MOVE | SWP_SIZE);
         }
         return MRESULT{};
     }

@@ -18,7 +18,8 @@ class HostDriver {
 
     // Called when nothing is posted and nothing is to be painted. Blocks until it has injected at
     // least one input event (pm::injectKey / injectMouse) or posted a message, and returns true;
-    // returns false when no input will ever come (a headless run with nothing left to do).
+    // returns false when no input will ever come (a headless run with nothing left to do). A wait
+    // that can last returns within 100 ms of a requested stop (pm::stopRequested).
     virtual bool waitForInput() = 0;
     // The screen has (probably) changed: show it. Called before every wait.
     virtual void present() = 0;
@@ -26,6 +27,11 @@ class HostDriver {
     virtual void playTone(ULONG frequency, ULONG milliseconds) = 0;
     // A pointer shape (an SPTR_ value, 0 for none).
     virtual void setPointer(HPOINTER pointer) = 0;
+
+    // Called at least every 20 ms of running while posted messages keep the queue from waiting
+    // (after present): takes the input the host already has, without waiting. False when the user
+    // has closed the display, which ends the run. A display without a user has nothing to take.
+    virtual bool pollInput() { return true; }
 
     // One drawn step of a movement a user should see happen (a text sliding a character at a
     // time): a display someone watches shows it and pauses briefly. Nothing by default.

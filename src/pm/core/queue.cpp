@@ -1,6 +1,8 @@
 #include "pm/core/queue.h"
 
 #include <bit>
+#include <chrono>
+#include <csignal>
 #include <vector>
 
 #include "pm/core/host_driver.h"
@@ -139,6 +141,48 @@ bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return true;
 }
 
+// Set from a signal handler: the run is to end at the next look at the queue.
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+// While posted messages keep the queue from ever waiting (a task computing), the host is still
+// asked for input and the screen painted now and then, so that the run can be watched and stopped.
+// The clock is read only every `stride` messages; the stride adapts so that reads come about once
+// a millisecond whatever a message costs.
+class BusyPoll {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kPollEvery = std::chrono::milliseconds(15);  // leaves room within 20 ms
+
+    // A message was taken without waiting; true when the host is to be polled now.
+    bool due() {
+        if (--countdown_ != 0) return false;
+        const Clock::time_point now = Clock::now();
+        const auto sinceCheck = now - lastCheck_;
+        if (sinceCheck < std::chrono::microseconds(500) && stride_ < kMaxStride)
+            stride_ *= 2;
+        else if (sinceCheck > std::chrono::milliseconds(2) && stride_ > 1)
+            stride_ /= 2;
+        countdown_ = stride_;
+        lastCheck_ = now;
+        if (now - lastPoll_ < kPollEvery) return false;
+        lastPoll_ = now;
+        return true;
+    }
+    // The host was just waited on: it has given what it had.
+    void waited() {
+        lastPoll_ = lastCheck_ = Clock::now();
+        countdown_ = stride_;
+    }
+
+  private:
+    static constexpr std::uint32_t kMaxStride = 1u << 16;
+    std::uint32_t stride_ = 1;
+    std::uint32_t countdown_ = 1;
+    Clock::time_point lastCheck_ = Clock::now();
+    Clock::time_point lastPoll_ = Clock::now();
+};
+BusyPoll g_busyPoll;
+
 // A window that leaves its update region untouched would be asked to paint forever.
 MRESULT dispatchPaint(const detail::Window& w, PFNWP proc, const QMSG& m) {
     const Region before = w.update;
@@ -156,6 +200,7 @@ namespace detail {
 void queueReset() {
     g_queue.clear();
     g_queue.endedByHost = false;
+    g_stopRequested = 0;
 }
 
 void traceMessage(const char* how, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -211,9 +256,30 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return proc ? proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+namespace {
+
+// Nothing will ever come, or the run is to stop: the loop ends rather than hang.
+BOOL endedByHost(PQMSG pqmsg) {
+    g_queue.endedByHost = true;
+    *pqmsg = QMSG{};
+    pqmsg->msg = WM_QUIT;
+    return FALSE;
+}
+
+}  // namespace
+
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast) {
     if (!pqmsg) return FALSE;
     for (;;) {
+        if (g_stopRequested) return endedByHost(pqmsg);
+        if (g_busyPoll.due()) {
+            if (HostDriver* driver = hostDriver()) {
+                driver->present();
+                if (!driver->pollInput()) return endedByHost(pqmsg);
+                // Painting goes ahead of the busy queue, so that the screen follows the computation.
+                if (takePaint(*pqmsg, hwndFilter, msgFirst, msgLast)) return TRUE;
+            }
+        }
         if (takeAny(*pqmsg, hwndFilter, msgFirst, msgLast, true)) {
             // A key goes to the frames around the focus first (mnemonics of their action bars).
             if (pqmsg->msg == WM_CHAR && lookup(pqmsg->hwnd))
@@ -222,14 +288,18 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast)
         }
         HostDriver* driver = hostDriver();
         if (driver) driver->present();
-        if (!driver || !driver->waitForInput()) {
-            // Nothing will ever come: end the loop rather than hang.
-            g_queue.endedByHost = true;
-            *pqmsg = QMSG{};
-            pqmsg->msg = WM_QUIT;
-            return FALSE;
-        }
+        const bool more = driver && driver->waitForInput();
+        g_busyPoll.waited();
+        if (!more || g_stopRequested) return endedByHost(pqmsg);
     }
+}
+
+void requestStop() {
+    g_stopRequested = 1;
+}
+
+bool stopRequested() {
+    return g_stopRequested != 0;
 }
 
 BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast, ULONG fl) {

@@ -22,7 +22,9 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Fills *pqmsg with the next message and returns FALSE when it is WM_QUIT. With a filter window
 // only its messages (and its descendants') come; msgFirst..msgLast limits the numbers (0, 0: all).
 // When nothing is pending it asks the host driver for input; when the driver has none to give
-// (a headless run with nothing left), it returns a WM_QUIT and FALSE (see queueEndedByHost).
+// (a headless run with nothing left), it returns a WM_QUIT and FALSE (see queueEndedByHost). While
+// posted messages never let it wait, it still polls the driver (pollInput) at least every 20 ms of
+// running and then lets waiting paints go first.
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast);
 
 inline constexpr ULONG PM_REMOVE = 0x0001u;
@@ -31,8 +33,14 @@ inline constexpr ULONG PM_NOREMOVE = 0x0000u;
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast, ULONG fl);
 MRESULT WinDispatchMsg(HAB hab, const QMSG* pqmsg);
 
-// True when WinGetMsg returned its last WM_QUIT because the host could give no more input.
+// True when WinGetMsg returned its last WM_QUIT because the host could give no more input, the
+// user closed the display, or a stop was requested.
 bool queueEndedByHost();
+
+// Ends the message loops at their next look at the queue (within one message, or one wait of the
+// host): from then on every WinGetMsg returns FALSE with WM_QUIT. Safe in a signal handler.
+void requestStop();
+bool stopRequested();
 
 // Nothing posted, no input waiting and nothing to paint.
 bool queueIdle();

@@ -546,7 +546,6 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if (fl & SWP_MINIMIZE) w->style = (w->style | WS_MINIMIZED) & ~WS_MAXIMIZED;
     if (fl & SWP_MAXIMIZE) w->style = (w->style | WS_MAXIMIZED) & ~WS_MINIMIZED;
     if (fl & SWP_RESTORE) w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
-
     // What the window covered shows again: invalidated once the window is out of the way.
     if (wasVisible && redraw && (moves || sizes || hiding || reorders || minmax))
         WinInvalidateRect(w->parent, &old, TRUE);

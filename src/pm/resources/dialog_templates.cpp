@@ -20,9 +20,10 @@ constexpr ULONG kVisible = WS_VISIBLE;
 constexpr ULONG kLabel = kVisible | SS_TEXT | DT_LEFT | DT_VCENTER | DT_MNEMONIC;
 constexpr ULONG kCentredLabel = kVisible | SS_TEXT | DT_CENTER | DT_VCENTER;
 constexpr ULONG kEntry = kVisible | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL;
-// An entry field draws its border and margin inside its rectangle: 12 units leave room for a whole
-// line of text, centred on the 10-unit label beside it.
-constexpr SHORT kEntryHeight = 12;
+// An entry field's rectangle is its text; its margin is drawn outside it, as the platform does. 9
+// units of text and the margin make a box of about 12 units, centred on the 10-unit label beside it
+// when it starts one unit above the label's bottom.
+constexpr SHORT kEntryHeight = 9;
 constexpr ULONG kList = kVisible | WS_TABSTOP;
 constexpr ULONG kPush = kVisible | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr ULONG kFrame = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
@@ -39,7 +40,7 @@ const DialogTemplate kOpenFile{
         {WC_STATIC, "Current Directory:", kLabel, 8, 120, 76, 10, 0xffff},
         {WC_STATIC, "", kLabel, 86, 120, 136, 10, 10},
         {WC_STATIC, "~Filename:", kLabel, 8, 106, 48, 10, 0xffff},
-        {WC_ENTRYFIELD, "", kEntry | WS_GROUP, 60, 105, 160, kEntryHeight, 11},
+        {WC_ENTRYFIELD, "", kEntry | WS_GROUP, 60, 106, 160, kEntryHeight, 11},
         {WC_STATIC, "Directories", kCentredLabel, 8, 92, 100, 10, 0xffff},
         {WC_STATIC, "Files", kCentredLabel, 120, 92, 100, 10, 0xffff},
         {WC_LISTBOX, "", kList | WS_GROUP, 8, 28, 100, 62, 12},
@@ -60,7 +61,7 @@ const DialogTemplate kSaveFile{
         {WC_STATIC, "Current Directory", kLabel, 8, 132, 76, 10, 0xffff},
         {WC_STATIC, "", kLabel, 86, 132, 148, 10, 10},
         {WC_STATIC, "~Filename:", kLabel, 8, 118, 48, 10, 0xffff},
-        {WC_ENTRYFIELD, "", kEntry | WS_GROUP, 60, 117, 172, kEntryHeight, 11},
+        {WC_ENTRYFIELD, "", kEntry | WS_GROUP, 60, 118, 172, kEntryHeight, 11},
         {WC_STATIC, "Directories", kCentredLabel, 8, 104, 224, 10, 0xffff},
         {WC_LISTBOX, "", kList | WS_GROUP, 8, 28, 224, 74, 12},
         {WC_BUTTON, "OK", kPush | WS_GROUP | BS_DEFAULT, 46, 6, 60, 14, 1},
@@ -87,9 +88,9 @@ const DialogTemplate kPassword{
     80,
     {
         {WC_STATIC, "~User Password:", kLabel, 8, 58, 82, 10, 0xffff},
-        {WC_ENTRYFIELD, "", kEntry | WS_GROUP | ES_UNREADABLE, 94, 57, 96, kEntryHeight, 4020},
+        {WC_ENTRYFIELD, "", kEntry | WS_GROUP | ES_UNREADABLE, 94, 58, 96, kEntryHeight, 4020},
         {WC_STATIC, "~General Password:", kLabel, 8, 40, 82, 10, 0xffff},
-        {WC_ENTRYFIELD, "", kEntry | WS_GROUP | ES_UNREADABLE, 94, 39, 96, kEntryHeight, 4040},
+        {WC_ENTRYFIELD, "", kEntry | WS_GROUP | ES_UNREADABLE, 94, 40, 96, kEntryHeight, 4040},
         {WC_BUTTON, "ACCEPT", kPush | WS_GROUP | BS_DEFAULT, 36, 8, 56, 14, 4110},
         {WC_BUTTON, "CANCEL", kPush, 108, 8, 56, 14, 4120},
     }};

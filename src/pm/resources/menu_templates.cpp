@@ -44,7 +44,13 @@ const MenuTemplate kDesktopMenu{3,
                                      }},
                                 }};
 
-const MenuTemplate kViewerMenu{5, {{"~File", 50, 0, 0, {{"~Exit", 55, 0, 0, {}}}}}};
+const MenuTemplate kViewerMenu{
+    5,
+    {{"~File",
+      50,
+      0,
+      0,
+      {{"~Save as PDF", 56, 0, 0, {}}, {"~Print...", 57, 0, 0, {}}, {"~Exit", 55, 0, 0, {}}}}}};
 
 const MenuTemplate kWelcomeMenu{80, {{"~File", 50, 0, 0, {{"~Open", 53, 0, 0, {}}}}}};
 

@@ -213,6 +213,19 @@ TEST_F(Pelnar, TheDefaultListAndTheBaseDirectoryDefaults) {
     EXPECT_TRUE(fs::exists(root() / ".config/menus/applications-merged/zephon-order-entry.menu"));
 }
 
+// A list named by its Linux path is found wherever the run stands, inside the drive map or not.
+TEST_F(Pelnar, AListNamedByItsLinuxPathIsReadThere) {
+    const fs::path elsewhere = root() / "lists";
+    fs::create_directories(elsewhere);
+    fs::rename(root() / "APPS.LST", elsewhere / "APPS.LST");
+    const auto r = runProgram(
+        PELNAR_PROGRAM, {"-F" + (elsewhere / "APPS.LST").string(), "--dry-run"}, elsewhere,
+        {"ZEPHON_DRIVES=C=" + (root() / "app").string() + ";D=" + elsewhere.string(),
+         "XDG_DATA_HOME=" + data().string(), "XDG_CONFIG_HOME=" + config().string(), "PATH=/usr/bin:/bin"});
+    EXPECT_NE(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("would write"), std::string::npos) << r.out << r.err;
+}
+
 TEST_F(Pelnar, AListThatCannotBeOpenedIsReportedWithExitCode1) {
     const auto r = pelnar({"-Fnolist", "-x"});
     EXPECT_EQ(r.exitCode, 1);

@@ -4,7 +4,9 @@
 #   run_first_steps.sh README.md BUILD_DIR WORKDIR
 set -eu
 readme=$1 build=$2 work=$3
-rm -rf "$work"
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
+work=$real
 mkdir -p "$work/home"
 steps="$work/steps.sh"
 awk '/^## First steps/ { inside = 1 } inside && /^```sh$/ { grab = 1; next } grab && /^```$/ { exit } grab' \

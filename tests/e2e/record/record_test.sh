@@ -6,9 +6,9 @@
 #   record_test.sh RZEPHON EXAMPLE_DIR WORKDIR
 set -u
 rzephon=$1 example=$2 work=$3
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work" || exit 1
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
+work=$real
 cp "$example/ENTRY.TSK" "$example/ZEPENV.DAT" "$example/quorell.cfg" .
 
 . "$(dirname "$0")/../../support/xvfb.sh"
@@ -73,6 +73,7 @@ key Return
 key Return
 key Return
 key Escape
+key Escape
 KEYS
 record order.script order.live order.keys
 rc=$(replay order.script order.replay)
@@ -91,6 +92,7 @@ rc=$(replay edited.script edited.dump)
 grep -q "script line $line:" edited.script.replay.out || { echo "FAIL: the failure does not name line $line"; cat edited.script.replay.out; exit 1; }
 
 # A refused date (month 13) sounds the alarm and keeps the input; then a corrected one and the box.
+# (After an order is stored the delivery details come up: Esc leaves them, a second Esc the task.)
 cat > refused.keys <<'KEYS'
 key Return
 type --delay 40 "Dan"
@@ -106,6 +108,7 @@ key Return
 key Return
 key Return
 key Return
+key Escape
 key Escape
 KEYS
 record refused.script refused.live refused.keys

@@ -3,10 +3,19 @@
 // (exit code, messages, the field dump, the trace).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/process_runner.h"
 
@@ -103,16 +112,20 @@ const StartCase kStartCases[] = {
      1,
      "NOENV.DAT file is missing!"},
     {"UnknownTask", [](Runtime& t) { t.install(); }, {"nosuch.tsk"}, 2, "nosuch.tsk"},
-    {"NoExtension", [](Runtime& t) { t.install(); }, {"calc"}, 2, "calc is no task file"},
+    {"NoExtension",
+     [](Runtime& t) { t.install(); },
+     {"calc"},
+     2,
+     "calc is no task file found on the search path"},
     {"MenuFile",
      [](Runtime& t) {
          t.install();
          writeFile(t.dir.path() / "MAIN.MNU", "");
      },
      {"main.mnu"},
-     2,
-     "menu road is not built"},
-    {"NoArgument", [](Runtime& t) { t.install(); }, {}, 2, "no task file given"},
+     4,
+     "waits for"},
+    {"NoArgument", [](Runtime& t) { t.install(); }, {}, 4, "waits for"},
     {"UnknownOption", [](Runtime& t) { t.install(); }, {"--bogus", "calc.tsk"}, 1, "unknown option --bogus"},
     {"BadScreenSize", [](Runtime& t) { t.install(); }, {"--screen", "800by600", "calc.tsk"}, 1, "--screen"},
 };
@@ -178,6 +191,68 @@ TEST_F(Runtime, ComputedFieldsAndFlagsInTheDump) {
     const auto r = rzephon(answeringBox({"--dump-fields", "dump.txt", "calc.tsk"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir.path() / "dump.txt"), readFile(kCases + "/calc.dump"));
+}
+
+// No display server at all: the automatic choice runs headless without SDL's complaints, and sdl
+// asked for by name is refused instead of showing where nobody sees (calc would wait there for ever).
+TEST_F(Runtime, WithoutADisplayServerSdlIsRefusedAndHeadlessRunsQuietly) {
+    install();
+    assemble("calc", "CALC.TSK");
+    // A name without a value removes the variable.
+    const std::vector<std::string> noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                                "SDL_VIDEODRIVER"};
+    writeFile(dir.path() / "answer.txt", "expect-box \"Illegal calculation\"\nanswer OK\n");
+    const auto automatic =
+        runProgram(RZEPHON_PROGRAM, {"--script", "answer.txt", "calc.tsk"}, dir.path(), noDisplay);
+    EXPECT_EQ(automatic.exitCode, 0) << automatic.err;
+    EXPECT_EQ(automatic.err, "");
+    const auto sdl = runProgram("/usr/bin/timeout", {"20", RZEPHON_PROGRAM, "--display=sdl", "calc.tsk"},
+                                dir.path(), noDisplay);
+    EXPECT_EQ(sdl.exitCode, 1) << sdl.err;
+    EXPECT_NE(sdl.err.find("--display=sdl: no display server answers"), std::string::npos) << sdl.err;
+}
+
+// A run that computes for ever ends on SIGTERM or SIGINT as any run ends: the fields dumped, its
+// record lock gone from the lock file, and the shell's status for the signal.
+TEST_F(Runtime, ASignalStopsARunThatNeverWaitsWithTheCleanUpOfAnyEnd) {
+    install();
+    assemble("spin", "TASKS/SPIN.TSK");
+    // The lock file is found on the search path.
+    ASSERT_EQ(runProgram(ZEPHON_PROGRAM, {"isam", "create-lockfile", "TASKS/CI2SHRLN"}, dir.path()).exitCode,
+              0);
+    const auto lockHeld = [&] {
+        return runProgram(ZEPHON_PROGRAM, {"locks", "list", "TASKS/CI2SHRLN"}, dir.path())
+                   .out.find("CUSTOMER") != std::string::npos;
+    };
+    for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGINT, 130}}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        const pid_t run = ::fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            const int err = ::open((dir.path() / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (::chdir(dir.path().c_str()) != 0 || err < 0 || ::dup2(err, 2) < 0) _exit(126);
+            ::execl(RZEPHON_PROGRAM, RZEPHON_PROGRAM, "--display=headless", "--dump-fields", "dump.txt",
+                    "spin.tsk", nullptr);
+            _exit(127);
+        }
+        int tries = 0;
+        while (!lockHeld() && ++tries < 400) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_LT(tries, 400) << "the run never took its lock";
+        ::kill(run, signal);
+        int wait = 0;
+        ASSERT_EQ(::waitpid(run, &wait, 0), run);
+        ASSERT_TRUE(WIFEXITED(wait)) << "the run did not exit by itself";
+        EXPECT_EQ(WEXITSTATUS(wait), status);
+        const std::string err = readFile(dir.path() / "err.txt");
+        EXPECT_NE(err.find(std::string("rzephon: the run was stopped by SIG") + sigabbrev_np(signal)),
+                  std::string::npos)
+            << err;
+        const std::string dump = readFile(dir.path() / "dump.txt");
+        EXPECT_NE(dump.find("field 2 CUSTNO L \"  4711\""), std::string::npos) << dump;
+        EXPECT_NE(dump.find("field 3 N F "), std::string::npos) << dump;
+        EXPECT_FALSE(lockHeld()) << "the stopped run left its lock behind";
+        fs::remove(dir.path() / "dump.txt");
+    }
 }
 
 // With nobody to answer the box, the run cannot go on: it says what it waits for and still dumps.

@@ -5,9 +5,8 @@
 #   run_case.sh RZEPHON ZEPHON TASK.txt ENV.txt SCRIPT EXPECTED WORKDIR
 set -eu
 rzephon=$1 zephon=$2 task=$3 env=$4 script=$5 expected=$6 work=$7
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+. "$(dirname "$0")/../../support/short_workdir.sh"
+short_workdir "$work"
 "$zephon" asm "$task" -o CASE.TSK
 "$zephon" env asm "$env" -o ZEPENV.DAT
 printf 'screens e2e\n\n\n\n FPATH=\n VARN=\n ZEPENV=ZEPENV.DAT\n' > quorell.cfg

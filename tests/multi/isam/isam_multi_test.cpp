@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -141,6 +142,7 @@ TEST(IsamMultiTest, LockHeldByAnotherProcessIsRefusedUntilReleased) {
 // The state a crash worker's log promises: every change it saw succeed, and at most the one it
 // was making when it was killed.
 struct Model {
+    int32_t base = 0;  // the worker's keys: base … base + 499
     std::map<int32_t, std::string> names;
     std::optional<std::string> pending;
 
@@ -169,55 +171,149 @@ struct Model {
     }
 };
 
+// A crash worker on the file, running once it has said that the file is open.
+pid_t startCrashWorker(const std::string& path, unsigned seed, const std::string& log, int32_t base) {
+    std::remove(log.c_str());
+    int ready[2];
+    if (pipe(ready)) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        std::vector<std::string> args = {"isam_worker",           "crash", path,
+                                         std::to_string(seed),    log,     std::to_string(base),
+                                         std::to_string(ready[1])};
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ISAM_WORKER, argv.data());
+        _exit(127);
+    }
+    close(ready[1]);
+    char c;
+    bool up = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    return up ? pid : -pid;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// After a kill: the next open undoes an interrupted change, the file is whole, holds what each
+// worker was told and at most the one change each was making, and once closed it is its nodes
+// only, with no journal beside it.
+void checkAfterKill(const std::string& path, std::vector<Model*> models, int kills, int& completed) {
+    FileLayout layout = customerLayout();
+    OpenFile f(layout);
+    ASSERT_EQ(f.open(path), 0) << "after kill " << kills << ": " << f.h.lastError();
+    std::map<int32_t, std::string> inFile;
+    f.clear();
+    f.setLong(0, INT32_MIN);
+    int r = f.find(1, kFindEqual);
+    ASSERT_TRUE(r == -1 || r == 0);
+    while (f.next(1) == 0) inFile[f.getLong(0)] = f.getText(1);
+    ASSERT_EQ(cidclose(f.h), 0);
+    VerifyReport rep = verifyFile(path, &layout);
+    ASSERT_TRUE(rep.ok()) << "after kill " << kills << ":\n" << problems(rep);
+    FileStats st;
+    std::string err;
+    ASSERT_EQ(statFile(path, st, err), 0) << err;
+    EXPECT_EQ(std::filesystem::file_size(path), 1024u * (uint64_t(st.nodes) + 1)) << "after kill " << kills;
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal")) << "after kill " << kills;
+    for (Model* m : models) {
+        // Each worker has keys of its own: 500 from its base.
+        int32_t base = m->base;
+        std::map<int32_t, std::string> mine;
+        for (auto& [k, v] : inFile)
+            if (k >= base && k < base + 500) mine[k] = v;
+        if (mine != m->names) {
+            ASSERT_TRUE(m->pending.has_value())
+                << "after kill " << kills << ": an acknowledged change is missing";
+            std::map<int32_t, std::string> withPending = m->names;
+            Model::apply(*m->pending, withPending);
+            ASSERT_EQ(mine, withPending) << "after kill " << kills << ": the file holds neither state";
+            ++completed;
+        }
+        m->names = mine;  // the change in flight is now settled one way or the other
+        m->pending.reset();
+    }
+}
+
 TEST(IsamMultiTest, WriterKilledAtRandomMomentsLeavesASoundFileWithEveryAcknowledgedChange) {
     TempDir dir;
-    std::string path = dir.file("CRASH.DAT"), err;
-    FileLayout layout = customerLayout();
-    ASSERT_EQ(createFile(path, layout, err), 0);
+    std::string path = dir.file("CRASH.DAT"), err, log = dir.file("log");
+    ASSERT_EQ(createFile(path, customerLayout(), err), 0);
     std::mt19937 rng(20261222);
     Model model;
-    int kills = 0, ambiguousApplied = 0;
+    int kills = 0, completed = 0;
     auto begin = std::chrono::steady_clock::now();
-    const auto budget = std::chrono::seconds(40);
-    for (int round = 0; round < 300 && std::chrono::steady_clock::now() - begin < budget; ++round) {
-        std::string logPath = dir.file("log");
-        std::remove(logPath.c_str());
-        pid_t pid = start({"isam_worker", "crash", path, std::to_string(rng()), logPath});
-        std::this_thread::sleep_for(std::chrono::microseconds(3000 + rng() % 40000));
+    while (kills < 1000 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(150)) {
+        pid_t pid = startCrashWorker(path, rng(), log, 0);
+        ASSERT_GT(pid, 0) << "the worker did not start";
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
         kill(pid, SIGKILL);
-        int status = finish(pid);
-        ASSERT_EQ(status, 128 + SIGKILL) << "the worker stopped by itself";
+        ASSERT_EQ(finish(pid), 128 + SIGKILL) << "the worker stopped by itself";
         ++kills;
-        std::ifstream in(logPath);
-        std::string log((std::istreambuf_iterator<char>(in)), {});
-        model.replay(log);
-
-        // The next read-write open undoes an interrupted change; then the file must be whole.
-        OpenFile f(layout);
-        ASSERT_EQ(f.open(path), 0) << "after kill " << kills << ": " << f.h.lastError();
-        std::map<int32_t, std::string> inFile;
-        f.clear();
-        f.setLong(0, INT32_MIN);
-        int r = f.find(1, kFindEqual);
-        ASSERT_TRUE(r == -1 || r == 0);
-        while (f.next(1) == 0) inFile[f.getLong(0)] = f.getText(1);
-        ASSERT_EQ(cidclose(f.h), 0);
-        VerifyReport rep = verifyFile(path, &layout);
-        ASSERT_TRUE(rep.ok()) << "after kill " << kills << ":\n" << problems(rep);
-        if (inFile != model.names) {
-            ASSERT_TRUE(model.pending.has_value())
-                << "after kill " << kills << ": an acknowledged change is missing";
-            std::map<int32_t, std::string> withPending = model.names;
-            Model::apply(*model.pending, withPending);
-            ASSERT_EQ(inFile, withPending) << "after kill " << kills << ": the file holds neither state";
-            ++ambiguousApplied;
-        }
-        model.names = inFile;  // the in-flight change is now settled one way or the other
-        model.pending.reset();
+        model.replay(readText(log));
+        checkAfterKill(path, {&model}, kills, completed);
+        if (HasFatalFailure()) return;
     }
     std::printf("[ crash ] %d kills survived (%d with the interrupted change completed), %zu records\n",
-                kills, ambiguousApplied, model.names.size());
-    EXPECT_GE(kills, 20);
+                kills, completed, model.names.size());
+    EXPECT_GE(kills, 1000);
+}
+
+// A process that is the only writer changes the file without the change lock; a tool that reads
+// the file meanwhile (verify, stat) counts itself in and sees it whole every time.
+TEST(IsamMultiTest, ToolsReadingAFileBeingChangedSeeItWhole) {
+    TempDir dir;
+    std::string path = dir.file("BUSY.DAT"), err;
+    ASSERT_EQ(createFile(path, customerLayout(), err), 0);
+    pid_t writer = startCrashWorker(path, 7, dir.file("log"), 0);
+    ASSERT_GT(writer, 0);
+    FileLayout layout = customerLayout();
+    for (int i = 0; i < 40; ++i) {
+        VerifyReport rep = verifyFile(path, &layout);
+        EXPECT_TRUE(rep.ok()) << "read " << i << ":\n" << problems(rep);
+        FileStats st;
+        EXPECT_EQ(statFile(path, st, err), 0) << err;
+    }
+    kill(writer, SIGKILL);
+    EXPECT_EQ(finish(writer), 128 + SIGKILL) << "the writer stopped by itself";
+}
+
+// Two processes change the file at once; one is killed at a random instant and the other goes
+// on, meeting whatever the first left half done, until it is killed too.
+TEST(IsamMultiTest, OneOfTwoWritersKilledLeavesTheOtherWorkingAndTheFileSound) {
+    TempDir dir;
+    std::string path = dir.file("TWO.DAT"), err;
+    ASSERT_EQ(createFile(path, customerLayout(), err), 0);
+    std::mt19937 rng(20261224);
+    Model a, b;
+    a.base = 0;
+    b.base = 1000;
+    int kills = 0, completed = 0;
+    for (int round = 0; round < 150; ++round) {
+        pid_t pa = startCrashWorker(path, rng(), dir.file("logA"), a.base);
+        pid_t pb = startCrashWorker(path, rng(), dir.file("logB"), b.base);
+        ASSERT_GT(pa, 0);
+        ASSERT_GT(pb, 0);
+        bool firstA = rng() % 2;
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+        kill(firstA ? pa : pb, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 3000));
+        kill(firstA ? pb : pa, SIGKILL);
+        ASSERT_EQ(finish(pa), 128 + SIGKILL) << "a worker stopped by itself";
+        ASSERT_EQ(finish(pb), 128 + SIGKILL) << "a worker stopped by itself";
+        kills += 2;
+        a.replay(readText(dir.file("logA")));
+        b.replay(readText(dir.file("logB")));
+        checkAfterKill(path, {&a, &b}, kills, completed);
+        if (HasFatalFailure()) return;
+    }
+    std::printf("[ crash ] %d kills of two writers survived, %zu + %zu records\n", kills, a.names.size(),
+                b.names.size());
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 //   isam_worker mixed PATH ID OPS REPORT   own adds/deletes in its own key range, contended adds
 //                                          of keys 0 … 99, locked increments of records 1000 … 1004;
 //                                          REPORT gets what it did
-//   isam_worker crash PATH SEED LOG        random adds, deletes and rewrites of keys 0 … 499 until
-//                                          killed; LOG gets each change before ("A k v", "D k",
-//                                          "U k v") and its outcome after ("ok" / "no")
+//   isam_worker crash PATH SEED LOG BASE READY
+//                                          random adds, deletes and rewrites of keys BASE … BASE+499
+//                                          and now and then a close and open again, until killed;
+//                                          LOG gets each change before ("A k v", "D k", "U k v",
+//                                          "C") and its outcome after ("ok" / "no"); a byte goes to
+//                                          the descriptor READY once the file is open
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,7 +95,7 @@ int mixed(const std::string& path, int id, int ops, const std::string& report) {
     return 0;
 }
 
-int crash(const std::string& path, unsigned seed, const std::string& logPath) {
+int crash(const std::string& path, unsigned seed, const std::string& logPath, int32_t base, int ready) {
     int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (log < 0) return 2;
     auto say = [&](const std::string& s) {
@@ -105,11 +108,18 @@ int crash(const std::string& path, unsigned seed, const std::string& logPath) {
         return 2;
     }
     std::mt19937 rng(seed);
+    if (::write(ready, "r", 1) != 1) return 2;
     for (;;) {
-        int32_t k = int32_t(rng() % 500);
-        int what = int(rng() % 3);
+        int32_t k = base + int32_t(rng() % 500);
+        int what = int(rng() % 64);
+        what = what == 63 ? 3 : what % 3;
         int r;
-        if (what == 0) {
+        if (what == 3) {
+            // A clean close (the journal goes when this is the last open) and a new open.
+            say("C");
+            r = cidclose(f.h);
+            if (r == 0) r = f.open(path);
+        } else if (what == 0) {
             int32_t v = int32_t(rng() % 100000);
             say("A " + std::to_string(k) + " " + std::to_string(v));
             r = f.add(k, "N" + std::to_string(v), "C");
@@ -121,7 +131,9 @@ int crash(const std::string& path, unsigned seed, const std::string& logPath) {
             say("U " + std::to_string(k) + " " + std::to_string(v));
             r = f.rewrite(k, "N" + std::to_string(v), "C");
         }
-        if (r != 0 && r != -1 && r != kErrDuplicate) {
+        // Locked: a lock left by a killed worker under a share number that a process now opening
+        // has taken and not yet cleared of it; answered at once here, waited out by default.
+        if (r != 0 && r != -1 && r != kErrDuplicate && r != kErrLocked) {
             std::fprintf(stderr, "crash worker: %d %s\n", r, f.h.lastError().c_str());
             return 4;
         }
@@ -134,8 +146,8 @@ int crash(const std::string& path, unsigned seed, const std::string& logPath) {
 int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "mixed")
         return mixed(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
-    if (argc == 5 && std::string(argv[1]) == "crash")
-        return crash(argv[2], unsigned(std::atoi(argv[3])), argv[4]);
-    std::fprintf(stderr, "usage: isam_worker mixed PATH ID OPS REPORT | crash PATH SEED LOG\n");
+    if (argc == 7 && std::string(argv[1]) == "crash")
+        return crash(argv[2], unsigned(std::atoi(argv[3])), argv[4], std::atoi(argv[5]), std::atoi(argv[6]));
+    std::fprintf(stderr, "usage: isam_worker mixed PATH ID OPS REPORT | crash PATH SEED LOG BASE READY\n");
     return 1;
 }

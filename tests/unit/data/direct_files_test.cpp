@@ -103,6 +103,18 @@ TEST_F(DirectFileTest, ReadNextAndPreviousOnADirectFile) {
     EXPECT_EQ(number(qty_), 33.0);
 }
 
+TEST_F(DirectFileTest, PreviousFromPastTheEndSkipsAShortLastRecord) {
+    build('S');
+    for (int n = 1; n <= 3; ++n) write(n, n * 10, "R");
+    // Two whole records and the third one byte short.
+    const fs::path file = c_.root() / "ORDERS.DAT";
+    fs::resize_file(file, fs::file_size(file) - 1);
+    EXPECT_EQ(data::sRecNo(unit_, 'S'), 2);
+    EXPECT_EQ(at(1000, OP_READ_PREV), 0);
+    EXPECT_EQ(number(recno_), 2.0);
+    EXPECT_EQ(number(qty_), 20.0);
+}
+
 TEST_F(DirectFileTest, RecordNumbersOutsideOneTo32768AreRefusedWithoutTouchingTheFile) {
     build('S');
     write(1, 1, "ONE");

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "data_fixture.h"
+#include "interp/interp_services.h"
 #include "interp/opcodes.h"
+#include "isam/file_format.h"
 
 namespace {
 
@@ -175,6 +177,43 @@ TEST_F(KeyedFileTest, ReadNextAndPreviousFollowTheSearchedKeyAndLeaveNoRecordLoc
     std::string error;
     ASSERT_EQ(isam::statFile((c_.root() / "CUST.DAT").string(), stats, error), 0) << error;
     EXPECT_EQ(stats.locks, 0u);
+}
+
+TEST_F(KeyedFileTest, DamageMetByReadNextIsAnErrorShownWithTheFileAndNeverWritten) {
+    build();
+    openWith({{1, "ADAMS", "HAIFA"}, {2, "BAKER", "ACRE"}, {3, "COHEN", "ELAT"}, {4, "DAVID", "ACRE"}});
+    ASSERT_EQ(data::closeTaskFiles(pm::HWND{}), 0);
+    // The file is one leaf; its last data record (customer 4) gets a wrong byte.
+    const std::filesystem::path path = c_.root() / "CUST.DAT";
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(bytes.size(), 2048u);
+    auto* leaf = reinterpret_cast<std::uint8_t*>(bytes.data()) + 1024;
+    std::uint8_t* lastValue = nullptr;
+    for (std::size_t at = 18, i = 0; i < task::getU16(leaf + 14); ++i, at += leaf[at] + 1u)
+        if (leaf[at + 1] == isam::kKeyData) lastValue = leaf + at + leaf[at] - 2;
+    ASSERT_NE(lastValue, nullptr);
+    *lastValue ^= 0x01;
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::vector<std::string> trace;
+    interp::runServices().trace = [&](std::string_view line) { trace.emplace_back(line); };
+    ASSERT_EQ(data::openTaskFiles(pm::HWND{}), 0);
+
+    setNumber(num_, 2);
+    ASSERT_EQ(run(command(OP_READ_NEXT, byNumber_)), 0);
+    EXPECT_EQ(number(num_), 3.0);
+    boxes_.clear();
+    EXPECT_EQ(run(command(OP_READ_NEXT, fileRef())), -1) << "damage is no end of the file";
+    EXPECT_EQ(number(num_), 3.0) << "the fields keep the last good record";
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("CUST.DAT"), std::string::npos) << boxes_[0].text;
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_NE(trace[0].find("read next on CUST.DAT failed: "), std::string::npos) << trace[0];
+    EXPECT_NE(trace[0].find("checksum"), std::string::npos) << trace[0];
+    ASSERT_EQ(data::closeTaskFiles(pm::HWND{}), 0);
+    std::vector<char> after(std::filesystem::file_size(path));
+    std::ifstream(path, std::ios::binary).read(after.data(), static_cast<std::streamsize>(after.size()));
+    EXPECT_EQ(after, bytes) << "reading wrote to a damaged file";
 }
 
 TEST_F(KeyedFileTest, AddRewriteAndDeleteClassifyTheirFailuresAsNormal) {

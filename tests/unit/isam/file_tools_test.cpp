@@ -82,5 +82,37 @@ TEST(FileToolsTest, DumpShowsHeaderNodesAndDecodedRecords) {
     EXPECT_NE(err.find("check word"), std::string::npos) << err;
 }
 
+// A healthy file of several levels whose keys are compound (a number, then two strings): verify
+// without a layout finds nothing wrong and says what it could not check; dump shows the inner
+// nodes' entries as routes, with no record to decode.
+TEST(FileToolsTest, WithoutALayoutVerifyReportsNoFalseProblemsAndDumpShowsRoutes) {
+    TempDir dir;
+    std::string path = dir.file("MANY"), err;
+    FileLayout layout = customerLayout();
+    ASSERT_EQ(createFile(path, layout, err), 0);
+    {
+        OpenFile f(layout);
+        ASSERT_EQ(f.open(path), 0);
+        for (int32_t n = -600; n < 1400; ++n)
+            ASSERT_EQ(f.add(n * 37 % 5000, "N" + std::to_string(n), "C" + std::to_string(n % 7)), 0);
+    }
+    FileStats st;
+    ASSERT_EQ(statFile(path, st, err), 0);
+    ASSERT_GE(st.levels, 2);
+    VerifyReport rep = verifyFile(path, nullptr);
+    EXPECT_TRUE(rep.ok()) << problems(rep);
+    EXPECT_EQ(rep.records, 2000u);
+    bool said = false;
+    for (const std::string& n : rep.notes) said = said || n.find("not checked") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(verifyFile(path, &layout).ok());
+
+    std::ostringstream out;
+    ASSERT_EQ(dumpFile(path, &layout, out, err), 0) << err;
+    std::string d = out.str();
+    EXPECT_EQ(d.find("too short"), std::string::npos) << d.substr(0, 2000);
+    EXPECT_NE(d.find("  route key "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace isam_test

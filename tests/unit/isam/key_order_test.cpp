@@ -149,5 +149,84 @@ TEST(KeyOrderTest, CompoundKeysCompareSegmentBySegment) {
     }
 }
 
+// Searches decide on prefixes where they differ: for every pair of values of every kind of key,
+// a prefix below another's must mean a value below the other's, equal values equal prefixes, and
+// equal prefixes of values held whole in them equal values.
+TEST(KeyOrderTest, PrefixesNeverContradictTheOrder) {
+    std::vector<std::string> words = {"",
+                                      "A",
+                                      "AB",
+                                      "ABC",
+                                      "ABCDEFGH",
+                                      "ABCDEFGHI",
+                                      "ABD",
+                                      "a",
+                                      "ab",
+                                      "B",
+                                      std::string("\x01\xFF", 2),
+                                      "\xFF\xFE"};
+    std::vector<int32_t> numbers = {INT32_MIN, -70000, -1, 0, 1, 255, 256, 70000, INT32_MAX};
+    auto compound = [](std::initializer_list<Bytes> segments) {
+        Bytes b{0};
+        for (const Bytes& s : segments) b.insert(b.end(), s.begin(), s.end());
+        b[0] = uint8_t(b.size() - 1);
+        return b;
+    };
+    struct Kind {
+        const char* name;
+        KeyOrder order;
+        std::vector<Bytes> values;
+    };
+    std::vector<Kind> kinds;
+    Kind s{"string", {kKeyString, {}}, {}}, nc{"no case", {kKeyStringNoCase, {}}, {}},
+        bytes{"bytes", {kKeyBytes, {}}, {}}, lng{"long", {kKeyLong, {}}, {}},
+        sh{"short", {kKeyShort, {}}, {}}, dbl{"double", {kKeyDouble, {}}, {}},
+        cl{"compound long, string", {kKeyCompound, {{kKeyLong, false}, {kKeyString, false}}}, {}},
+        cs{"compound string, long", {kKeyCompound, {{kKeyString, false}, {kKeyLong, false}}}, {}},
+        cd{"compound descending", {kKeyCompound, {{kKeyString, true}}}, {}},
+        raw{"compound without segments", {kKeyCompound, {}}, {}},
+        one{"compound of one number", {kKeyCompound, {{kKeyLong, false}}}, {}},
+        word{"compound of one string", {kKeyCompound, {{kKeyString, false}}}, {}};
+    for (const std::string& w : words) {
+        s.values.push_back(str(w));
+        nc.values.push_back(str(w));
+        bytes.values.push_back(counted(w));
+        cd.values.push_back(compound({str(w)}));
+        raw.values.push_back(compound({str(w)}));
+        word.values.push_back(compound({str(w)}));
+        for (int32_t n : {-1, 0, 300}) {
+            cl.values.push_back(compound({num(n), str(w)}));
+            cs.values.push_back(compound({str(w), num(n)}));
+        }
+    }
+    for (int32_t n : numbers) {
+        lng.values.push_back(num(n));
+        sh.values.push_back(num(int16_t(n)));
+        dbl.values.push_back(num(double(n)));
+        raw.values.push_back(compound({num(n)}));
+        one.values.push_back(compound({num(n)}));
+    }
+    dbl.values.push_back(num(-0.0));
+    for (Kind* k : {&s, &nc, &bytes, &lng, &sh, &dbl, &cl, &cs, &cd, &raw, &one, &word}) {
+        SCOPED_TRACE(k->name);
+        for (const Bytes& a : k->values)
+            for (const Bytes& b : k->values) {
+                int c = compareKeyValues(k->order, a.data(), a.size(), b.data(), b.size());
+                uint64_t pa = keyPrefix(k->order, a.data(), a.size()),
+                         pb = keyPrefix(k->order, b.data(), b.size());
+                EXPECT_LT(pa, uint64_t(1) << 56);
+                if (c == 0) {
+                    EXPECT_EQ(pa, pb);
+                }
+                if (pa < pb) {
+                    EXPECT_LT(c, 0);
+                }
+                if (pa == pb && a.size() == b.size() && keyPrefixIsWhole(k->order, a.size())) {
+                    EXPECT_EQ(c, 0);
+                }
+            }
+    }
+}
+
 }  // namespace
 }  // namespace isam_test

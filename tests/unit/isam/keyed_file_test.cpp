@@ -1,8 +1,10 @@
 // The store's calls as the keyed layer makes them: finds, order, changes, locks, damage.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -357,6 +359,53 @@ TEST_F(KeyedFileTest, DamagedFilesAreRefusedAndNotWritten) {
     }
 }
 
+// A leaf whose links lead back to an earlier leaf: a walk in either direction stops with a damage
+// error instead of reading the same records again and again.
+TEST_F(KeyedFileTest, AWalkThatWouldGoRoundInACircleStopsWithDamage) {
+    {
+        OpenFile f(customerLayout());
+        ASSERT_EQ(f.open(path), 0);
+        for (int32_t n = 0; n < 2000; ++n) ASSERT_EQ(f.add(n, "NAME", "CITY"), 0);
+    }
+    const std::vector<uint8_t> good = readAll(path);
+    // The leaves of key 1 in chain order.
+    std::vector<size_t> leaves;
+    for (size_t node = 0; 1024 + node * 1024 + 1024 <= good.size(); ++node) {
+        const uint8_t* n = &good[1024 + node * 1024];
+        if (getLe16(n + 12) == 0 && getLe16(n + 14) > 0 && n[18 + 1] == 1) leaves.push_back(node);
+    }
+    ASSERT_GT(leaves.size(), 20u);
+    std::sort(leaves.begin(), leaves.end(), [&](size_t a, size_t b) {
+        return int32_t(getLe32(&good[1024 + a * 1024 + 18 + 7 + 1])) <
+               int32_t(getLe32(&good[1024 + b * 1024 + 18 + 7 + 1]));
+    });
+    struct Case {
+        const char* name;
+        size_t linkOffset;  // forwrd or revrse
+        size_t from, to;    // indexes into the chain of key 1
+        int direction;
+    } cases[] = {
+        {"forward link back", 4, leaves.size() / 2, 2, kSeqNext},
+        {"backward link ahead", 8, leaves.size() / 2, leaves.size() - 3, kSeqPrevious},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = good;
+        putLe32(&bad[1024 + leaves[c.from] * 1024 + c.linkOffset], uint32_t(leaves[c.to]));
+        writeAll(path, bad);
+        OpenFile f(customerLayout());
+        ASSERT_EQ(f.open(path), 0);
+        ASSERT_EQ(f.findNumber(c.direction == kSeqNext ? 0 : 1999), 0);
+        int r = 0, read = 1;
+        while ((r = f.next(1, c.direction)) == 0 && read < 10000) ++read;
+        EXPECT_EQ(r, kErrDamaged) << "after " << read << " records";
+        EXPECT_LE(read, 2000);
+        EXPECT_NE(f.h.lastError().find("does not link back"), std::string::npos) << f.h.lastError();
+        cidclose(f.h);
+        EXPECT_EQ(readAll(path), bad);
+    }
+}
+
 // An index entry that points at the wrong record is sound as a tree but wrong against the
 // records: only the check with the layout sees it.
 TEST_F(KeyedFileTest, VerifyChecksEveryKeyAgainstEveryRecord) {
@@ -400,13 +449,16 @@ TEST_F(KeyedFileTest, InterruptedChangeWithoutJournalIsRefused) {
 // A writer killed after the new header (counter included) reached the file but before it cleared
 // the marker: the change was never acknowledged, and the next open undoes it from its journal.
 TEST_F(KeyedFileTest, AChangeKilledAfterItsHeaderWasWrittenIsUndone) {
+    std::vector<uint8_t> journal;
     {
         OpenFile f(customerLayout());
         ASSERT_EQ(f.open(path), 0) << f.h.lastError();
         for (int32_t n : {10, 20, 30}) ASSERT_EQ(f.add(n, "N" + std::to_string(n), "TLV"), 0);
-        ASSERT_EQ(f.add(40, "LAST", "HAIFA"), 0);  // its journal stays beside the file
+        ASSERT_EQ(f.add(40, "LAST", "HAIFA"), 0);
+        journal = readAll(path + "-journal");  // a clean close removes it: kept for the kill below
         ASSERT_EQ(cidclose(f.h), 0);
     }
+    writeAll(path + "-journal", journal);
     std::vector<uint8_t> b = readAll(path);
     b[1010] = 13245 & 0xFF;
     b[1011] = 13245 >> 8;
@@ -418,6 +470,75 @@ TEST_F(KeyedFileTest, AChangeKilledAfterItsHeaderWasWrittenIsUndone) {
     ASSERT_EQ(cidclose(f.h), 0);
     VerifyReport rep = verifyFile(path, nullptr);
     EXPECT_TRUE(rep.ok()) << problems(rep);
+}
+
+// Copying a directory of closed files copies only the data files: the last close removes the
+// journal, while an open that is still using it keeps it.
+TEST_F(KeyedFileTest, TheLastCleanCloseLeavesNoJournal) {
+    std::string journal = path + "-journal";
+    OpenFile a(customerLayout()), b(customerLayout());
+    ASSERT_EQ(a.open(path), 0);
+    ASSERT_EQ(b.open(path), 0);
+    ASSERT_EQ(a.add(1, "A", "C"), 0);
+    ASSERT_EQ(b.add(2, "B", "C"), 0);
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    ASSERT_EQ(cidclose(a.h), 0);
+    EXPECT_TRUE(std::filesystem::exists(journal)) << "removed under an open that uses it";
+    ASSERT_EQ(b.add(3, "C", "C"), 0);
+    ASSERT_EQ(cidclose(b.h), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    OpenFile c(customerLayout());
+    ASSERT_EQ(c.open(path, kFileModeExclusive), 0);
+    EXPECT_EQ(c.numbers(), (std::vector<int32_t>{1, 2, 3}));
+    for (int32_t n = 4; n < 200; ++n) ASSERT_EQ(c.add(n, "D", "C"), 0);  // the file grows
+    ASSERT_EQ(cidclose(c.h), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    // The room grown ahead of the nodes is cut off: the file is its nodes.
+    FileStats st;
+    std::string err;
+    ASSERT_EQ(statFile(path, st, err), 0) << err;
+    EXPECT_EQ(std::filesystem::file_size(path), 1024u * (uint64_t(st.nodes) + 1));
+    // A close that only read never cuts what it found, whatever lies beyond the nodes.
+    std::vector<uint8_t> longer = readAll(path);
+    longer.resize(longer.size() + 3000, 0x5A);
+    writeAll(path, longer);
+    OpenFile r(customerLayout());
+    ASSERT_EQ(r.open(path), 0);
+    EXPECT_EQ(r.numbers().size(), 199u);
+    ASSERT_EQ(cidclose(r.h), 0);
+    EXPECT_EQ(readAll(path), longer);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// A journal name planted as a link or as something else than a file: the open is refused with
+// the reason and neither the data file nor the link's target is written.
+TEST_F(KeyedFileTest, AJournalThatIsNotARegularFileIsRefused) {
+    std::string journal = path + "-journal", target = dir.file("VICTIM");
+    writeAll(target, {'k', 'e', 'e', 'p'});
+    const std::vector<uint8_t> before = readAll(path);
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* message;
+    } cases[] = {
+        {"link", [&] { ASSERT_EQ(symlink(target.c_str(), journal.c_str()), 0); }, "symbolic link"},
+        {"dangling link", [&] { ASSERT_EQ(symlink(dir.file("NONE").c_str(), journal.c_str()), 0); },
+         "symbolic link"},
+        {"directory", [&] { std::filesystem::create_directory(journal); }, "not a regular file"},
+        {"pipe", [&] { ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        OpenFile f(customerLayout());
+        EXPECT_EQ(f.open(path), kErrIo);
+        EXPECT_NE(f.h.lastError().find(c.message), std::string::npos) << f.h.lastError();
+        EXPECT_EQ(f.add(1, "A", "C"), kErrNotOpen);
+        std::filesystem::remove(journal);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(readAll(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("NONE")));
+    }
 }
 
 TEST_F(KeyedFileTest, BatchAddKeepsRecordsBeforeARefusal) {

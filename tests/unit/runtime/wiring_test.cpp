@@ -20,6 +20,7 @@ TEST(WiringTest, EveryLayerIsConnectedOnceAtStartUp) {
     const interp::RunServices& rs = interp::runServices();
     EXPECT_TRUE(rs.New_Scrn && rs.messageBox && rs.ZepKltDisplayHelp) << "the screens' services";
     EXPECT_TRUE(rs.rLockExit) << "the data files' lock release";
+    EXPECT_TRUE(rs.signedOnUser) << "the menu road's signed-on user";
     EXPECT_TRUE(rs.CloseUdr) << "the routine servers' client-ends message";
     EXPECT_TRUE(interp::registeredHandler(0) && interp::registeredHandler(147)) << "external routines";
     for (int opcode : {interp::OP_FIND, interp::OP_CLOSE_FILES, interp::OP_LOCK_EXCLUSIVE})

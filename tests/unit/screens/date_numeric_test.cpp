@@ -65,6 +65,29 @@ TEST_F(DateFields, AnEmptyTimeFieldShowsItsSeparatorBetweenBlanks) {
     EXPECT_EQ(visible(), "09:30");
 }
 
+// A text kept as a date may be stored in far more bytes than the window shows: the window takes
+// only what it shows.
+TEST_F(DateFields, ATextStoredLongerThanAnyWindowShowsItsFirstCharacters) {
+    const short w = window(1, 1, 60, 20);
+    f_ = field('X', 1000, 10, 'D', "LONGDATE");
+    place(w, f_, 10, 15, 11, 1, 99, 1);
+    install();
+    setText(f_, "24/12/2026");
+    declareAndShow(w);
+    accept(1);
+    EXPECT_EQ(visible(), "24/12/2026");
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_EQ(storedText(f_).substr(0, 10), "24/12/2026");
+}
+
+// A display wider than any date: the window keeps its cells and the check reads only those.
+TEST_F(DateFields, ADateWiderThanItsWindowIsCheckedOnWhatTheWindowHolds) {
+    build('X', 64, 'D');
+    EXPECT_EQ(run("type \"7\""), "");
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_LE(dateData(f_)->Size, 12);
+}
+
 TEST_F(DateFields, AnImpossibleDateIsRefusedAndKeepsTheInput) {
     build('D', 10);
     EXPECT_EQ(run("type \"31022024\""), "");

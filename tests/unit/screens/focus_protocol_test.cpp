@@ -2,7 +2,12 @@
 // Tab, refused checks, the two passes of storing, abandoning the input, and clicks.
 #include "screen_fixture.h"
 
+#include <cstring>
+
+#include "pm/controls/frame.h"
 #include "pm/dialogs/message_box.h"
+#include "screens/control_field.h"
+#include "task/field_storage.h"
 
 namespace {
 
@@ -194,23 +199,53 @@ TEST_F(FocusProtocol, AFocusRequestFromASubscreenWithoutInputIsRefusedWhileNoAcc
     EXPECT_TRUE(hasFocus(n_));
 }
 
-TEST_F(FocusProtocol, FieldKindsNotBuiltYetShowReadOnlyAndPassTheKeysOn) {
+// A static text stands for the whole screen: a click on it asks the focus for the screen (-10)
+// and leaves the field that has the input as it is.
+TEST_F(FocusProtocol, AClickOnAStaticTextAsksTheFocusForTheWholeScreen) {
     w_ = window(1, 1, 60, 20);
-    a_ = field('X', 6, 6, ' ', "LABEL");
-    c_ = field('X', 6, 6, ' ', "AFTER");
-    place(w_, a_, 10, 16, 7, 1, 9, 1);  // an entry field
+    a_ = field('X', 6, 6, ' ', "NOTE");
+    c_ = field('X', 6, 6, ' ', "NAME");
+    place(w_, a_, 10, 16, 7, 1, 0, 1);  // a static text
     place(w_, c_, 10, 12, 7, 1, 19, 1);
     install();
     setText(a_, "fixed");
     declareAndShow(w_);
-    EXPECT_EQ(traceCount("shown read-only"), 1);
-    accept(1);
-    EXPECT_TRUE(hasFocus(a_));
     EXPECT_EQ(pm::windowText(fieldWindow(a_)), "fixed ");
-    EXPECT_EQ(run("type \"xyz\""), "");
-    EXPECT_EQ(storedText(a_), "fixed ");
+    accept(1);
     EXPECT_EQ(run("key Tab"), "");
     EXPECT_TRUE(hasFocus(c_));
+    EXPECT_EQ(run("click-field " + std::to_string(a_)), "");
+    const std::string trace = traceText();
+    const std::size_t ask = trace.find("post AM_ASKFOCUS Line:");
+    ASSERT_NE(ask, std::string::npos) << trace;
+    EXPECT_EQ(trace.substr(trace.find(' ', ask + 22), 7), " 65526 ") << trace;  // -10 as 16 bits
+}
+
+// An entry field shows its value without the trailing blanks, takes the input at its bottom-left
+// corner when Tab brings it, drops what its type refuses, and stores padded to its width.
+TEST_F(FocusProtocol, AnEntryFieldShowsItsValueTrimmedAndStoresItPadded) {
+    w_ = window(1, 1, 60, 20);
+    a_ = field('X', 6, 6, ' ', "LABEL");
+    c_ = field('L', 4, 4, ' ', "COUNT");
+    place(w_, a_, 10, 16, 7, 1, 9, 1);  // entry fields
+    place(w_, c_, 10, 12, 7, 1, 9, 1);
+    install();
+    setText(a_, "fixed");
+    declareAndShow(w_);
+    EXPECT_EQ(traceCount("shown read-only"), 0);
+    accept(1);
+    EXPECT_TRUE(hasFocus(a_));
+    EXPECT_EQ(screens::controlText(fieldWindow(a_)), "fixed");
+    EXPECT_EQ(run("type \"a\""), "");
+    EXPECT_EQ(run("key Tab"), "");
+    EXPECT_TRUE(hasFocus(c_));
+    EXPECT_EQ(screens::controlText(fieldWindow(c_)), "   0");
+    for (const char* step :
+         {"key End", "key Backspace", "key Backspace", "key Backspace", "key Backspace", "type \"1x.2\""})
+        EXPECT_EQ(run(step), "");
+    EXPECT_EQ(screens::controlText(fieldWindow(c_)), "12");
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_EQ(storedText(a_), "afixed");
 }
 
 }  // namespace
@@ -245,3 +280,63 @@ TEST_F(FocusProtocol, AFailedPostIsReportedWithTheToneAndBoxOfItsPlace) {
     EXPECT_EQ(traceCount("beep 300 250"), 1);
     EXPECT_EQ(traceCount("beep 200 500"), 1);
 }
+
+namespace {
+
+// A radio group's buttons share one record: the arrow keys choose within it, a store writes the
+// chosen element, and the record goes once, with the last button (the sanitizers watch the end).
+TEST_F(FocusProtocol, ARadioGroupChoosesWithTheArrowsAndStoresTheElement) {
+    w_ = window(1, 1, 60, 20);
+    a_ = field('X', 4, 4, ' ', "COLOUR");
+    const short choices = field('X', 4 + 3 * 4, 4, ' ', "CHOICES");
+    const std::uint16_t group = place(w_, a_, 10, 16, 10, 3, 5, 1, 0, 0);
+    install();
+    task::pWindowFields[group].sInFieldPtr = static_cast<std::uint16_t>(choices);
+    task::_FldStruct& vector = task::pFldStruct[choices];
+    vector.sLength = 4;
+    vector.sRepFactor = 3;
+    unsigned char* v = task::pVarPool + task::fieldOffset(vector);
+    v[0] = 3;  // count 3, current 0, then the elements
+    std::memcpy(v + 4, "RED GREYBLUE", 12);
+    setText(a_, "GREY");
+    declareAndShow(w_);
+    accept(1);
+    EXPECT_EQ(run("key Down"), "");
+    EXPECT_EQ(run("key Down"), "");  // on the last button: ignored
+    EXPECT_EQ(run("key Enter"), "");
+    EXPECT_EQ(storedText(a_), "BLUE");
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the frame of a screen that is not the current one asks the desktop for that screen
+// (-10 to its line window) and does not reach the frame's controls.
+TEST_F(FocusProtocol, AClickOnAnInactiveScreensFrameAsksForThatScreen) {
+    w_ = window(1, 1, 30, 8);
+    const short other = window(40, 1, 30, 8);
+    a_ = field('X', 4, 4, ' ', "NAME");
+    c_ = field('X', 4, 4, ' ', "CITY");
+    place(w_, a_, 2, 2, 8, 1, 19, 1);
+    place(other, c_, 2, 2, 8, 1, 19, 2);
+    install();
+    declareAndShow(other);
+    pm::WinPostMsg(interp::hwndZepDesktop, interp::AM_PUT_WIN, pm::MPFROMSHORT(static_cast<pm::USHORT>(w_)),
+                   pm::MPVOID);
+    EXPECT_EQ(run("key Tab"), "");  // nothing waits: the queue runs until idle
+    accept(1);
+    const pm::HWND title =
+        pm::WinWindowFromID(pm::WinQueryWindow(line(other), pm::QW_PARENT), pm::FID_TITLEBAR);
+    ASSERT_TRUE(title);
+    EXPECT_FALSE(pm::WinSendMsg(title, pm::TBM_QUERYHILITE, pm::MPVOID, pm::MPVOID));
+    const pm::RECTL r = pm::windowScreenRect(title);
+    EXPECT_EQ(run("click " + std::to_string((r.xLeft + r.xRight) / 2) + " " +
+                  std::to_string((r.yBottom + r.yTop) / 2)),
+              "");
+    const std::string trace = traceText();
+    const std::string label = "post AM_ASKFOCUS " + pm::windowLabel(line(other)) + " 65526";
+    EXPECT_NE(trace.find(label), std::string::npos) << trace;
+}
+
+}  // namespace

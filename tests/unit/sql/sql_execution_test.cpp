@@ -6,12 +6,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <vector>
 
 #include "sql/sql_cursors.h"
 #include "sql/sql_engine.h"
 #include "sql/sql_io.h"
 #include "sql_fixture.h"
+#include "values/value_conversions.h"
 
 namespace sql_test {
 namespace {
@@ -313,6 +317,45 @@ TEST(StoreColumn, EngineValuesBecomeStoredForms) {
         std::vector<std::uint8_t> out(c.length, 0xEE);
         EXPECT_EQ(sql::storeColumn(c.value, {c.type, c.length}, out.data()), c.fits) << c.name;
         EXPECT_EQ(out, c.stored) << c.name;
+    }
+}
+
+// Numbers take a short way into the fields that hold them as they are; at and past the limits of
+// that way the stored form must still be storeWorkingValue's.
+TEST(StoreColumn, NumbersAreStoredAsTheWorkingValueWouldBe) {
+    using K = sql::ColumnValue::Kind;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        sql::ColumnValue value;
+        char type;
+        std::uint16_t length;
+    } kCases[] = {
+        {{K::Integer, 2147483647, 0, {}}, 'L', 4},
+        {{K::Integer, -2147483647, 0, {}}, 'L', 4},
+        {{K::Integer, -2147483648LL, 0, {}}, 'L', 4},
+        {{K::Integer, 4294967296LL, 0, {}}, 'L', 4},
+        {{K::Real, 0, -2.9, {}}, 'L', 4},
+        {{K::Integer, 5, 0, {}}, 'L', 8},
+        {{K::Integer, 70000, 0, {}}, 'L', 2},
+        {{K::Integer, 32767, 0, {}}, 'I', 2},
+        {{K::Integer, -32768, 0, {}}, 'I', 2},
+        {{K::Integer, 123, 0, {}}, 'F', 8},
+        {{K::Real, 0, nan, {}}, 'F', 8},
+        {{K::Real, 0, 1e300, {}}, 'M', 8},
+        {{K::Real, 0, 2.5, {}}, 'F', 4},
+        {{K::Integer, 727627, 0, {}}, 'D', 4},
+        {{K::Real, 0, 727627.9, {}}, 'D', 4},
+        {{K::Integer, 0, 0, {}}, 'D', 4},
+        {{K::Integer, -5, 0, {}}, 'D', 4},
+    };
+    for (const auto& c : kCases) {
+        const double v = c.value.kind == K::Integer ? static_cast<double>(c.value.integer) : c.value.real;
+        std::vector<std::uint8_t> expected(std::max<std::size_t>(c.length, values::kStoredValueBuffer), 0);
+        values::storeWorkingValue(c.type, v, expected.data());
+        expected.resize(c.length);
+        std::vector<std::uint8_t> out(c.length, 0xEE);
+        EXPECT_TRUE(sql::storeColumn(c.value, {c.type, c.length}, out.data())) << c.type << " " << v;
+        EXPECT_EQ(out, expected) << c.type << " " << v;
     }
 }
 

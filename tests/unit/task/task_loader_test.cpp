@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +162,38 @@ TEST_F(TaskLoader, DamagedFilesAreRejectedWithTheirProblem) {
          "pFldStruct record 1: vector storage 10..66 lies outside the variable pool"},
         {"vector count past capacity", [](TaskProgram& p) { testing::putHeader(p, 10, 6, 0); }, nullptr,
          "pFldStruct record 1: vector count 6 exceeds its capacity of 5 elements"},
+        {"text wider than a field window",
+         [](TaskProgram& p) {
+             p.fields[0].Format.sLength = 600;
+             p.fields[0].sLength = 20;
+         },
+         nullptr, "pFldStruct record 0: field NAME: display length 600 is more than the 256 characters"},
+        {"number wider than a field window",
+         [](TaskProgram& p) {
+             p.fields.push_back(field("WIDE", 'I', 40, 2));
+             p.fields.back().Format.sLength = 524;
+             p.windowFields[2].sOutFieldPtr = 2;
+         },
+         nullptr,
+         "pFldStruct record 2: field WIDE: display length 524 is more than the 256 characters a field window "
+         "holds (window field 2 shows it)"},
+        {"double stored in more than its eight bytes",
+         [](TaskProgram& p) {
+             p.varPool.resize(200);
+             p.fields.push_back(field("SUM", 'F', 40, 127));
+             p.fields.back().Format.sLength = 10;
+         },
+         nullptr, "pFldStruct record 2: field SUM: stored length 127 does not fit a type F value (8 bytes)"},
+        {"window field of no size",
+         [](TaskProgram& p) { p.windowFields[1].Dimensions.cx = std::numeric_limits<float>::quiet_NaN(); },
+         nullptr, "pWindowFields record 1: Dimensions nan is not a place or size on a screen"},
+        {"window field far off the screen", [](TaskProgram& p) { p.windowFields[0].Pos.cy = -3e9f; }, nullptr,
+         "pWindowFields record 0: Pos -3000000000.000000 is not a place or size"},
+        {"window of infinite height",
+         [](TaskProgram& p) { p.windows[1].Dimensions.cy = std::numeric_limits<float>::infinity(); }, nullptr,
+         "pWindowStruct record 1: Dimensions inf is not a place or size"},
+        {"edit window beyond reach", [](TaskProgram& p) { p.editWindows[0].Pos.cx = 1e6f; }, nullptr,
+         "pEditWindow record 0: Pos 1000000.000000 is not a place or size"},
         {"jump target out of range", [](TaskProgram& p) { p.commands[0].sGotoCmd = 1; }, nullptr,
          "pCommandsCtl record 0: sGotoCmd 1 names no command (the task has 1 command)"},
         {"goto without target", [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(41)); },
@@ -296,6 +329,11 @@ TEST_F(TaskLoader, DamagedFilesAreRejectedWithTheirProblem) {
 // What the runtime never reads is not held against a file.
 TEST_F(TaskLoader, ValuesThatAreNeverReadAreAccepted) {
     const std::vector<std::pair<const char*, std::function<void(TaskProgram&)>>> cases = {
+        {"a long text no window shows",
+         [](TaskProgram& p) {
+             p.varPool.resize(700);
+             p.fields.push_back(field("COMMAND", 'X', 40, 600));
+         }},
         {"first condition without a second", [](TaskProgram& p) { p.commands[0].Mtg1 = 999; }},
         {"second field of a numeric move",
          [](TaskProgram& p) { p.commands.insert(p.commands.begin(), command(21, 0, 999, 1)); }},

@@ -65,6 +65,20 @@ TEST_F(Commands, CheckListsEveryProblemAndFails) {
     EXPECT_GE(lines, 4u) << report;  // the labels, the three operands, the summary
 }
 
+TEST_F(Commands, CheckRefusesFieldsTheBuffersCannotHold) {
+    write("wide.txt",
+          "task name=\"T\" main=MAIN\nfield WIDE type=X display=600 length=20\n"
+          "field NUM type=I display=524\nfield SUM type=F display=10 length=127\n"
+          "window pos=1,1 size=40,10\nwinfield window=0 out=WIDE pos=2,5 size=30,1 style=99 sub=1\n"
+          "winfield window=0 out=NUM pos=2,3 size=30,1 style=99 sub=1\nMAIN: OP_END\n");
+    ASSERT_EQ(run({"asm", path("wide.txt"), "-o", path("W.TSK")}), 0) << err_.str();
+    EXPECT_EQ(run({"check", path("W.TSK")}), 1);
+    const std::string report = err_.str();
+    for (const char* problem : {"field WIDE: display length 600", "field NUM: display length 524",
+                                "field SUM: stored length 127 does not fit a type F value"})
+        EXPECT_NE(report.find(problem), std::string::npos) << report;
+}
+
 TEST_F(Commands, AssemblerErrorLeavesNoFileAndNamesTheLine) {
     write("t.txt", "field N type=I display=3\n\nOP_ADD N M N\n");
     EXPECT_EQ(run({"asm", path("t.txt"), "-o", path("T.TSK")}), 1);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,17 @@ struct EditCase {
     const char* text;
     USHORT selFrom, selTo;
 };
+
+// The margin lies outside the rectangle the field is created with: that rectangle is the text's.
+TEST_F(EntryFieldTest, TheMarginIsDrawnOutsideTheRectangleGiven) {
+    const HWND ef = make(WC_ENTRYFIELD, "", ES_MARGIN, 10, 10, 200, 20, 7);
+    SWP swp;
+    WinQueryWindowPos(ef, &swp);
+    EXPECT_EQ((std::array<LONG, 4>{swp.x, swp.y, swp.cx, swp.cy}), (std::array<LONG, 4>{7, 7, 206, 26}));
+    const HWND plain = make(WC_ENTRYFIELD, "", 0, 10, 40, 200, 20, 8);
+    WinQueryWindowPos(plain, &swp);
+    EXPECT_EQ((std::array<LONG, 4>{swp.x, swp.y, swp.cx, swp.cy}), (std::array<LONG, 4>{10, 40, 200, 20}));
+}
 
 TEST_F(EntryFieldTest, KeysEditTheTextAndMoveTheSelection) {
     const std::vector<EditCase> cases{

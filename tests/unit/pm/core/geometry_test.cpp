@@ -97,6 +97,21 @@ TEST_F(GeometryTest, ClipChildrenDecidesWhetherParentInvalidationReachesChildren
     EXPECT_FALSE(updateRegion(field).empty());
 }
 
+// A parent that clips its children still repaints what a child uncovers by shrinking or hiding
+// (a combo box closing its list).
+TEST_F(GeometryTest, AClippingParentRepaintsWhatAShrinkingChildUncovers) {
+    WinSetWindowBits(client, QWL_STYLE, WS_CLIPCHILDREN, WS_CLIPCHILDREN);
+    runUntilIdle();
+    SWP swp;
+    WinQueryWindowPos(field, &swp);
+    ASSERT_TRUE(
+        WinSetWindowPos(field, NULLHANDLE, swp.x, swp.y + swp.cy - 4, swp.cx, 4, SWP_MOVE | SWP_SIZE));
+    EXPECT_TRUE(updateRegion(client).contains({swp.x + 1, swp.y + 1}));
+    runUntilIdle();
+    ASSERT_TRUE(WinShowWindow(field, FALSE));
+    EXPECT_TRUE(updateRegion(client).contains({swp.x + 1, swp.y + swp.cy - 2}));
+}
+
 TEST_F(GeometryTest, MovingAWindowRepaintsWhereItWasAndWhereItIs) {
     runUntilIdle();
     ASSERT_TRUE(WinSetWindowPos(field, NULLHANDLE, 100, 100, 0, 0, SWP_MOVE));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "pm/core/focus.h"
 #include "pm/core/host_driver.h"
 #include "pm/core/input.h"
@@ -191,6 +193,67 @@ TEST_F(QueueTest, IdleQueueWaitsOnTheHostAndEndsWhenItHasNothingLeft) {
     // The keystroke is a press and a release, both to the focus window.
     EXPECT_EQ(spy.names(), (std::vector<std::string>{"Spy:1 WM_CHAR", "Spy:1 WM_CHAR"}));
     EXPECT_GE(dispatched, 2);
+}
+
+// The host of a display someone watches: counts how often the busy queue asks it for input and can
+// report the display closed.
+class Watcher : public HostDriver {
+  public:
+    bool waitForInput() override { return false; }
+    bool pollInput() override {
+        ++polls;
+        return !closed;
+    }
+    void present() override {}
+    void playTone(ULONG, ULONG) override {}
+    void setPointer(HPOINTER) override {}
+    int polls = 0;
+    bool closed = false;
+};
+
+class BusyQueueTest : public QueueTest {
+  protected:
+    // Window a posts itself a message for ever, so the queue never waits; b waits to be painted.
+    // Runs the loop until the host has been polled `polls` times, then calls `end`; returns the
+    // paints that came meanwhile.
+    std::vector<std::string> runBusy(int polls, const std::function<void()>& end) {
+        setHostDriver(&driver);
+        spy.handlers[AM_ONE] = [](HWND hwnd, ULONG, MPARAM, MPARAM, MRESULT&) {
+            WinPostMsg(hwnd, AM_ONE, MPVOID, MPVOID);
+            return true;
+        };
+        WinPostMsg(a, AM_ONE, MPVOID, MPVOID);
+        WinInvalidateRect(b, nullptr, FALSE);
+        spy.only = {WM_PAINT};
+        spy.recording = true;
+        QMSG m;
+        for (long n = 0; WinGetMsg(hab, &m, NULLHANDLE, 0, 0); ++n) {
+            WinDispatchMsg(hab, &m);
+            if (driver.polls >= polls) end();
+            if (n > 2'000'000'000L) {
+                ADD_FAILURE() << "the busy queue never ended";
+                break;
+            }
+        }
+        setHostDriver(nullptr);
+        EXPECT_EQ(m.msg, WM_QUIT);
+        EXPECT_TRUE(queueEndedByHost());
+        return spy.names();
+    }
+    Watcher driver;
+};
+
+TEST_F(BusyQueueTest, PollsTheHostAndPaintsWhileBusyAndEndsWhenTheDisplayIsClosed) {
+    EXPECT_EQ(runBusy(3, [&] { driver.closed = true; }), (std::vector<std::string>{"Spy:2 WM_PAINT"}));
+    EXPECT_EQ(driver.polls, 4) << "polled until it said it was closed";
+}
+
+TEST_F(BusyQueueTest, ARequestedStopEndsTheBusyLoopAtTheNextMessage) {
+    runBusy(1, [] { requestStop(); });
+    EXPECT_TRUE(stopRequested());
+    QMSG m;
+    EXPECT_FALSE(WinGetMsg(hab, &m, NULLHANDLE, 0, 0)) << "the stop holds for every loop that asks";
+    EXPECT_EQ(driver.polls, 1);
 }
 
 TEST_F(QueueTest, WindowThatNeverValidatesIsNotAskedToPaintForever) {
