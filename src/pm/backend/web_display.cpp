@@ -19,6 +19,7 @@
 #include "pm/backend/web_page.h"
 #include "pm/core/input.h"
 #include "pm/core/pointer.h"
+#include "pm/core/queue.h"
 #include "pm/core/window.h"
 #include "pm/gpi/cp862.h"
 #include "pm/gpi/display_frame.h"
@@ -40,6 +41,8 @@ constexpr std::size_t kMaxRequestHeader = 8192;
 constexpr auto kRequestTimeout = std::chrono::seconds(30);
 // A page that does not take its frames in time is dropped rather than buffered without end.
 constexpr std::size_t kMaxQueuedMessages = 256;
+// How often a wait looks whether the run was asked to stop.
+constexpr auto kStopLook = std::chrono::milliseconds(50);
 
 // A query parameter of a request target ("/ws?token=…"), empty when absent.
 std::string_view queryValue(std::string_view target, std::string_view name) {
@@ -507,9 +510,16 @@ WebDisplay::~WebDisplay() {
 bool WebDisplay::waitForInput() {
     impl_->injected = false;
     while (!impl_->injected) {
+        if (stopRequested()) return false;
         impl_->present();
-        if (impl_->io.run_one() == 0) return false;  // nothing left to serve: no input will come
+        impl_->io.run_one_for(kStopLook);
     }
+    return true;
+}
+
+bool WebDisplay::pollInput() {
+    impl_->present();  // a long computation's screen reaches the page as it goes
+    impl_->io.poll();
     return true;
 }
 

@@ -37,8 +37,11 @@ class WebDisplay final : public HostDriver {
     static std::unique_ptr<WebDisplay> open(const WebSettings& settings, std::string* error);
     ~WebDisplay() override;  // uninstalls itself and closes the sockets
 
-    // Serves the page until it has handed the window system some input.
+    // Serves the page until it has handed the window system some input (false when the run is
+    // asked to stop).
     bool waitForInput() override;
+    // Serves what the page has already sent, and shows the screen as it is, without waiting.
+    bool pollInput() override;
     // Sends the rectangles that changed to the page (if one is connected).
     void present() override;
     void playTone(ULONG frequency, ULONG milliseconds) override;
