@@ -46,10 +46,11 @@ def run_browser(rzephon, example, script, work):
         page.command("Page.navigate", {"url": url})
         page.wait_for("window.zephon !== undefined && window.zephon.frames > 0", "draw the screen")
         page.evaluate("zephonSync()")
-        typed_bytes, typed_chars = 0, 0
+        typed_bytes, typed_chars, typed_times = 0, 0, []
         steps = script_steps(script)
         for index, (command, args) in enumerate(steps):
             before = page.evaluate("zephon.bytes")
+            timed = page.evaluate("zephon.latencies.length")
             if command == "type":
                 page.type(args[0])
             elif command == "key":
@@ -78,14 +79,18 @@ def run_browser(rzephon, example, script, work):
             if command == "type":
                 typed_bytes += page.evaluate("zephon.bytes") - before
                 typed_chars += len(args[0])
+                typed_times += page.evaluate("zephon.latencies.slice(%d)" % timed)
         latencies = sorted(page.evaluate("zephon.latencies"))
         code = runtime.wait(timeout=30)
         if code != 0:
             fail("the web run ended with %d: %s" % (code, runtime.stderr.read()))
         if not latencies:
             fail("no keystroke-to-canvas time was measured")
+        typed_times.sort()
         print("keystroke to canvas: median %.1f ms, slowest %.1f ms over %d keys" %
               (latencies[len(latencies) // 2], latencies[-1], len(latencies)))
+        print("typed character to canvas: median %.1f ms, slowest %.1f ms over %d characters" %
+              (typed_times[len(typed_times) // 2], typed_times[-1], len(typed_times)))
         print("bytes per typed character: %.0f (%d characters)" % (typed_bytes / typed_chars, typed_chars))
     finally:
         browser.close()
