@@ -13,7 +13,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache \
             libsqlite3-dev libdb5.3-dev liblmdb-dev postgresql libpq-dev \
             cups cups-client cups-bsd poppler-utils \
             clang libclang-rt-14-dev clang-format python3 \
-            desktop-file-utils libxml2-utils libglib2.0-bin
+            desktop-file-utils libxml2-utils libglib2.0-bin \
+            zlib1g-dev libboost-dev libssl-dev libsodium-dev openssl chromium
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -3,7 +3,7 @@
 # task, a task that computes a loan table, a price list in an SQLite database, the window system's
 # own demonstrations, and the order-entry application started from its menu file behind a password
 # line — in a real window when a display is available, otherwise driven headless by its script with
-# screenshots.
+# screenshots — and how to open it in a browser.
 set -e
 build=$(cd "${1:-build}" && pwd)
 examples=$(cd "$(dirname "$0")" && pwd)
@@ -66,6 +66,11 @@ else
   grep -E '^(menu line|password)' menu-trace.txt
   echo "Screenshots: $(ls "$PWD"/menu-*.png | tr '\n' ' ')"
 fi
+
+section "The order-entry application in a browser"
+echo "Serve it on the web display and open the address it prints (with its token) in a browser:"
+echo "  cd $build/examples/entry_screen && $rzephon --display=web ENTRY.TSK"
+echo "For many users, with logins and a runtime process per session: zephon serve (docs/web.md)."
 
 section "A browse window over a keyed customer file (paging, locate, insert, update, delete, exit)"
 # A fresh customer file each time: the script changes it.

@@ -33,9 +33,12 @@ const char* usageText() {
            "  environment file; pass.usr on the search path holds the users of password lines.\n"
            "  In a menu window: arrows choose, Enter runs, F6 / Shift+F6 go to the next / previous menu.\n"
            "options:\n"
-           "  --display=headless|sdl  where the screens are shown (default: sdl when a display answers)\n"
+           "  --display=headless|sdl|web[=ADDRESS:PORT]\n"
+           "                          where the screens are shown (default: sdl when a display answers);\n"
+           "                          web serves them to a browser on a loopback address (default\n"
+           "                          127.0.0.1, any free port) and prints the address with its token\n"
            "  --screen WxH            screen size in pixels (default 800x600)\n"
-           "  --scale N               sdl: show each screen pixel N times as large\n"
+           "  --scale N               sdl and web: show each screen pixel N times as large\n"
            "  --script FILE           headless: run the steps of FILE (key, type, expect-field, dump-fields "
            "...)\n"
            "  --trace FILE            write the run's trace (messages, boxes, tones, sessions) to FILE\n"
@@ -92,8 +95,12 @@ bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
             value = words[++i];
         }
         if (word == "--display") {
-            if (value != "headless" && value != "sdl") {
-                *error = "--display is headless or sdl, not '" + value + "'";
+            if (value.compare(0, 4, "web=") == 0) {
+                o.display.webAddress = value.substr(4);
+                value = "web";
+            }
+            if (value != "headless" && value != "sdl" && value != "web") {
+                *error = "--display is headless, sdl or web[=ADDRESS:PORT], not '" + value + "'";
                 return false;
             }
             o.display.display = value;

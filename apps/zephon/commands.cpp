@@ -21,6 +21,7 @@
 #include "toolbox/detail_text.h"
 #include "toolbox/env_text.h"
 #include "toolbox/file_io.h"
+#include "toolbox/gateway_logins.h"
 #include "toolbox/isam_command.h"
 #include "toolbox/locks_command.h"
 #include "toolbox/menu_text.h"
@@ -31,6 +32,7 @@
 #include "toolbox/task_text.h"
 #include "toolbox/text_syntax.h"
 #include "toolbox/users_tool.h"
+#include "toolbox/web_gateway.h"
 
 namespace toolbox {
 
@@ -274,6 +276,22 @@ const CommandHelp kHelp[] = {
      "    printer  number=\"1\" type=\"LASER\" detail=\"LASER.DET\" program=\"LPR.CMD\"\n"
      "  Record 0 is the general record; the printer list ends at the first record of another\n"
      "  type than 1-7. check (and asm, as warnings) names what the runtime would read otherwise.\n"},
+    {"serve",
+     "usage: zephon serve APP.MNU|TASK.TSK --listen ADDRESS:PORT --logins FILE\n"
+     "                    [--cert FILE --key FILE | --behind-proxy ADDRESS]\n"
+     "                    [--sessions N] [--idle SECONDS] [--runtime PROGRAM]\n"
+     "  Serves the application to browsers: a user signs in (the logins of FILE), and each browser\n"
+     "  session gets a runtime process of its own (PROGRAM, default rzephon on PATH, run in the\n"
+     "  current directory) on the web display. A session ends when its page closes, after SECONDS\n"
+     "  without input (default 900), or when the application ends; at most N run at once (default\n"
+     "  20). A loopback address serves plain HTTP; any other needs TLS (--cert, --key: PEM files)\n"
+     "  or --behind-proxy, which lets only that address (a proxy that terminates TLS) connect.\n"},
+    {"serve-login",
+     "usage: zephon serve-login add FILE NAME\n"
+     "       zephon serve-login remove FILE NAME\n"
+     "       zephon serve-login list FILE\n"
+     "  The gateway's logins: add reads the password from standard input (typed without echo on a\n"
+     "  terminal) and keeps only its argon2id hash; the file is written with mode 0600.\n"},
     {"detail",
      "usage: zephon detail asm DETAIL.txt -o PRINTER.DET\n"
      "       zephon detail dis PRINTER.DET [-o DETAIL.txt]\n"
@@ -299,7 +317,10 @@ void printOverview(std::ostream& out) {
            "Keyed files and locks\n"
            "  isam create|verify|dump|load|stat ...   keyed data files and the lock file\n"
            "  locks list|clear ...          record locks held in the lock file\n"
-           "  sql dis TASK.TSK              the task's SQL statements in each dialect\n\n"
+           "  sql dis TASK.TSK              the task's SQL statements in each dialect\n"
+           "Browsers\n"
+           "  serve APP --listen ADDR:PORT  serve the application to browsers, a runtime per session\n"
+           "  serve-login add|remove|list   the gateway's logins\n\n"
            "A text source given as - is read from standard input.\n"
            "zephon help COMMAND, or zephon COMMAND --help, tells more.\n"
            "Exit codes: 0 done, 1 failed or problems found, 2 wrong usage.\n";
@@ -407,6 +428,62 @@ int cmdUsers(const std::vector<std::string>& words, std::istream& in, std::ostre
     throw UsageError("users takes list, add or remove, not " + sub);
 }
 
+int cmdServe(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    const Args a = parseArgs(
+        words, 1,
+        {"--listen", "--logins", "--cert", "--key", "--behind-proxy", "--sessions", "--idle", "--runtime"});
+    if (a.help) return printHelp("serve", out), 0;
+    GatewaySettings s;
+    s.application = a.at(0, "the application (APP.MNU or TASK.TSK)");
+    a.expectCount(1);
+    std::string why;
+    const auto listen = a.option("--listen");
+    if (!listen) throw UsageError("missing --listen ADDRESS:PORT");
+    if (!parseListenAddress(*listen, &s, &why)) throw UsageError(why);
+    const auto logins = a.option("--logins");
+    if (!logins) throw UsageError("missing --logins FILE");
+    s.loginsPath = *logins;
+    s.certificatePath = a.option("--cert").value_or("");
+    s.keyPath = a.option("--key").value_or("");
+    s.proxyAddress = a.option("--behind-proxy").value_or("");
+    s.runtime = a.option("--runtime").value_or(s.runtime);
+    try {
+        if (const auto n = a.option("--sessions"))
+            s.maxSessions = static_cast<int>(parseInteger(*n, 1, 10000, 0, "--sessions"));
+        if (const auto n = a.option("--idle"))
+            s.idleTimeout = std::chrono::seconds(parseInteger(*n, 1, 86400 * 7, 0, "--idle"));
+    } catch (const TextError& e) {
+        throw UsageError(e.bare());
+    }
+    return runGateway(s, out, err);
+}
+
+int cmdServeLogin(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+    const Args a = parseArgs(words, 2, {});
+    if (words.size() < 2) return printHelp("serve-login", err), 2;
+    if (a.help || isHelp(words[1])) return printHelp("serve-login", out), 0;
+    const std::string& sub = words[1];
+    const std::string& path = a.at(0, "the logins file");
+    GatewayLogins logins = GatewayLogins::read(path);
+    if (sub == "list") {
+        a.expectCount(1);
+        for (const auto& [name, hash] : logins.users()) out << name << "\n";
+        return 0;
+    }
+    const std::string& name = a.at(1, "the user name");
+    a.expectCount(2);
+    if (sub == "add") {
+        logins.set(name, readSecret(in, err, "password"));
+    } else if (sub == "remove") {
+        if (!logins.remove(name)) throw ToolError("no user " + name + " in " + path);
+    } else {
+        throw UsageError("serve-login takes add, remove or list, not " + sub);
+    }
+    logins.write(path);
+    return 0;
+}
+
 int cmdDetail(const std::vector<std::string>& words, std::istream& in, std::ostream& out, std::ostream& err) {
     const Args a = parseArgs(words, 2, {"-o"});
     if (words.size() < 2) return printHelp("detail", err), 2;
@@ -478,6 +555,8 @@ int dispatch(const std::vector<std::string>& words, std::istream& in, std::ostre
         }
         if (command == "menu") return cmdMenu(words, in, out, err);
         if (command == "users") return cmdUsers(words, in, out, err);
+        if (command == "serve") return cmdServe(words, out, err);
+        if (command == "serve-login") return cmdServeLogin(words, in, out, err);
         if (command == "detail") return cmdDetail(words, in, out, err);
         if (command == "env") return cmdEnv(words, in, out, err);
         if (command == "isam") return runIsamCommand(words, in, out, err);

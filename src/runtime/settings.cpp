@@ -65,8 +65,8 @@ std::optional<Settings> readSettings(const EnvironmentLookup& lookup, std::strin
         s.commandProcessor = std::move(shell);
 
     s.display = valueOf(lookup, "ZEPHON_DISPLAY");
-    if (!s.display.empty() && s.display != "headless" && s.display != "sdl") {
-        error = "ZEPHON_DISPLAY: \"" + s.display + "\" is neither headless nor sdl";
+    if (!s.display.empty() && s.display != "headless" && s.display != "sdl" && s.display != "web") {
+        error = "ZEPHON_DISPLAY: \"" + s.display + "\" is not headless, sdl or web";
         return std::nullopt;
     }
     s.hostDisplayAvailable =

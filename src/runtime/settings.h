@@ -21,7 +21,7 @@ struct Settings {
     std::string sqlI, sqlO, sqlQ;              // ZEPHON_SQL_I/O/Q: connection strings, empty for none
     int sqlTimeout = 5;                        // ZEPHON_SQL_TIMEOUT: seconds to wait for a database (1-600)
     std::string commandProcessor = "/bin/sh";  // ZEPHON_SHELL: runs operating-system command lines with -c
-    std::string display;                       // ZEPHON_DISPLAY: "headless" or "sdl"; empty chooses
+    std::string display;                       // ZEPHON_DISPLAY: "headless", "sdl" or "web"; empty chooses
     bool hostDisplayAvailable = false;         // DISPLAY or WAYLAND_DISPLAY is set
     std::filesystem::path
         runtimeDirectory;  // ZEPHON_RUNTIME_DIR, else XDG_RUNTIME_DIR/zephon, else /tmp/zephon-<uid>

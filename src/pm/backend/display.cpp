@@ -6,6 +6,7 @@
 #include "pm/backend/headless_display.h"
 #include "pm/backend/script_driver.h"
 #include "pm/backend/sdl_backend.h"
+#include "pm/backend/web_display.h"
 #include "pm/core/trace.h"
 
 namespace pm {
@@ -13,11 +14,11 @@ namespace pm {
 std::unique_ptr<Display> Display::open(const DisplaySettings& settings, std::string* error) {
     std::string kind = settings.display;
     if (kind.empty()) kind = sdlDisplayAvailable() ? "sdl" : "headless";
-    if (kind != "headless" && kind != "sdl") {
-        if (error) *error = "unknown display '" + settings.display + "' (headless or sdl)";
+    if (kind != "headless" && kind != "sdl" && kind != "web") {
+        if (error) *error = "unknown display '" + settings.display + "' (headless, sdl or web)";
         return nullptr;
     }
-    if (kind == "sdl" && !settings.scriptPath.empty()) {
+    if (kind != "headless" && !settings.scriptPath.empty()) {
         if (error) *error = "a script runs on the headless display only";
         return nullptr;
     }
@@ -47,6 +48,23 @@ std::unique_ptr<Display> Display::open(const DisplaySettings& settings, std::str
         sdl.title = settings.title;
         auto driver = SdlDisplay::open(sdl, error);
         if (!driver) return nullptr;
+        display->driver_ = std::move(driver);
+        display->headless_ = false;
+        return display;
+    }
+
+    if (kind == "web") {
+        WebSettings web;
+        if (!settings.webAddress.empty() && !parseWebAddress(settings.webAddress, &web, error))
+            return nullptr;
+        web.width = settings.width;
+        web.height = settings.height;
+        web.scale = settings.scale;
+        web.title = settings.title;
+        auto driver = WebDisplay::open(web, error);
+        if (!driver) return nullptr;
+        std::printf("ZEPHON web display: open %s in a browser\n", driver->url().c_str());
+        std::fflush(stdout);
         display->driver_ = std::move(driver);
         display->headless_ = false;
         return display;

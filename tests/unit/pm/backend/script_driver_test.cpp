@@ -291,10 +291,15 @@ TEST(DisplayTest, OpenRefusesWhatCannotWork) {
         const char* error;
     };
     DisplaySettings unknown;
-    unknown.display = "web";
+    unknown.display = "vnc";
     DisplaySettings sdlWithScript;
     sdlWithScript.display = "sdl";
     sdlWithScript.scriptPath = "x.txt";
+    DisplaySettings webWithScript = sdlWithScript;
+    webWithScript.display = "web";
+    DisplaySettings webElsewhere;
+    webElsewhere.display = "web";
+    webElsewhere.webAddress = "10.1.2.3:8080";
     DisplaySettings missingScript;
     missingScript.display = "headless";
     missingScript.scriptPath = "/no/such/script.txt";
@@ -302,8 +307,12 @@ TEST(DisplayTest, OpenRefusesWhatCannotWork) {
     badTrace.display = "headless";
     badTrace.tracePath = "/no/such/dir/trace.txt";
     const Case cases[] = {
-        {unknown, "unknown display 'web' (headless or sdl)"},
+        {unknown, "unknown display 'vnc' (headless, sdl or web)"},
         {sdlWithScript, "a script runs on the headless display only"},
+        {webWithScript, "a script runs on the headless display only"},
+        {webElsewhere,
+         "the web display listens on loopback addresses only (10.1.2.3 is not one); serve "
+         "other machines with `zephon serve`, which adds TLS and logins"},
         {missingScript, "cannot read the script /no/such/script.txt"},
         {badTrace, "cannot create the trace file /no/such/dir/trace.txt"},
     };

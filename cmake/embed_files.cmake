@@ -1,0 +1,20 @@
+# cmake -DOUT=file.cpp -DHEADER=layer/name.h -DNAMESPACE=ns -DFILES="a|b" -P embed_files.cmake
+# Writes a C++ source that defines kEmbeddedFiles (name, bytes) for the files, as bytes so that no
+# character of theirs needs escaping.
+string(REPLACE "|" ";" FILES "${FILES}")
+set(body "// Generated from ${FILES}; edit those, not this.\n#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n\n")
+set(entries "")
+set(index 0)
+foreach(path ${FILES})
+  get_filename_component(name ${path} NAME)
+  file(READ ${path} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char kFile${index}[] = {${bytes}};\n")
+  string(APPEND entries "    {\"${name}\", {reinterpret_cast<const char*>(kFile${index}), ${size}}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nconst EmbeddedFile kEmbeddedFiles[] = {\n${entries}};\nconst std::size_t kEmbeddedFileCount = ${index};\n\n}  // namespace ${NAMESPACE}\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
