@@ -198,16 +198,19 @@ const std::uint8_t* TransDaysToDate(double v) {
     while (daysBeforeYear(year + 1) < n) ++year;
     while (year > 0 && daysBeforeYear(year) >= n) --year;
     setFebruary(year);
-    int dayOfYear = n - daysBeforeYear(year);
-    int month = 1;
-    while (month < 12 && dayOfYear > DaysInMounth[month - 1]) {
-        dayOfYear -= DaysInMounth[month - 1];
-        ++month;
-    }
+    const int dayOfYear = n - daysBeforeYear(year);
+    // Days before each month, in a common and a leap year. No month has 32 days, so dayOfYear / 32
+    // names the month or the one before it.
+    static constexpr short kDaysBefore[2][13] = {
+        {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365},
+        {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366}};
+    const short* before = kDaysBefore[isLeapYear(year) ? 1 : 0];
+    int month = dayOfYear / 32 + 1;
+    if (month < 12 && dayOfYear > before[month]) ++month;
     acResultDate[0] = static_cast<std::uint8_t>(year / 100);
     acResultDate[1] = static_cast<std::uint8_t>(year % 100);
     acResultDate[2] = static_cast<std::uint8_t>(month);
-    acResultDate[3] = static_cast<std::uint8_t>(dayOfYear);
+    acResultDate[3] = static_cast<std::uint8_t>(dayOfYear - before[month - 1]);
     return acResultDate;
 }
 
