@@ -305,7 +305,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void WebDisplay::Impl::accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;  // the display closes
-        if (!ec) std::make_shared<HttpSession>(std::move(socket), *this)->read();
+        if (!ec) {
+            // A frame that follows a note (a beep, a new pointer) would otherwise wait for the
+            // page's delayed acknowledgement of the note: some 40 ms.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(std::move(socket), *this)->read();
+        }
         accept();
     });
 }
