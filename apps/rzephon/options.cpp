@@ -37,7 +37,8 @@ const char* usageText() {
            "                          where the screens are shown (default: sdl when a display answers);\n"
            "                          web serves them to a browser on a loopback address (default\n"
            "                          127.0.0.1, any free port) and prints the address with its token\n"
-           "  --screen WxH            screen size in pixels (default 800x600)\n"
+           "  --screen WxH            screen size in pixels (default 800x600; web without it: the\n"
+           "                          browser window's size)\n"
            "  --scale N               sdl and web: show each screen pixel N times as large\n"
            "  --script FILE           headless: run the steps of FILE (key, type, expect-field, dump-fields "
            "...)\n"
@@ -109,6 +110,7 @@ bool parseCommandLine(const std::vector<std::string>& words, CommandLine* line, 
                 *error = "--screen is WIDTHxHEIGHT in pixels (64 to 8192 each), not '" + value + "'";
                 return false;
             }
+            o.display.sizeGiven = true;
         } else if (word == "--scale") {
             if (!parseNumber(value, 1, 16, &o.display.scale)) {
                 *error = "--scale is a whole number from 1 to 16, not '" + value + "'";

@@ -60,6 +60,7 @@ std::unique_ptr<Display> Display::open(const DisplaySettings& settings, std::str
         web.width = settings.width;
         web.height = settings.height;
         web.scale = settings.scale;
+        web.followPage = !settings.sizeGiven;
         web.title = settings.title;
         auto driver = WebDisplay::open(web, error);
         if (!driver) return nullptr;

@@ -17,6 +17,7 @@ struct DisplaySettings {
         display;      // "headless", "sdl", "web", or empty: sdl when a display server answers, else headless
     int width = 800;  // the screen, in pixels
     int height = 600;
+    bool sizeGiven = false;  // the size was asked for: the web display keeps it rather than follow the page
     int scale = 1;           // sdl and web: each screen pixel shown as scale x scale
     std::string webAddress;  // web: "ADDRESS:PORT" (loopback); empty for 127.0.0.1 on any free port
     std::string title = "ZEPHON";

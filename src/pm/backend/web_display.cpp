@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "pm/backend/script.h"
 #include "pm/backend/web_page.h"
 #include "pm/core/input.h"
+#include "pm/core/messages.h"
 #include "pm/core/pointer.h"
 #include "pm/core/queue.h"
 #include "pm/core/window.h"
@@ -121,6 +123,7 @@ struct WebDisplay::Impl {
     std::vector<std::string> hosts;    // the Host header values that name this display
     std::shared_ptr<PageSocket> page;  // the one page that shows the screen
     bool injected = false;
+    std::optional<std::pair<int, int>> pageSize;  // the size the page asked for, not yet taken
     bool needFull = true;
     std::vector<std::uint32_t> shown, frame;
     std::uint64_t bytesSent = 0;
@@ -132,6 +135,8 @@ struct WebDisplay::Impl {
     bool handle(std::string_view message);
     void present();
     void note(const std::string& text);
+    void noteSize();
+    bool takePageSize();
 
     // Why a request may not have what it asks for; empty when it may.
     std::string refusal(const http::request<http::string_body>& request, bool upgrade) const {
@@ -300,7 +305,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 void WebDisplay::Impl::accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted) return;  // the display closes
-        if (!ec) std::make_shared<HttpSession>(std::move(socket), *this)->read();
+        if (!ec) {
+            // A frame that follows a note (a beep, a new pointer) would otherwise wait for the
+            // page's delayed acknowledgement of the note: some 40 ms.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(std::move(socket), *this)->read();
+        }
         accept();
     });
 }
@@ -310,8 +321,7 @@ void WebDisplay::Impl::pageOpened(const std::shared_ptr<PageSocket>& opened) {
     if (page && page != opened) page->drop();
     page = opened;
     needFull = true;
-    note("size " + std::to_string(settings.width) + " " + std::to_string(settings.height) + " " +
-         std::to_string(settings.scale));
+    noteSize();
     note("title " + settings.title);
     note(std::string("pointer ") + cssCursorOf(pointer));
     present();
@@ -319,6 +329,33 @@ void WebDisplay::Impl::pageOpened(const std::shared_ptr<PageSocket>& opened) {
 
 void WebDisplay::Impl::pageClosed(const PageSocket* closed) {
     if (page.get() == closed) page.reset();
+}
+
+void WebDisplay::Impl::noteSize() {
+    note("size " + std::to_string(settings.width) + " " + std::to_string(settings.height) + " " +
+         std::to_string(settings.scale) + (settings.followPage ? " follow" : " fixed"));
+}
+
+// Resizes the screen to the size the page asked for, as a display whose window changed size does:
+// a new framebuffer, the desktop's size and a whole repaint, the maximised frames refitted, and a
+// full frame for the page. True when the size changed.
+bool WebDisplay::Impl::takePageSize() {
+    if (!pageSize) return false;
+    const auto [w, h] = *pageSize;
+    pageSize.reset();
+    if (w == settings.width && h == settings.height) return false;
+    if (!screen().init(w, h)) return false;  // no memory for it: the old screen stays
+    const int oldW = settings.width, oldH = settings.height;
+    settings.width = w;
+    settings.height = h;
+    setDesktopSize(w, h);
+    WinSendMsg(HWND_DESKTOP, WM_SIZE, MPFROM2SHORT(oldW, oldH), MPFROM2SHORT(w, h));
+    for (HWND child = WinQueryWindow(HWND_DESKTOP, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT))
+        if (WinQueryWindowULong(child, QWL_STYLE) & WS_MAXIMIZED)
+            WinSetWindowPos(child, NULLHANDLE, 0, 0, w, h, SWP_MOVE | SWP_SIZE);
+    needFull = true;
+    noteSize();
+    return true;
 }
 
 void WebDisplay::Impl::note(const std::string& text) {
@@ -379,6 +416,15 @@ bool WebDisplay::Impl::handle(std::string_view message) {
                                           ((mods & 4) ? KC_ALT : 0));
         injectMouse(mouse);
         injected = true;
+        return true;
+    }
+    if (words[0] == "viewport" && words.size() == 3) {
+        // The page's window in screen pixels; taken between messages, in the display's wait.
+        long w = 0, h = 0;
+        if (!parseWhole(words[1], 1, 65535, &w) || !parseWhole(words[2], 1, 65535, &h)) return false;
+        if (settings.followPage)
+            pageSize = std::pair{std::clamp(static_cast<int>(w), kFollowedMinWidth, kFollowedMaxWidth),
+                                 std::clamp(static_cast<int>(h), kFollowedMinHeight, kFollowedMaxHeight)};
         return true;
     }
     if (words[0] == "sync" && words.size() == 2) {
@@ -513,6 +559,8 @@ bool WebDisplay::waitForInput() {
         if (stopRequested()) return false;
         impl_->present();
         impl_->io.run_one_for(kStopLook);
+        // The windows repaint at the new size before the page sees a frame.
+        if (impl_->takePageSize()) return true;
     }
     return true;
 }
@@ -520,6 +568,7 @@ bool WebDisplay::waitForInput() {
 bool WebDisplay::pollInput() {
     impl_->present();  // a long computation's screen reaches the page as it goes
     impl_->io.poll();
+    impl_->takePageSize();
     return true;
 }
 

@@ -22,6 +22,9 @@ struct WebSettings {
     int width = 800;                    // screen size in pixels
     int height = 600;
     int scale = 1;  // the page shows each screen pixel as scale × scale
+    // The screen takes the size of the page's window (within kFollowedMin .. kFollowedMax); when
+    // false the size is fixed and the page scales the canvas to fit its window.
+    bool followPage = false;
     std::string title = "ZEPHON";
     std::string token;  // empty: a fresh random one
 };
@@ -29,6 +32,11 @@ struct WebSettings {
 // "ADDRESS:PORT", "ADDRESS" or ":PORT" (an IPv6 address in brackets) over the defaults in *out.
 // False with the reason in *error for a malformed value or an address that is not loopback.
 bool parseWebAddress(const std::string& text, WebSettings* out, std::string* error);
+
+// The range of screen sizes that follow the page: smaller screens cut the applications' windows, and
+// larger ones cost the wire more than any desk shows.
+inline constexpr int kFollowedMinWidth = 640, kFollowedMinHeight = 480;
+inline constexpr int kFollowedMaxWidth = 3840, kFollowedMaxHeight = 2160;
 
 class WebDisplay final : public HostDriver {
   public:

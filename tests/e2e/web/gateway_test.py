@@ -80,7 +80,7 @@ def post_login(port, user, password, tls=None):
 
 
 def sign_in(browser, port, user, password):
-    page = browser.open_page(WIDTH + 100, HEIGHT + 100)
+    page = browser.open_page(WIDTH, HEIGHT)  # the sessions' screens take the window's size
     page.command("Page.navigate", {"url": "http://127.0.0.1:%d/" % port})
     page.wait_for("document.forms.length == 1", "show the sign-in form")
     page.evaluate("document.querySelector('[name=user]').value = %r;"

@@ -5,6 +5,9 @@
                                             step by step, in Chromium on the web display: every
                                             screenshot must be the same pixels; prints the
                                             keystroke-to-canvas time and the bytes per typed character
+  viewport RZEPHON EXAMPLE_DIR WORK         without --screen the screen takes the browser window's size,
+                                            also when the window changes, and shows the pixels the
+                                            headless display renders at that size
   refusals RZEPHON EXAMPLE_DIR WORK         requests without the token, with a wrong one, from another
                                             origin or for another host name are refused
 """
@@ -39,7 +42,9 @@ def run_browser(rzephon, example, script, work):
         fail("the headless run ended with %d: %s" % (run.returncode, run.stderr))
 
     web = fresh_copy(example, work, "web")
-    runtime, url = start_web_runtime([rzephon, "--display=web", "ENTRY.TSK"], web)
+    # A fixed size: the page's window is larger, and the screen must stay the headless display's.
+    runtime, url = start_web_runtime([rzephon, "--display=web", "--screen", "%dx%d" % (WIDTH, HEIGHT), "ENTRY.TSK"],
+                                     web)
     browser = Browser()
     try:
         page = browser.open_page(WIDTH + 100, HEIGHT + 100)
@@ -99,6 +104,47 @@ def run_browser(rzephon, example, script, work):
             runtime.wait()
 
 
+def run_viewport(rzephon, example, work):
+    sizes = [(900, 700), (1024, 768)]
+    headless = fresh_copy(example, work, "viewport-headless")
+    with open(os.path.join(headless, "shot.script"), "w") as f:
+        f.write('expect-box "Help Not Available"\nkey Enter\nscreenshot shot.png\nkey Esc\n')
+    web = fresh_copy(example, work, "viewport")
+    runtime, url = start_web_runtime([rzephon, "--display=web", "ENTRY.TSK"], web)
+    browser = Browser()
+    try:
+        page = browser.open_page(*sizes[0])
+        page.command("Page.navigate", {"url": url})
+        page.wait_for("window.zephon !== undefined && zephon.frames > 0", "draw the screen")
+        page.key("Enter")  # the box the example starts with, placed on the screen of before
+        for width, height in sizes:
+            page.command("Emulation.setDeviceMetricsOverride",
+                         {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+            page.wait_for("window.zephon !== undefined && zephon.frames > 0 && document.getElementById('screen')"
+                          ".width === %d && document.getElementById('screen').height === %d" % (width, height),
+                          "take the window's size %dx%d" % (width, height))
+            page.evaluate("zephonSync()")
+            run = subprocess.run([rzephon, "--display=headless", "--screen", "%dx%d" % (width, height), "--script",
+                                  "shot.script", "ENTRY.TSK"], cwd=headless, capture_output=True, text=True, timeout=60)
+            if run.returncode != 0:
+                fail("the headless run at %dx%d ended with %d: %s" % (width, height, run.returncode, run.stderr))
+            shot = page.screenshot(width, height)
+            count, where = differing_pixels(png_pixels(shot),
+                                            png_pixels(open(os.path.join(headless, "shot.png"), "rb").read()))
+            if count:
+                with open(os.path.join(web, "shot-%dx%d.png" % (width, height)), "wb") as f:
+                    f.write(shot)
+                fail("%dx%d: %d pixels differ from the headless display's (%s); see %s"
+                     % (width, height, count, where, web))
+            print("%dx%d: the screen follows the window and shows the headless display's pixels" % (width, height))
+        if runtime.poll() is not None:
+            fail("the runtime ended: %s" % runtime.stderr.read())
+    finally:
+        browser.close()
+        runtime.kill()
+        runtime.wait()
+
+
 def run_refusals(rzephon, example, work):
     directory = fresh_copy(example, work, "refusals")
     runtime, url = start_web_runtime([rzephon, "--display=web=127.0.0.1:0", "ENTRY.TSK"], directory)
@@ -136,6 +182,8 @@ def run_refusals(rzephon, example, work):
 def main():
     if len(sys.argv) == 6 and sys.argv[1] == "browser":
         run_browser(*map(os.path.abspath, sys.argv[2:]))
+    elif len(sys.argv) == 5 and sys.argv[1] == "viewport":
+        run_viewport(*map(os.path.abspath, sys.argv[2:]))
     elif len(sys.argv) == 5 and sys.argv[1] == "refusals":
         run_refusals(*map(os.path.abspath, sys.argv[2:]))
     else:

@@ -57,6 +57,30 @@
     }
   }
 
+  // The screen's size follows the window's when the application leaves it open ('follow');
+  // otherwise the canvas is shrunk to fit the window, its pixels unchanged.
+  let scale = 1;
+  let follow = false;
+  let reported = '';
+  function layout() {
+    const fit = Math.min(1, innerWidth / (canvas.width * scale), innerHeight / (canvas.height * scale));
+    canvas.style.width = canvas.width * scale * fit + 'px';
+    canvas.style.height = canvas.height * scale * fit + 'px';
+  }
+  function reportWindow() {
+    if (!follow) return;
+    const size = Math.floor(innerWidth / scale) + ' ' + Math.floor(innerHeight / scale);
+    if (size === reported) return;
+    reported = size;
+    send('viewport ' + size);
+  }
+  let resizing = null;
+  addEventListener('resize', () => {
+    layout();
+    clearTimeout(resizing);  // a window dragged larger asks once, when it stops
+    resizing = setTimeout(reportWindow, 150);
+  });
+
   let audio = null;
   let audioUntil = 0;
   // Browsers let a page sound only after the user has done something: the first key or click.
@@ -83,11 +107,16 @@
     const words = text.split(' ');
     switch (words[0]) {
       case 'size': {
-        const scale = Number(words[3]) || 1;
-        canvas.width = Number(words[1]);
-        canvas.height = Number(words[2]);
-        canvas.style.width = canvas.width * scale + 'px';
-        canvas.style.height = canvas.height * scale + 'px';
+        const [width, height] = [Number(words[1]), Number(words[2])];
+        scale = Number(words[3]) || 1;
+        follow = words[4] === 'follow';
+        // After the frames before it: a new size clears the canvas, and a whole frame follows.
+        drawing = drawing.then(() => {
+          if (canvas.width !== width) canvas.width = width;
+          if (canvas.height !== height) canvas.height = height;
+          layout();
+        });
+        reportWindow();
         break;
       }
       case 'title':

@@ -17,7 +17,9 @@
 #include "pm/core/input.h"
 #include "pm/core/messages.h"
 #include "pm/core/queue.h"
+#include "pm/core/sys_values.h"
 #include "pm/core/window.h"
+#include "pm/gpi/screen.h"
 #include "support/pm_session.h"
 
 namespace pm {
@@ -62,6 +64,23 @@ struct TestPage {
         ws.binary(binary);
         ws.write(asio::buffer(text));
     }
+    // The next text message, skipping frames; or the first rectangle (x y w h) of the next frame.
+    std::string nextNote() { return next(true); }
+    std::string nextFrame() { return next(false); }
+    std::string next(bool text) {
+        for (;;) {
+            beast::flat_buffer buffer;
+            ws.read(buffer);
+            const std::string m = beast::buffers_to_string(buffer.data());
+            if (ws.got_text() != text) continue;
+            if (text) return m;
+            auto u16 = [&](std::size_t at) {
+                return std::to_string(static_cast<unsigned char>(m.at(at)) |
+                                      static_cast<unsigned char>(m.at(at + 1)) << 8);
+            };
+            return u16(3) + " " + u16(5) + " " + u16(7) + " " + u16(9);
+        }
+    }
     // Reads until the display closes the socket: true when it did.
     bool dropped() {
         beast::flat_buffer buffer;
@@ -85,6 +104,7 @@ class WebInputTest : public ::testing::Test {
         WebSettings settings;
         settings.width = 200;
         settings.height = 100;
+        settings.followPage = follow;
         std::string error;
         display = WebDisplay::open(settings, &error);
         ASSERT_TRUE(display) << error;
@@ -98,9 +118,67 @@ class WebInputTest : public ::testing::Test {
         while (WinPeekMsg(session.hab(), &m, NULLHANDLE, 0, 0, PM_REMOVE)) WinDispatchMsg(session.hab(), &m);
     }
     testing::Session session{200, 100};
+    bool follow = false;
     std::unique_ptr<WebDisplay> display;
     std::string token;
 };
+
+class WebFollowTest : public WebInputTest {
+  protected:
+    WebFollowTest() { follow = true; }
+};
+
+TEST_F(WebFollowTest, TheScreenTakesThePageWindowsSizeWithinItsRange) {
+    const HWND maximised = WinCreateWindow(HWND_DESKTOP, "Note", "", WS_VISIBLE | WS_MAXIMIZED, 0, 0, 200,
+                                           100, NULLHANDLE, HWND_TOP, 2, nullptr, nullptr);
+    std::vector<std::string> notes;
+    std::string frame;
+    std::promise<void> arrived;
+    std::thread page([&] {
+        TestPage p(display->port(), token);
+        auto sizeNote = [&] {
+            std::string note;
+            while (note.rfind("size ", 0) != 0) note = p.nextNote();
+            return note;
+        };
+        notes.push_back(sizeNote());  // the size on connect
+        for (const char* size : {"1000 700", "100 100", "5000 3000"}) {
+            p.send(std::string("viewport ") + size);
+            notes.push_back(sizeNote());
+        }
+        frame = p.nextFrame();
+        p.send("key Esc");
+        arrived.get_future().wait();
+    });
+    while (g_typed.empty()) serve();
+    arrived.set_value();
+    page.join();
+    const std::vector<std::string> want = {"size 200 100 1 follow", "size 1000 700 1 follow",
+                                           "size 640 480 1 follow", "size 3840 2160 1 follow"};
+    EXPECT_EQ(notes, want);
+    EXPECT_EQ(frame, "0 0 3840 2160");  // the whole of the new screen
+    EXPECT_EQ(screen().width(), 3840);
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 2160);
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(maximised, &swp));
+    EXPECT_EQ(swp.cx, 3840);
+    EXPECT_EQ(swp.cy, 2160);
+}
+
+TEST_F(WebInputTest, AFixedScreenKeepsItsSizeWhateverThePageSays) {
+    std::promise<void> arrived;
+    std::thread page([&] {
+        TestPage p(display->port(), token);
+        p.send("viewport 1000 700");
+        p.send("key Esc");
+        arrived.get_future().wait();
+    });
+    while (g_typed.empty()) serve();
+    arrived.set_value();
+    page.join();
+    EXPECT_EQ(screen().width(), 200);
+    EXPECT_EQ(screen().height(), 100);
+}
 
 TEST_F(WebInputTest, KeysTextAndTheMouseReachTheProgram) {
     // A page closed while frames wait for it is reset, and what it sent may be lost with it: each
@@ -133,6 +211,11 @@ TEST_F(WebInputTest, APageThatBreaksTheProtocolIsDroppedWithNothingTyped) {
         {"mouse fly 1 1 1 0", false},
         {"mouse down 1 1 1 8", false},
         {"sync x", false},
+        {"viewport 0 480", false},
+        {"viewport 800", false},
+        {"viewport 800 -1", false},
+        {"viewport 800 600x", false},
+        {"viewport 70000 600", false},
         {"hello", false},
         {"key Tab", true},  // binary frames are not the page's
         {std::string(2000, 'k'), false},
