@@ -708,16 +708,24 @@ int mclrrec(passparm& h) {
     });
 }
 
+// The current record, which a rewrite or a delete changes: true with its number, or false with
+// the call's result in *result (not open, a bad field list, no current record, not locked).
+bool currentLockedRecord(passparm::Impl& d, const flddef* fields, int32_t& rec, int* result) {
+    if (!d.pager.isOpen()) return *result = d.fail(kErrNotOpen, "not open"), false;
+    if (!fields) return *result = d.fail(kErrArgument, "no field list"), false;
+    if (const std::string err = checkFieldList(fields); !err.empty())
+        return *result = d.fail(kErrArgument, err), false;
+    if (!d.pos.valid || !d.pos.onEntry) return *result = -1, false;
+    rec = d.pos.rec;
+    if (d.heldIndex(rec) < 0)
+        return *result = d.fail(kErrNotLocked, "record " + std::to_string(rec) + " is not locked"), false;
+    return true;
+}
+
 int dupdate(passparm& h, const flddef* fields) {
     passparm::Impl& d = *h.impl;
-    if (!d.pager.isOpen()) return d.fail(kErrNotOpen, "not open");
-    if (!fields) return d.fail(kErrArgument, "no field list");
-    std::string err = checkFieldList(fields);
-    if (!err.empty()) return d.fail(kErrArgument, err);
-    if (!d.pos.valid || !d.pos.onEntry) return -1;
-    int32_t rec = d.pos.rec;
-    if (d.heldIndex(rec) < 0)
-        return d.fail(kErrNotLocked, "record " + std::to_string(rec) + " is not locked");
+    int32_t rec = 0;
+    if (int result = 0; !currentLockedRecord(d, fields, rec, &result)) return result;
     uint8_t data[kMaxDataRecord];
     size_t datalen = encodeRecord(fields, d.pager.order(), data, sizeof data);
     if (datalen == 0)
@@ -766,14 +774,8 @@ int dupdate(passparm& h, const flddef* fields) {
 
 int ddelete(passparm& h, const flddef* fields) {
     passparm::Impl& d = *h.impl;
-    if (!d.pager.isOpen()) return d.fail(kErrNotOpen, "not open");
-    if (!fields) return d.fail(kErrArgument, "no field list");
-    std::string err = checkFieldList(fields);
-    if (!err.empty()) return d.fail(kErrArgument, err);
-    if (!d.pos.valid || !d.pos.onEntry) return -1;
-    int32_t rec = d.pos.rec;
-    if (d.heldIndex(rec) < 0)
-        return d.fail(kErrNotLocked, "record " + std::to_string(rec) + " is not locked");
+    int32_t rec = 0;
+    if (int result = 0; !currentLockedRecord(d, fields, rec, &result)) return result;
     return d.write([&]() -> int {
         EntryView v;
         if (!d.findData(rec, v)) return -1;

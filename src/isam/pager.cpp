@@ -56,9 +56,11 @@ uint64_t journalSum(const uint8_t* p, size_t n) {
     return h;
 }
 
-bool preadAll(int fd, uint8_t* p, size_t n, uint64_t at) {
+// All n bytes through pread or pwrite, short transfers and interruptions resumed.
+template <class Bytes, class Transfer>
+bool transferAll(int fd, Bytes* p, size_t n, uint64_t at, Transfer transfer) {
     while (n) {
-        ssize_t r = ::pread(fd, p, n, off_t(at));
+        ssize_t r = transfer(fd, p, n, off_t(at));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         p += r;
@@ -68,16 +70,12 @@ bool preadAll(int fd, uint8_t* p, size_t n, uint64_t at) {
     return true;
 }
 
+bool preadAll(int fd, uint8_t* p, size_t n, uint64_t at) {
+    return transferAll(fd, p, n, at, ::pread);
+}
+
 bool pwriteAll(int fd, const uint8_t* p, size_t n, uint64_t at) {
-    while (n) {
-        ssize_t r = ::pwrite(fd, p, n, off_t(at));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-        at += uint64_t(r);
-    }
-    return true;
+    return transferAll(fd, p, n, at, ::pwrite);
 }
 
 // A hint to the processor inside a wait loop.
